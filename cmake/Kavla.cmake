@@ -1,0 +1,31 @@
+# Helpers shared by every deliverable's CMakeLists.
+
+# kv_add_plugin(name sources...): an engine plug-in, loaded by `import name;`.
+# It is written as lib/name.so beside libkvlib.so, where the engine looks.
+function(kv_add_plugin name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+  target_link_libraries(${name} PRIVATE kvlib)
+endfunction()
+
+# kv_add_script_tests(DIR dir [PREFIX name] [ENV var=value...] [DEPENDS targets...]):
+# every dir/*.kvs becomes a ctest case run by kvrun from inside dir.
+# case.out holds the exact expected standard output (the run must succeed);
+# case.err holds text that the error message must contain (the run must fail).
+# A case with neither must simply succeed.
+function(kv_add_script_tests)
+  cmake_parse_arguments(A "" "DIR;PREFIX" "ENV;DEPENDS" ${ARGN})
+  if(NOT A_PREFIX)
+    get_filename_component(A_PREFIX ${A_DIR} NAME)
+  endif()
+  file(GLOB cases RELATIVE ${A_DIR} CONFIGURE_DEPENDS ${A_DIR}/*.kvs)
+  foreach(case IN LISTS cases)
+    get_filename_component(stem ${case} NAME_WE)
+    add_test(NAME ${A_PREFIX}.${stem}
+      COMMAND ${CMAKE_COMMAND} -DKVRUN=$<TARGET_FILE:kvrun> -DDIR=${A_DIR} -DCASE=${stem}
+              -P ${CMAKE_SOURCE_DIR}/cmake/RunScriptTest.cmake)
+    if(A_ENV)
+      set_tests_properties(${A_PREFIX}.${stem} PROPERTIES ENVIRONMENT "${A_ENV}")
+    endif()
+  endforeach()
+endfunction()

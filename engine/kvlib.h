@@ -1,0 +1,117 @@
+/*
+ * kvlib.h -- the whole interface between the Kavla script engine and the
+ * programs and plug-ins that use it.
+ *
+ * Handles are opaque and pointer-sized. Integers cross as 64-bit values,
+ * reals as doubles, texts as NUL-terminated UTF-8 strings.
+ *
+ * Lifetimes of ScriptValue handles:
+ *  - the arguments a handler receives live until the handler returns;
+ *  - a value made inside a handler (any context, or a null context) lives
+ *    until that handler returns; storing it into an array or binding it as
+ *    a global keeps the value itself alive as long as the array or global;
+ *  - a value made by a host outside any run lives until the next
+ *    api_exec_module or outermost api_call_func on that context (or, for a
+ *    null context, on that thread) returns.
+ * Nobody releases handles: the engine reclaims them.
+ *
+ * Errors: api_input_error, api_runtime_error and api_runtime_error2 never
+ * return. They unwind the handler's C++ frames (destructors run) back into
+ * the engine, so handlers must be C++ (or C built with -fexceptions).
+ * api_call_func never lets an error escape into its caller: inside a
+ * handler it returns NULL and the error fails the run as soon as that
+ * handler returns; from a host outside a run it returns NULL and prints
+ * the message on standard error.
+ */
+#ifndef KVLIB_H
+#define KVLIB_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define KV_NORETURN [[noreturn]]
+extern "C" {
+#else
+#define KV_NORETURN _Noreturn
+#endif
+
+#if defined(__GNUC__)
+#define KV_API __attribute__((visibility("default")))
+#else
+#define KV_API
+#endif
+
+typedef struct kv_context_* EngineContext;    /* one module's running context */
+typedef struct kv_value_* ScriptValue;        /* NULL reads as the null value */
+typedef struct kv_module_* ScriptModule;      /* a parsed script file */
+typedef struct kv_function_* ScriptFunction;  /* a script function; NULL = none */
+typedef uint32_t TypeTag;                     /* 0 = global / untyped; else e.g. 'ISA' */
+
+typedef ScriptValue (*PrimitiveHandler)(EngineContext ctx, int32_t argc, ScriptValue* argv);
+typedef void (*UserDestructor)(void* object);
+
+/* Messages written into caller buffers never exceed this, terminator included. */
+#define KV_MESSAGE_SIZE 256
+
+/* ---- registration (process-wide, thread-safe, usable from static initialisers) */
+KV_API void api_add_primitive(const char* name, TypeTag tag, PrimitiveHandler handler);
+
+/* ---- script runs */
+KV_API ScriptModule api_parse_file(const char* path, char* error);
+KV_API ScriptModule api_parse_file2(const char* relative_path, char* error, const char* base_directory);
+KV_API EngineContext api_get_context(ScriptModule module);
+KV_API void api_set_object(EngineContext ctx, const char* name, ScriptValue value);
+KV_API int api_exec_module(ScriptModule module, char* error);
+KV_API void api_delete_module(ScriptModule module);
+
+/* ---- reading values (a value of another kind is converted where that makes sense) */
+KV_API int64_t api_get_integer(EngineContext ctx, ScriptValue value);
+KV_API double api_get_number(EngineContext ctx, ScriptValue value);
+KV_API double api_get_real(EngineContext ctx, ScriptValue value);
+KV_API const char* api_get_string(EngineContext ctx, ScriptValue value);
+KV_API void* api_get_ptr(EngineContext ctx, ScriptValue value);
+KV_API void* api_get_user(EngineContext ctx, ScriptValue value, TypeTag tag);
+KV_API TypeTag api_get_type(ScriptValue value);
+KV_API int api_is_integer(ScriptValue value);
+KV_API int api_is_number(ScriptValue value);
+KV_API int api_is_string(ScriptValue value);
+KV_API int api_is_user(ScriptValue value);
+
+/* ---- making values */
+KV_API ScriptValue api_create_integer(EngineContext ctx, int64_t value);
+KV_API ScriptValue api_create_real(EngineContext ctx, double value);
+KV_API ScriptValue api_create_string(EngineContext ctx, const char* text);
+KV_API ScriptValue api_create_array(EngineContext ctx, int32_t expected_count);
+KV_API ScriptValue api_create_user(EngineContext ctx, void* object, int32_t reserved,
+                                   UserDestructor destroy, TypeTag tag);
+
+/* ---- arrays: ordered maps from text keys to values */
+KV_API void api_set_array_object(EngineContext ctx, ScriptValue array, const char* key, ScriptValue value);
+KV_API ScriptValue api_get_array_object(EngineContext ctx, ScriptValue array, const char* key);
+KV_API void api_set_array_object2(EngineContext ctx, ScriptValue array, int32_t position, ScriptValue value);
+KV_API ScriptValue api_get_array_object2(EngineContext ctx, ScriptValue array, int32_t position);
+KV_API int32_t api_get_array_size(ScriptValue array);
+
+/* ---- script functions */
+KV_API ScriptFunction api_get_func(EngineContext ctx, const char* name);
+KV_API ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t argc, ScriptValue* argv);
+
+/* ---- errors (none returns) */
+KV_API KV_NORETURN void api_input_error(EngineContext ctx);
+KV_API KV_NORETURN void api_runtime_error(EngineContext ctx, const char* message);
+KV_API KV_NORETURN void api_runtime_error2(EngineContext ctx, const char* first, const char* second);
+
+/* ---- buffer lengths (beyond the classic interface)
+ * api_get_length: the byte length of a data buffer or of a user value whose
+ * length was declared; 0 where the engine does not know it.
+ * api_set_length: a module or host that lends memory to a script as a user
+ * value declares how many bytes it spans, so the script's views over it and
+ * modules reading it are bounded. */
+KV_API int64_t api_get_length(ScriptValue value);
+KV_API void api_set_length(ScriptValue value, int64_t bytes);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KVLIB_H */

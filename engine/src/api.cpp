@@ -1,0 +1,334 @@
+// The C interface of kvlib. A ScriptValue is a pointer to a Value: the
+// arguments of a call, or a handle made here and reclaimed per call.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "array.h"
+#include "nodes.h"
+#include "parser.h"
+#include "registry.h"
+
+using namespace kv;
+
+namespace {
+
+Context* C(EngineContext e) { return reinterpret_cast<Context*>(e); }
+Value* V(ScriptValue v) { return reinterpret_cast<Value*>(v); }
+ScriptValue S(Value* v) { return reinterpret_cast<ScriptValue>(v); }
+Module* M(ScriptModule m) { return reinterpret_cast<Module*>(m); }
+
+const Value kNullValue;
+const Value& val(ScriptValue v) { return v ? *V(v) : kNullValue; }
+
+// The context running on this thread, for values made with a null context
+// inside a run; values made with no run at all wait here until the next
+// outermost run on this thread ends.
+thread_local Context* tlsCurrent = nullptr;
+thread_local std::deque<Value>* tlsLoose = nullptr;
+thread_local int tlsRunDepth = 0;
+
+ScriptValue makeHandle(EngineContext e, Value v) {
+  Context* c = e ? C(e) : tlsCurrent;
+  if (c) return S(c->handle(std::move(v)));
+  if (!tlsLoose) tlsLoose = new std::deque<Value>();
+  tlsLoose->push_back(std::move(v));
+  return S(&tlsLoose->back());
+}
+
+struct RunScope {
+  Context* c;
+  Context* saved;
+  explicit RunScope(Context* ctx) : c(ctx), saved(tlsCurrent) {
+    tlsCurrent = c;
+    c->running++;
+    tlsRunDepth++;
+  }
+  ~RunScope() {
+    c->running--;
+    tlsCurrent = saved;
+    if (--tlsRunDepth == 0 && tlsLoose) tlsLoose->clear();
+  }
+};
+
+// An error call needs a context to locate the message in.
+Context* errorContext(EngineContext e) {
+  Context* c = e ? C(e) : tlsCurrent;
+  if (!c) {
+    std::fprintf(stderr, "kvlib: an error was raised outside any script run\n");
+    std::abort();
+  }
+  return c;
+}
+
+std::string joinPath(const char* base, const char* rel) {
+  std::string r = rel ? rel : "";
+  if (!base || !*base || (!r.empty() && r[0] == '/')) return r;
+  std::string b = base;
+  if (b.back() != '/') b += '/';
+  return b + r;
+}
+
+ScriptModule parseFile(const std::string& path, char* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    copyMessage(error, "cannot open script '" + path + "': " + std::strerror(errno));
+    return nullptr;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string msg;
+  std::unique_ptr<Module> m = parseModule(path, text.str(), msg);
+  if (!m) {
+    copyMessage(error, msg);
+    return nullptr;
+  }
+  return reinterpret_cast<ScriptModule>(m.release());
+}
+
+std::string tagText(TypeTag tag) {
+  std::string t;
+  for (int sh = 24; sh >= 0; sh -= 8) {
+    char ch = char((tag >> sh) & 0xff);
+    if (ch) t += ch;
+  }
+  return t;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- registration and runs ------------------------------------------------------
+
+void api_add_primitive(const char* name, TypeTag tag, PrimitiveHandler handler) { addPrimitive(name, tag, handler); }
+
+ScriptModule api_parse_file(const char* path, char* error) { return parseFile(path ? path : "", error); }
+
+ScriptModule api_parse_file2(const char* relative_path, char* error, const char* base_directory) {
+  return parseFile(joinPath(base_directory, relative_path), error);
+}
+
+EngineContext api_get_context(ScriptModule module) {
+  return module ? reinterpret_cast<EngineContext>(&M(module)->ctx) : nullptr;
+}
+
+void api_set_object(EngineContext ctx, const char* name, ScriptValue value) {
+  if (!ctx || !name) return;
+  Context* c = C(ctx);
+  int slot = c->mod->globalSlot(name);
+  (*c->globals)[size_t(slot)] = val(value);
+}
+
+int api_exec_module(ScriptModule module, char* error) {
+  if (!module) {
+    copyMessage(error, "no script module");
+    return 0;
+  }
+  Module* m = M(module);
+  Context& c = m->ctx;
+  RunScope scope(&c);
+  bool outermost = c.running == 1;
+  int result = 1;
+  try {
+    c.line = 1;
+    c.hasPending = false;
+    m->main->exec(c, nullptr);
+  } catch (const KvError& e) {
+    copyMessage(error, e.msg);
+    result = 0;
+  } catch (const std::bad_alloc&) {
+    copyMessage(error, m->path + ":" + std::to_string(c.line) + ": out of memory");
+    result = 0;
+  }
+  c.ret.release();
+  c.hasPending = false;
+  if (outermost) c.handles.clear();
+  return result;
+}
+
+void api_delete_module(ScriptModule module) { delete M(module); }
+
+// ---- reading values ---------------------------------------------------------------
+
+int64_t api_get_integer(EngineContext, ScriptValue value) {
+  Value v = val(value);
+  if (v.t == Type::Str && !parseNumber(v.s->view(), v)) return 0;
+  if (v.t == Type::Int) return v.i;
+  if (v.t == Type::Real) {
+    if (std::isnan(v.d)) return 0;
+    if (v.d >= 9.2233720368547758e18) return INT64_MAX;
+    if (v.d <= -9.2233720368547758e18) return INT64_MIN;
+    return int64_t(v.d);
+  }
+  return 0;
+}
+
+double api_get_number(EngineContext, ScriptValue value) {
+  Value v = val(value);
+  if (v.t == Type::Str && !parseNumber(v.s->view(), v)) return 0.0;
+  return v.isNumber() ? v.num() : 0.0;
+}
+
+double api_get_real(EngineContext ctx, ScriptValue value) { return api_get_number(ctx, value); }
+
+const char* api_get_string(EngineContext ctx, ScriptValue value) {
+  const Value& v = val(value);
+  if (v.t == Type::Str) return v.s->data;
+  if (v.t == Type::Null || v.t == Type::Undef) return "";
+  return V(makeHandle(ctx, strValue(toText(v))))->s->data;
+}
+
+void* api_get_ptr(EngineContext, ScriptValue value) {
+  const Value& v = val(value);
+  if (v.t == Type::User) return v.u->ptr;
+  if (v.t == Type::Buf) return v.b->data;
+  return nullptr;
+}
+
+void* api_get_user(EngineContext ctx, ScriptValue value, TypeTag tag) {
+  const Value& v = val(value);
+  if (v.t == Type::User && v.u->tag == tag) return v.u->ptr;
+  if (tag == 0 && v.t == Type::Buf) return v.b->data;
+  Context* c = errorContext(ctx);
+  std::string want = tag ? tagText(tag) + " object" : "untyped value";
+  std::string got = v.t == Type::User ? (v.u->tag ? tagText(v.u->tag) + " object" : "untyped value") : typeName(v.t);
+  c->fail(std::string(c->primName) + ": missing or bad arguments (expected a " + want + ", got " +
+          (got == "integer" || got == "array" || got == "untyped value" ? "an " : "a ") + got + ")");
+}
+
+TypeTag api_get_type(ScriptValue value) {
+  const Value& v = val(value);
+  return v.t == Type::User ? v.u->tag : 0;
+}
+
+int api_is_integer(ScriptValue value) { return val(value).t == Type::Int; }
+int api_is_number(ScriptValue value) { return val(value).isNumber(); }
+int api_is_string(ScriptValue value) { return val(value).t == Type::Str; }
+int api_is_user(ScriptValue value) { return val(value).t == Type::User || val(value).t == Type::Buf; }
+
+// ---- making values -----------------------------------------------------------------
+
+ScriptValue api_create_integer(EngineContext ctx, int64_t value) { return makeHandle(ctx, Value::integer(value)); }
+ScriptValue api_create_real(EngineContext ctx, double value) { return makeHandle(ctx, Value::real(value)); }
+ScriptValue api_create_string(EngineContext ctx, const char* text) {
+  return makeHandle(ctx, strValue(text ? text : ""));
+}
+ScriptValue api_create_array(EngineContext ctx, int32_t expected_count) {
+  return makeHandle(ctx, newArr(expected_count > 0 && expected_count < (1 << 24) ? size_t(expected_count) : 0));
+}
+ScriptValue api_create_user(EngineContext ctx, void* object, int32_t, UserDestructor destroy, TypeTag tag) {
+  return makeHandle(ctx, userValue(object, tag, destroy));
+}
+
+// ---- arrays --------------------------------------------------------------------------
+
+void api_set_array_object(EngineContext, ScriptValue array, const char* key, ScriptValue value) {
+  const Value& a = val(array);
+  if (a.t != Type::Arr || !key) return;
+  a.a->set(std::string_view(key), val(value));
+}
+
+ScriptValue api_get_array_object(EngineContext ctx, ScriptValue array, const char* key) {
+  const Value& a = val(array);
+  if (a.t != Type::Arr || !key) return nullptr;
+  Value* p = a.a->find(std::string_view(key));
+  return p ? makeHandle(ctx, *p) : nullptr;
+}
+
+void api_set_array_object2(EngineContext, ScriptValue array, int32_t position, ScriptValue value) {
+  const Value& a = val(array);
+  if (a.t != Type::Arr || position < 0) return;
+  if (size_t(position) < a.a->size()) a.a->vals[size_t(position)] = val(value);
+  else a.a->set(int64_t(position), val(value));
+}
+
+ScriptValue api_get_array_object2(EngineContext ctx, ScriptValue array, int32_t position) {
+  const Value& a = val(array);
+  if (a.t != Type::Arr || position < 0 || size_t(position) >= a.a->size()) return nullptr;
+  return makeHandle(ctx, a.a->vals[size_t(position)]);
+}
+
+int32_t api_get_array_size(ScriptValue array) {
+  const Value& a = val(array);
+  return a.t == Type::Arr ? int32_t(a.a->size()) : 0;
+}
+
+// ---- script functions ------------------------------------------------------------------
+
+ScriptFunction api_get_func(EngineContext ctx, const char* name) {
+  if (!ctx || !name) return nullptr;
+  auto& funcs = C(ctx)->mod->funcs;
+  auto it = funcs.find(name);
+  return it == funcs.end() ? nullptr : reinterpret_cast<ScriptFunction>(it->second);
+}
+
+ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t argc, ScriptValue* argv) {
+  if (!ctx || !function) return nullptr;
+  Context* c = C(ctx);
+  if (c->hasPending) return nullptr;  // the run is failing already
+  bool outermost = c->running == 0;
+  std::vector<Value> args;
+  args.reserve(size_t(argc > 0 ? argc : 0));
+  for (int32_t i = 0; i < argc; i++) args.push_back(val(argv ? argv[i] : nullptr));
+  RunScope scope(c);
+  try {
+    Value r = callFunction(*c, reinterpret_cast<FuncDef*>(function), args.data(), int(args.size()));
+    if (outermost) c->handles.clear();  // what the host made for this call
+    return S(c->handle(std::move(r)));
+  } catch (const KvError& e) {
+    if (outermost) {
+      std::fprintf(stderr, "%s\n", e.msg.c_str());
+      c->handles.clear();
+      return nullptr;
+    }
+    c->hasPending = true;
+    c->pending = e.msg;
+  } catch (const std::bad_alloc&) {
+    std::string msg = c->mod->path + ":" + std::to_string(c->line) + ": out of memory";
+    if (outermost) {
+      std::fprintf(stderr, "%s\n", msg.c_str());
+      c->handles.clear();
+      return nullptr;
+    }
+    c->hasPending = true;
+    c->pending = msg;
+  }
+  return nullptr;
+}
+
+// ---- errors ------------------------------------------------------------------------------
+
+void api_input_error(EngineContext ctx) {
+  Context* c = errorContext(ctx);
+  c->fail(std::string(c->primName) + ": missing or bad arguments");
+}
+
+void api_runtime_error(EngineContext ctx, const char* message) {
+  errorContext(ctx)->fail(message ? message : "error");
+}
+
+void api_runtime_error2(EngineContext ctx, const char* first, const char* second) {
+  std::string m = first ? first : "";
+  m += second ? second : "";
+  errorContext(ctx)->fail(m);
+}
+
+// ---- lengths -------------------------------------------------------------------------------
+
+int64_t api_get_length(ScriptValue value) {
+  const Value& v = val(value);
+  if (v.t == Type::Buf) return v.b->count * int64_t(bufElemSize(v.b->kind));
+  if (v.t == Type::User) return v.u->bytes;
+  return 0;
+}
+
+void api_set_length(ScriptValue value, int64_t bytes) {
+  const Value& v = val(value);
+  if (v.t == Type::User) v.u->bytes = bytes > 0 ? bytes : 0;
+}
+
+}  // extern "C"

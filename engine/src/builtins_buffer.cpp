@@ -1,0 +1,170 @@
+// Buffers of numbers, views over memory that hosts and plug-ins lend, and
+// whole-file reading and writing.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "array.h"
+#include "builtins.h"
+
+namespace kv {
+
+namespace {
+
+BufKind kindArg(Context& c, const char* fn, Value* argv, int i) {
+  BufKind k;
+  if (argv[i].t != Type::Str || !parseBufKind(argv[i].s->view(), k))
+    argError(c, fn, "the kind must be \"double\", \"float\", \"int\" or \"byte\"");
+  return k;
+}
+
+// Where lent memory starts and how many bytes the engine knows it spans (0: unknown).
+struct Lent {
+  char* data;
+  int64_t bytes;
+};
+
+Lent lentArg(Context& c, const char* fn, const Value& v) {
+  if (v.t == Type::Buf) return {static_cast<char*>(v.b->data), v.b->count * int64_t(bufElemSize(v.b->kind))};
+  if (v.t == Type::User && v.u->tag == 0) return {static_cast<char*>(v.u->ptr), v.u->bytes};
+  if (v.t == Type::User) argError(c, fn, "the objects of plug-ins are not memory to read or write");
+  argError(c, fn, std::string("needs a buffer or lent memory, not ") + typeName(v.t));
+}
+
+// The element count for a view or copy, checked against what is known.
+int64_t countFor(Context& c, const char* fn, const Lent& l, BufKind kind, int argc, Value* argv, int i) {
+  int64_t es = int64_t(bufElemSize(kind));
+  if (argc > i && argv[i].t != Type::Null) {
+    int64_t n = intArg(c, fn, argv, i);
+    if (n < 0) argError(c, fn, "a count cannot be negative");
+    if (l.bytes > 0 && n > l.bytes / es)
+      argError(c, fn, std::to_string(n) + " elements of " + std::to_string(es) + " bytes run past the " +
+                          std::to_string(l.bytes) + " bytes available");
+    return n;
+  }
+  if (l.bytes <= 0) argError(c, fn, "the length of this memory is unknown; give a count");
+  return l.bytes / es;
+}
+
+Value b_buffer(Context& c, int argc, Value* argv) {
+  needArgs(c, "buffer", argc, 2);
+  BufKind kind = kindArg(c, "buffer", argv, 0);
+  if (argv[1].t == Type::Arr) {
+    Arr* a = argv[1].a;
+    Value out = newBuf(kind, int64_t(a->size()));
+    for (size_t i = 0; i < a->size(); i++) {
+      if (!a->vals[i].isNumber()) argError(c, "buffer", "element " + std::to_string(i) + " is not a number");
+      bufSet(out.b, int64_t(i), a->vals[i].num());
+    }
+    return out;
+  }
+  int64_t n = intArg(c, "buffer", argv, 1);
+  if (n < 0) argError(c, "buffer", "a count cannot be negative");
+  return newBuf(kind, n);
+}
+
+Value b_view(Context& c, int argc, Value* argv) {
+  needArgs(c, "view", argc, 2);
+  Lent l = lentArg(c, "view", argv[0]);
+  BufKind kind = kindArg(c, "view", argv, 1);
+  int64_t n = countFor(c, "view", l, kind, argc, argv, 2);
+  Buf* b = new Buf();
+  b->kind = kind;
+  b->owned = false;
+  b->count = n;
+  b->data = l.data;
+  b->keep = argv[0];
+  return Value::adopt(Type::Buf, b);
+}
+
+Value b_copy(Context& c, int argc, Value* argv) {
+  needArgs(c, "copy", argc, 2);
+  Lent l = lentArg(c, "copy", argv[0]);
+  BufKind kind = kindArg(c, "copy", argv, 1);
+  int64_t n = countFor(c, "copy", l, kind, argc, argv, 2);
+  Value out = newBuf(kind, n);
+  if (n) std::memcpy(out.b->data, l.data, size_t(n) * bufElemSize(kind));
+  return out;
+}
+
+// The bytes a text may occupy in lent memory: the known length, an
+// explicit maximum, or the smaller of the two.
+int64_t textBound(Context& c, const char* fn, const Lent& l, int argc, Value* argv, int i) {
+  int64_t bound = l.bytes;
+  if (argc > i && argv[i].t != Type::Null) {
+    int64_t max = intArg(c, fn, argv, i);
+    if (max <= 0) argError(c, fn, "the maximum must be positive");
+    if (bound <= 0 || max < bound) bound = max;
+  }
+  if (bound <= 0) argError(c, fn, "the length of this memory is unknown; give a maximum");
+  return bound;
+}
+
+Value b_puttext(Context& c, int argc, Value* argv) {
+  needArgs(c, "puttext", argc, 2);
+  Lent l = lentArg(c, "puttext", argv[0]);
+  std::string text = toText(argv[1]);
+  int64_t bound = textBound(c, "puttext", l, argc, argv, 2);
+  size_t n = text.size() < size_t(bound - 1) ? text.size() : size_t(bound - 1);
+  std::memcpy(l.data, text.data(), n);
+  l.data[n] = 0;
+  return Value::integer(int64_t(n));
+}
+
+Value b_gettext(Context& c, int argc, Value* argv) {
+  needArgs(c, "gettext", argc, 1);
+  Lent l = lentArg(c, "gettext", argv[0]);
+  int64_t bound = textBound(c, "gettext", l, argc, argv, 1);
+  const void* end = std::memchr(l.data, 0, size_t(bound));
+  size_t n = end ? size_t(static_cast<const char*>(end) - l.data) : size_t(bound);
+  return strValue(std::string_view(l.data, n));
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+Value b_writefile(Context& c, int argc, Value* argv) {
+  needArgs(c, "writefile", argc, 2);
+  std::string path(strArg(c, "writefile", argv, 0));
+  bool append = argc > 2 && truthy(argv[2]);
+  std::string text;
+  const char* data;
+  size_t n;
+  if (argv[1].t == Type::Buf) {
+    data = static_cast<const char*>(argv[1].b->data);
+    n = size_t(argv[1].b->count) * bufElemSize(argv[1].b->kind);
+  } else {
+    text = toText(argv[1]);
+    data = text.data();
+    n = text.size();
+  }
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), append ? "ab" : "wb"));
+  if (!f) argError(c, "writefile", "cannot open '" + path + "' for writing: " + std::strerror(errno));
+  if (std::fwrite(data, 1, n, f.get()) != n || std::fflush(f.get()) != 0)
+    argError(c, "writefile", "cannot write '" + path + "': " + std::strerror(errno));
+  return Value::integer(int64_t(n));
+}
+
+Value b_readfile(Context& c, int argc, Value* argv) {
+  needArgs(c, "readfile", argc, 1);
+  std::string path(strArg(c, "readfile", argv, 0));
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) argError(c, "readfile", "cannot open '" + path + "': " + std::strerror(errno));
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
+  if (std::ferror(f.get())) argError(c, "readfile", "cannot read '" + path + "'");
+  return strValue(out);
+}
+
+}  // namespace
+
+const BuiltinEntry kBufferBuiltins[] = {
+    {"buffer", b_buffer},   {"view", b_view},           {"copy", b_copy},         {"puttext", b_puttext},
+    {"gettext", b_gettext}, {"writefile", b_writefile}, {"readfile", b_readfile}, {nullptr, nullptr},
+};
+
+}  // namespace kv

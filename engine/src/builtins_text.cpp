@@ -1,0 +1,176 @@
+// Text: printf-style formatting, slicing, searching, splitting and case.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "array.h"
+#include "builtins.h"
+
+namespace kv {
+
+std::string formatValues(Context& c, const char* fn, std::string_view fmt, int argc, Value* argv, int first) {
+  std::string out;
+  int next = first;
+  char buf[512];
+  for (size_t i = 0; i < fmt.size(); i++) {
+    char ch = fmt[i];
+    if (ch != '%') {
+      out += ch;
+      continue;
+    }
+    if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
+      out += '%';
+      i++;
+      continue;
+    }
+    // %[flags][width][.precision]conversion, width and precision at most 2 digits... of sense
+    std::string spec = "%";
+    size_t j = i + 1;
+    while (j < fmt.size() && std::strchr("-+ #0", fmt[j])) spec += fmt[j++];
+    int digits = 0;
+    while (j < fmt.size() && std::isdigit(uint8_t(fmt[j]))) { spec += fmt[j++]; digits++; }
+    if (j < fmt.size() && fmt[j] == '.') {
+      spec += fmt[j++];
+      while (j < fmt.size() && std::isdigit(uint8_t(fmt[j]))) { spec += fmt[j++]; digits++; }
+    }
+    while (j < fmt.size() && std::strchr("hlLqjzt", fmt[j])) j++;  // C length modifiers mean nothing here
+    if (j >= fmt.size() || digits > 6) argError(c, fn, "bad format '" + std::string(fmt.substr(i)) + "'");
+    char conv = fmt[j];
+    i = j;
+    if (next >= argc) argError(c, fn, "too few arguments for the format");
+    const Value& v = argv[next++];
+    int n = 0;
+    switch (conv) {
+      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
+        int64_t iv;
+        if (v.t == Type::Int) iv = v.i;
+        else if (v.t == Type::Real && std::isfinite(v.d) && std::fabs(v.d) < 9.2e18) iv = int64_t(v.d);
+        else argError(c, fn, std::string("%") + conv + " needs a number, not " + typeName(v.t));
+        if (conv == 'c') {
+          spec += 'c';
+          n = snprintf(buf, sizeof buf, spec.c_str(), int(uint8_t(iv)));
+        } else {
+          spec += "ll";
+          spec += conv == 'i' ? 'd' : conv;
+          n = snprintf(buf, sizeof buf, spec.c_str(), (long long)iv);
+        }
+        break;
+      }
+      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': {
+        if (!v.isNumber()) argError(c, fn, std::string("%") + conv + " needs a number, not " + typeName(v.t));
+        spec += conv;
+        n = snprintf(buf, sizeof buf, spec.c_str(), v.num());
+        break;
+      }
+      case 's': {
+        std::string text = toText(v);
+        spec += 's';
+        int len = snprintf(nullptr, 0, spec.c_str(), text.c_str());
+        std::string tmp(size_t(len) + 1, '\0');
+        snprintf(tmp.data(), tmp.size(), spec.c_str(), text.c_str());
+        tmp.resize(size_t(len));
+        out += tmp;
+        continue;
+      }
+      default: argError(c, fn, std::string("unknown conversion %") + conv);
+    }
+    if (n > 0) out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
+  }
+  return out;
+}
+
+namespace {
+
+Value b_format(Context& c, int argc, Value* argv) {
+  needArgs(c, "format", argc, 1);
+  return strValue(formatValues(c, "format", strArg(c, "format", argv, 0), argc, argv, 1));
+}
+
+// substr(s, start [, count]): bytes; a start past the end gives "".
+Value b_substr(Context& c, int argc, Value* argv) {
+  needArgs(c, "substr", argc, 2);
+  std::string_view s = strArg(c, "substr", argv, 0);
+  int64_t start = intArg(c, "substr", argv, 1);
+  int64_t len = int64_t(s.size());
+  if (start < 0) start += len;
+  if (start < 0) start = 0;
+  if (start > len) start = len;
+  int64_t count = argc > 2 && argv[2].t != Type::Null ? intArg(c, "substr", argv, 2) : len - start;
+  if (count < 0) count = 0;
+  if (count > len - start) count = len - start;
+  return strValue(s.substr(size_t(start), size_t(count)));
+}
+
+Value b_find(Context& c, int argc, Value* argv) {
+  needArgs(c, "find", argc, 2);
+  std::string_view s = strArg(c, "find", argv, 0);
+  std::string_view part = strArg(c, "find", argv, 1);
+  int64_t from = argc > 2 ? intArg(c, "find", argv, 2) : 0;
+  if (from < 0) from = 0;
+  if (from > int64_t(s.size())) return Value::integer(-1);
+  size_t at = s.find(part, size_t(from));
+  return Value::integer(at == std::string_view::npos ? -1 : int64_t(at));
+}
+
+Value b_split(Context& c, int argc, Value* argv) {
+  needArgs(c, "split", argc, 2);
+  std::string_view s = strArg(c, "split", argv, 0);
+  std::string_view sep = strArg(c, "split", argv, 1);
+  Value out = newArr();
+  if (sep.empty()) {
+    for (char ch : s) out.a->push(strValue(std::string_view(&ch, 1)));
+    return out;
+  }
+  size_t from = 0;
+  for (;;) {
+    size_t at = s.find(sep, from);
+    if (at == std::string_view::npos) {
+      out.a->push(strValue(s.substr(from)));
+      return out;
+    }
+    out.a->push(strValue(s.substr(from, at - from)));
+    from = at + sep.size();
+  }
+}
+
+Value b_join(Context& c, int argc, Value* argv) {
+  needArgs(c, "join", argc, 1);
+  if (argv[0].t != Type::Arr) argError(c, "join", "argument 1 must be an array");
+  std::string sep = argc > 1 ? std::string(strArg(c, "join", argv, 1)) : std::string();
+  std::string out;
+  Arr* a = argv[0].a;
+  for (size_t i = 0; i < a->size(); i++) {
+    if (i) out += sep;
+    appendText(out, a->vals[i]);
+  }
+  return strValue(out);
+}
+
+Value mapChars(Context& c, int argc, Value* argv, const char* fn, int (*f)(int)) {
+  needArgs(c, fn, argc, 1);
+  std::string s(strArg(c, fn, argv, 0));
+  for (char& ch : s)
+    if (uint8_t(ch) < 0x80) ch = char(f(uint8_t(ch)));
+  return strValue(s);
+}
+Value b_upper(Context& c, int argc, Value* argv) { return mapChars(c, argc, argv, "upper", ::toupper); }
+Value b_lower(Context& c, int argc, Value* argv) { return mapChars(c, argc, argv, "lower", ::tolower); }
+
+Value b_trim(Context& c, int argc, Value* argv) {
+  needArgs(c, "trim", argc, 1);
+  std::string_view s = strArg(c, "trim", argv, 0);
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(uint8_t(s[b]))) b++;
+  while (e > b && std::isspace(uint8_t(s[e - 1]))) e--;
+  return strValue(s.substr(b, e - b));
+}
+
+}  // namespace
+
+const BuiltinEntry kTextBuiltins[] = {
+    {"format", b_format}, {"substr", b_substr}, {"find", b_find},   {"split", b_split}, {"join", b_join},
+    {"upper", b_upper},   {"lower", b_lower},   {"trim", b_trim},   {nullptr, nullptr},
+};
+
+}  // namespace kv

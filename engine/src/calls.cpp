@@ -1,0 +1,144 @@
+// Calling script functions, plug-in primitives and methods.
+#include <alloca.h>
+
+#include <exception>
+#include <new>
+
+#include "array.h"
+#include "nodes.h"
+#include "registry.h"
+
+namespace kv {
+
+namespace {
+
+// Frames live on the C++ stack; this guard clears them however the call ends.
+struct FrameGuard {
+  Value* slots;
+  int n;
+  ~FrameGuard() {
+    for (int i = 0; i < n; i++) slots[i].~Value();
+  }
+};
+
+std::string tagText(TypeTag tag) {
+  std::string t;
+  for (int sh = 24; sh >= 0; sh -= 8) {
+    char ch = char((tag >> sh) & 0xff);
+    if (ch) t += ch;
+  }
+  return t.empty() ? "untyped" : t;
+}
+
+}  // namespace
+
+#define KV_NEW_FRAME(slots, n)                                          \
+  Value* slots = static_cast<Value*>(alloca(sizeof(Value) * size_t((n) ? (n) : 1))); \
+  for (int i_ = 0; i_ < (n); i_++) new (&slots[i_]) Value();             \
+  FrameGuard guard_{slots, (n)}
+
+static Value runBody(Context& c, FuncDef* f, Value* slots) {
+  int savedLine = c.line;
+  c.line = f->line;
+  Flow fl = f->body->exec(c, slots);
+  c.line = savedLine;
+  if (fl == Flow::Return) return std::move(c.ret);
+  return Value();
+}
+
+Value callFunction(Context& c, FuncDef* f, Value* args, int argc) {
+  checkStack(c);
+  KV_NEW_FRAME(slots, f->nslots);
+  for (int i = 0; i < argc && i < f->nparams; i++) slots[i] = args[i];
+  return runBody(c, f, slots);
+}
+
+Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* args, int argc) {
+  ScriptValue* sv = static_cast<ScriptValue*>(alloca(sizeof(ScriptValue) * size_t(argc ? argc : 1)));
+  for (int i = 0; i < argc; i++) sv[i] = reinterpret_cast<ScriptValue>(&args[i]);
+  struct Scope {
+    Context& c;
+    size_t mark;
+    const char* savedName;
+    int savedLine;
+    ~Scope() {
+      c.releaseHandles(mark);
+      c.primName = savedName;
+      c.line = savedLine;
+    }
+  } scope{c, c.handles.size(), c.primName, c.line};
+  c.primName = name;
+  Value out;
+  try {
+    ScriptValue r = h(reinterpret_cast<EngineContext>(&c), argc, sv);
+    if (r) out = *reinterpret_cast<Value*>(r);
+  } catch (const KvError&) {
+    c.hasPending = false;
+    throw;
+  } catch (const std::bad_alloc&) {
+    c.hasPending = false;
+    c.fail(std::string(name) + ": out of memory");
+  } catch (const std::exception& e) {
+    c.hasPending = false;
+    c.fail(std::string(name) + ": " + e.what());
+  }
+  if (c.hasPending) {
+    c.hasPending = false;
+    throw KvError{std::move(c.pending)};
+  }
+  return out;
+}
+
+Value callMethod(Context& c, const char* name, Value* args, int argc) {
+  TypeTag tag = args[0].u->tag;
+  PrimitiveHandler h = findPrimitive(name, tag);
+  if (!h) c.fail(std::string("no method '") + name + "' for " + tagText(tag) + " values");
+  return callPrimitive(c, h, name, args, argc);
+}
+
+// ---- call nodes ----------------------------------------------------------------
+
+Value CallExpr::eval(Context& c, Value* fp) {
+  int argc = int(args.size());
+  if (fn) {
+    checkStack(c);
+    KV_NEW_FRAME(slots, fn->nslots);
+    for (int i = 0; i < argc; i++) {
+      if (i < fn->nparams) slots[i] = args[size_t(i)]->eval(c, fp);
+      else args[size_t(i)]->eval(c, fp);
+    }
+    return runBody(c, fn, slots);
+  }
+  if (!prim && !builtin) {
+    prim = findPrimitive(name, 0);
+    if (!prim) builtin = findBuiltin(name);
+    if (!prim && !builtin) c.fail("undefined function '" + name + "'");
+  }
+  KV_NEW_FRAME(vals, argc);
+  for (int i = 0; i < argc; i++) vals[i] = args[size_t(i)]->eval(c, fp);
+  if (prim) return callPrimitive(c, prim, name.c_str(), vals, argc);
+  int savedLine = c.line;
+  Value r = builtin(c, argc, vals);
+  c.line = savedLine;
+  return r;
+}
+
+Value MethodExpr::eval(Context& c, Value* fp) {
+  int argc = int(args.size()) + 1;
+  KV_NEW_FRAME(vals, argc);
+  vals[0] = obj->eval(c, fp);
+  if (vals[0].t != Type::User) {
+    c.fail("method '" + name + "' called on a value of type " + typeName(vals[0].t));
+  }
+  for (int i = 1; i < argc; i++) vals[i] = args[size_t(i - 1)]->eval(c, fp);
+  TypeTag tag = vals[0].u->tag;
+  if (!cached || cachedTag != tag) {
+    PrimitiveHandler h = findPrimitive(name, tag);
+    if (!h) c.fail("no method '" + name + "' for " + tagText(tag) + " values");
+    cached = h;
+    cachedTag = tag;
+  }
+  return callPrimitive(c, cached, name.c_str(), vals, argc);
+}
+
+}  // namespace kv

@@ -1,0 +1,74 @@
+// A parsed module and the context that runs it. One module, one context;
+// a context is used by one thread at a time, and shares nothing mutable
+// with other modules.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "value.h"
+
+namespace kv {
+
+struct Stmt;
+struct FuncDef;
+
+// The one way errors travel inside the engine. The message is complete
+// (located) when thrown; the API boundary cuts it to fit 256 bytes.
+struct KvError {
+  std::string msg;
+};
+
+struct Module;
+
+struct Context {
+  Module* mod = nullptr;
+  std::vector<Value>* globals = nullptr;
+  std::deque<Value> handles;    // values made through the API, reclaimed per call
+  int running = 0;              // nesting of runs and calls entered from outside
+  const char* primName = "";    // the plug-in function being called, for input errors
+  int line = 0;                 // the script line being run
+  bool hasPending = false;      // an error inside api_call_func, raised on return
+  std::string pending;
+  Value ret;                    // a function's return value on its way out
+  std::mt19937_64 rng{5489u};
+
+  [[noreturn]] void fail(std::string_view message) const;  // "path:line: message"
+  Value* handle(Value v) { handles.push_back(std::move(v)); return &handles.back(); }
+  void releaseHandles(size_t mark) { while (handles.size() > mark) handles.pop_back(); }
+};
+
+struct Module {
+  std::string path;  // as given, for messages
+  std::string dir;   // the script's directory, for plug-ins
+  Context ctx;
+  std::vector<Value> globals;
+  std::vector<std::string> globalNames;
+  std::unordered_map<std::string, int> globalIndex;
+  std::unordered_map<std::string, FuncDef*> funcs;
+  std::vector<std::unique_ptr<FuncDef>> funcStore;
+  std::unique_ptr<Stmt> main;
+
+  Module() { ctx.mod = this; ctx.globals = &globals; }
+  ~Module();
+  int globalSlot(const std::string& name);
+};
+
+// Cuts a message to fit a caller's 256-byte buffer without splitting a
+// UTF-8 character, and copies it there.
+void copyMessage(char* out, std::string_view msg);
+
+// Stack-depth guard: true while the current thread has room for another
+// level of script recursion.
+bool stackHasRoom();
+[[noreturn]] void stackOverflow(const Context& c);
+inline void checkStack(const Context& c) {
+  if (!stackHasRoom()) stackOverflow(c);
+}
+
+}  // namespace kv

@@ -1,0 +1,262 @@
+// Running expressions and statements: variables, literals, subscripts,
+// assignment and control flow.
+#include <string>
+
+#include "array.h"
+#include "nodes.h"
+
+namespace kv {
+
+Value GlobalExpr::eval(Context& c, Value*) {
+  const Value& v = (*c.globals)[size_t(slot)];
+  if (v.t == Type::Undef) c.fail("undefined variable '" + c.mod->globalNames[size_t(slot)] + "'");
+  return v;
+}
+
+Value ArrayLit::eval(Context& c, Value* fp) {
+  Value out = newArr(items.size());
+  for (auto& e : items) out.a->push(e->eval(c, fp));
+  return out;
+}
+
+Value MapLit::eval(Context& c, Value* fp) {
+  Value out = newArr(items.size());
+  for (auto& [k, e] : items) out.a->set(k, e->eval(c, fp));
+  return out;
+}
+
+Value NegExpr::eval(Context& c, Value* fp) {
+  Value v = e->eval(c, fp);
+  if (v.t == Type::Int) return Value::integer(int64_t(0 - uint64_t(v.i)));
+  if (v.t == Type::Real) return Value::real(-v.d);
+  c.fail(std::string("bad operand for unary '-': ") + typeName(v.t));
+}
+
+// ---- subscripts ----------------------------------------------------------------
+
+namespace {
+
+int64_t bufIndex(Context& c, const Value& key, int64_t count, const char* what) {
+  int64_t n;
+  if (key.t != Type::Str && keyAsInt(key, n)) {
+    if (n >= 0 && n < count) return n;
+    c.fail("index " + std::to_string(n) + " out of range (" + what + " of " + std::to_string(count) + ")");
+  }
+  c.fail(std::string("a ") + what + " index must be an integer, not " + typeName(key.t));
+}
+
+Value readElement(Context& c, const Value& obj, const Value& key) {
+  switch (obj.t) {
+    case Type::Arr: {
+      Value* p = obj.a->find(key);
+      return p ? *p : Value();
+    }
+    case Type::Buf: return bufGet(obj.b, bufIndex(c, key, obj.b->count, "buffer"));
+    case Type::Str: {
+      int64_t i = bufIndex(c, key, obj.s->len, "string");
+      return strValue(std::string_view(obj.s->data + i, 1));
+    }
+    default: c.fail(std::string("cannot index a value of type ") + typeName(obj.t));
+  }
+}
+
+void writeElement(Context& c, Value& obj, const Value& key, Value v) {
+  switch (obj.t) {
+    case Type::Arr: obj.a->set(key, std::move(v)); return;
+    case Type::Buf: {
+      int64_t i = bufIndex(c, key, obj.b->count, "buffer");
+      if (!v.isNumber()) c.fail(std::string("a buffer holds numbers, not ") + typeName(v.t));
+      bufSet(obj.b, i, v.num());
+      return;
+    }
+    case Type::Str: c.fail("strings cannot be changed in place");
+    default: c.fail(std::string("cannot index a value of type ") + typeName(obj.t));
+  }
+}
+
+// __get(obj, subs...) / __set(obj, subs..., value) on a user value.
+Value userGet(Context& c, Value obj, Value* subs, int n) {
+  Value* args = static_cast<Value*>(alloca(sizeof(Value) * size_t(n + 1)));
+  new (&args[0]) Value(std::move(obj));
+  for (int i = 0; i < n; i++) new (&args[i + 1]) Value(subs[i]);
+  struct G { Value* a; int n; ~G() { for (int i = 0; i < n; i++) a[i].~Value(); } } g{args, n + 1};
+  return callMethod(c, "__get", args, n + 1);
+}
+
+void userSet(Context& c, Value obj, Value* subs, int n, Value v) {
+  Value* args = static_cast<Value*>(alloca(sizeof(Value) * size_t(n + 2)));
+  new (&args[0]) Value(std::move(obj));
+  for (int i = 0; i < n; i++) new (&args[i + 1]) Value(subs[i]);
+  new (&args[n + 1]) Value(std::move(v));
+  struct G { Value* a; int n; ~G() { for (int i = 0; i < n; i++) a[i].~Value(); } } g{args, n + 2};
+  callMethod(c, "__set", args, n + 2);
+}
+
+// Evaluates the subscripts of a[k1, k2...] into a small array.
+struct Subs {
+  std::vector<Value> v;
+  Subs(Context& c, Value* fp, const std::vector<ExprP>& exprs) {
+    v.reserve(exprs.size());
+    for (auto& e : exprs) v.push_back(e->eval(c, fp));
+  }
+};
+
+Value readIndexed(Context& c, const Value& obj, Subs& s) {
+  if (obj.t == Type::User) return userGet(c, obj, s.v.data(), int(s.v.size()));
+  if (s.v.size() != 1) c.fail(std::string("a value of type ") + typeName(obj.t) + " takes one subscript");
+  return readElement(c, obj, s.v[0]);
+}
+
+}  // namespace
+
+Value IndexExpr::eval(Context& c, Value* fp) {
+  Value o = obj->eval(c, fp);
+  if (subs.size() == 1 && o.t != Type::User) return readElement(c, o, subs[0]->eval(c, fp));
+  Subs s(c, fp, subs);
+  return readIndexed(c, o, s);
+}
+
+Value MemberExpr::eval(Context& c, Value* fp) {
+  Value o = obj->eval(c, fp);
+  if (o.t == Type::Arr) {
+    Value* p = o.a->find(name.s->view());
+    return p ? *p : Value();
+  }
+  if (o.t == Type::User) return userGet(c, std::move(o), &name, 1);
+  c.fail(std::string("cannot read member '") + std::string(name.s->view()) + "' of a value of type " +
+         typeName(o.t));
+}
+
+// ---- assignment -----------------------------------------------------------------
+
+Flow AssignVar::exec(Context& c, Value* fp) {
+  // The right side is run first: a handler it calls may add globals, which
+  // moves the global slots.
+  Value r = rhs->eval(c, fp);
+  Value& target = var.ref(c, fp);
+  if (!compound) {
+    target = std::move(r);
+    return Flow::Next;
+  }
+  if (target.t == Type::Undef) c.fail("undefined variable '" + c.mod->globalNames[size_t(var.slot)] + "'");
+  if (op == BinOp::Add && target.t == Type::Str) {
+    // s += x appends in place while s is the string's only owner.
+    if (r.t == Type::Str) appendStr(target, r.s->view());
+    else {
+      std::string t;
+      appendText(t, r);
+      appendStr(target, t);
+    }
+    return Flow::Next;
+  }
+  if (target.t == Type::Int && r.t == Type::Int && op == BinOp::Add) {
+    target.i = int64_t(uint64_t(target.i) + uint64_t(r.i));
+    return Flow::Next;
+  }
+  target = binop(c, op, target, r);
+  return Flow::Next;
+}
+
+Flow AssignIndex::exec(Context& c, Value* fp) {
+  Value o = obj->eval(c, fp);
+  Subs s(c, fp, subs);
+  if (o.t == Type::User) {
+    Value v = rhs->eval(c, fp);
+    if (compound) v = binop(c, op, userGet(c, o, s.v.data(), int(s.v.size())), v);
+    userSet(c, std::move(o), s.v.data(), int(s.v.size()), std::move(v));
+    return Flow::Next;
+  }
+  if (s.v.size() != 1) c.fail(std::string("a value of type ") + typeName(o.t) + " takes one subscript");
+  Value v = rhs->eval(c, fp);
+  if (compound) v = binop(c, op, readElement(c, o, s.v[0]), v);
+  writeElement(c, o, s.v[0], std::move(v));
+  return Flow::Next;
+}
+
+Flow AssignMember::exec(Context& c, Value* fp) {
+  Value o = obj->eval(c, fp);
+  Value v = rhs->eval(c, fp);
+  if (o.t == Type::Arr) {
+    if (compound) {
+      Value* p = o.a->find(name.s->view());
+      v = binop(c, op, p ? *p : Value(), v);
+    }
+    o.a->set(name.s->view(), std::move(v));
+    return Flow::Next;
+  }
+  if (o.t == Type::User) {
+    if (compound) v = binop(c, op, userGet(c, o, &name, 1), v);
+    userSet(c, std::move(o), &name, 1, std::move(v));
+    return Flow::Next;
+  }
+  c.fail(std::string("cannot set member '") + std::string(name.s->view()) + "' of a value of type " +
+         typeName(o.t));
+}
+
+// ---- control flow ----------------------------------------------------------------
+
+Flow IfStmt::exec(Context& c, Value* fp) {
+  if (truthy(cond->eval(c, fp))) {
+    c.line = then->line;
+    return then->exec(c, fp);
+  }
+  if (otherwise) {
+    c.line = otherwise->line;
+    return otherwise->exec(c, fp);
+  }
+  return Flow::Next;
+}
+
+Flow WhileStmt::exec(Context& c, Value* fp) {
+  for (;;) {
+    c.line = line;
+    if (!truthy(cond->eval(c, fp))) return Flow::Next;
+    c.line = body->line;
+    Flow f = body->exec(c, fp);
+    if (f == Flow::Break) return Flow::Next;
+    if (f == Flow::Return) return f;
+  }
+}
+
+Flow ForStmt::exec(Context& c, Value* fp) {
+  if (init) init->exec(c, fp);
+  for (;;) {
+    c.line = line;
+    if (cond && !truthy(cond->eval(c, fp))) return Flow::Next;
+    c.line = body->line;
+    Flow f = body->exec(c, fp);
+    if (f == Flow::Break) return Flow::Next;
+    if (f == Flow::Return) return f;
+    if (step) {
+      c.line = line;
+      step->exec(c, fp);
+    }
+  }
+}
+
+Flow ForInStmt::exec(Context& c, Value* fp) {
+  Value s = seq->eval(c, fp);  // held for the whole loop
+  int64_t n;
+  if (s.t == Type::Arr) n = int64_t(s.a->size());
+  else if (s.t == Type::Buf) n = s.b->count;
+  else if (s.t == Type::Null) return Flow::Next;
+  else c.fail(std::string("cannot iterate over a value of type ") + typeName(s.t));
+  for (int64_t i = 0;; i++) {
+    if (s.t == Type::Arr) {
+      if (uint64_t(i) >= s.a->size()) break;  // elements added meanwhile are visited
+      if (hasKey) key.ref(c, fp) = s.a->keyValue(size_t(i));
+      val.ref(c, fp) = s.a->vals[size_t(i)];
+    } else {
+      if (i >= n) break;
+      if (hasKey) key.ref(c, fp) = Value::integer(i);
+      val.ref(c, fp) = bufGet(s.b, i);
+    }
+    c.line = body->line;
+    Flow f = body->exec(c, fp);
+    if (f == Flow::Break) break;
+    if (f == Flow::Return) return f;
+  }
+  return Flow::Next;
+}
+
+}  // namespace kv

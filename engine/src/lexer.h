@@ -1,0 +1,52 @@
+// Splits script text into tokens, with line and column for messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+enum class Tok {
+  End, Ident, Int, Real, String,
+  // keywords
+  Var, Function, If, Else, While, For, In, Break, Continue, Return, Import, Null, True, False,
+  // punctuation
+  LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Semi, Dot, Colon, Question,
+  Plus, Minus, Star, Slash, SlashSlash, Percent, Bang,
+  Eq, Ne, Lt, Le, Gt, Ge, AndAnd, OrOr,
+  Assign, PlusAssign, MinusAssign, StarAssign, SlashAssign, SlashSlashAssign, PercentAssign,
+  PlusPlus, MinusMinus,
+};
+
+struct Token {
+  Tok kind = Tok::End;
+  int line = 1;
+  int col = 1;
+  std::string text;  // identifiers and decoded strings
+  int64_t i = 0;
+  double d = 0;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view src) : src_(src) {}
+  // Reads the next token; on a lexical error returns false with a message.
+  bool next(Token& out, std::string& error);
+  int line() const { return line_; }
+  int col() const { return int(pos_ - lineStart_) + 1; }
+
+ private:
+  bool skipSpace(std::string& error);
+  bool number(Token& t, std::string& error);
+  bool string(Token& t, char quote, std::string& error);
+
+  std::string_view src_;
+  size_t pos_ = 0;
+  size_t lineStart_ = 0;
+  int line_ = 1;
+};
+
+const char* tokName(Tok t);
+
+}  // namespace kv

@@ -1,0 +1,242 @@
+// The executable tree the parser builds. Variables are resolved to frame
+// slots (locals) or module slots (globals) while parsing, so running a node
+// never looks a name up.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "context.h"
+
+namespace kv {
+
+enum class Flow { Next, Break, Continue, Return };
+
+struct Expr {
+  int line = 0;
+  virtual ~Expr() = default;
+  virtual Value eval(Context& c, Value* fp) = 0;
+};
+using ExprP = std::unique_ptr<Expr>;
+
+struct Stmt {
+  int line = 0;
+  virtual ~Stmt() = default;
+  virtual Flow exec(Context& c, Value* fp) = 0;
+};
+using StmtP = std::unique_ptr<Stmt>;
+
+struct FuncDef {
+  std::string name;
+  int line = 0;
+  int nparams = 0;
+  int nslots = 0;
+  StmtP body;
+};
+
+using Builtin = Value (*)(Context& c, int argc, Value* argv);
+Builtin findBuiltin(const std::string& name);
+
+enum class BinOp { Add, Sub, Mul, Div, IDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge };
+Value binop(Context& c, BinOp op, const Value& a, const Value& b);
+const char* binopName(BinOp op);
+
+// ---- variables -------------------------------------------------------------
+
+struct VarRef {
+  bool global = false;
+  int slot = 0;
+  Value& ref(Context& c, Value* fp) const { return global ? (*c.globals)[size_t(slot)] : fp[slot]; }
+};
+
+// ---- expressions -----------------------------------------------------------
+
+struct ConstExpr : Expr {
+  Value v;
+  Value eval(Context&, Value*) override { return v; }
+};
+
+struct LocalExpr : Expr {
+  int slot = 0;
+  Value eval(Context&, Value* fp) override { return fp[slot]; }
+};
+
+struct GlobalExpr : Expr {
+  int slot = 0;
+  Value eval(Context& c, Value*) override;
+};
+
+struct ArrayLit : Expr {
+  std::vector<ExprP> items;
+  Value eval(Context& c, Value* fp) override;
+};
+
+struct MapLit : Expr {
+  std::vector<std::pair<Value, ExprP>> items;
+  Value eval(Context& c, Value* fp) override;
+};
+
+struct NegExpr : Expr {
+  ExprP e;
+  Value eval(Context& c, Value* fp) override;
+};
+
+struct NotExpr : Expr {
+  ExprP e;
+  Value eval(Context& c, Value* fp) override { return Value::integer(!truthy(e->eval(c, fp))); }
+};
+
+// Binary operator nodes, specialised by operator and operand shape.
+ExprP makeBinary(BinOp op, ExprP l, ExprP r, int line);
+
+struct AndExpr : Expr {
+  ExprP l, r;
+  Value eval(Context& c, Value* fp) override {
+    return Value::integer(truthy(l->eval(c, fp)) && truthy(r->eval(c, fp)));
+  }
+};
+
+struct OrExpr : Expr {
+  ExprP l, r;
+  Value eval(Context& c, Value* fp) override {
+    return Value::integer(truthy(l->eval(c, fp)) || truthy(r->eval(c, fp)));
+  }
+};
+
+struct CondExpr : Expr {
+  ExprP cond, a, b;
+  Value eval(Context& c, Value* fp) override { return truthy(cond->eval(c, fp)) ? a->eval(c, fp) : b->eval(c, fp); }
+};
+
+// a[k], a[k1, k2]; user values answer through their "__get" method.
+struct IndexExpr : Expr {
+  ExprP obj;
+  std::vector<ExprP> subs;
+  Value eval(Context& c, Value* fp) override;
+};
+
+// a.name: an array element, or a user value's "__get".
+struct MemberExpr : Expr {
+  ExprP obj;
+  Value name;  // a string
+  Value eval(Context& c, Value* fp) override;
+};
+
+// name(args): a script function, else a plug-in's global, else a builtin.
+struct CallExpr : Expr {
+  std::string name;
+  std::vector<ExprP> args;
+  FuncDef* fn = nullptr;
+  PrimitiveHandler prim = nullptr;
+  Builtin builtin = nullptr;
+  Value eval(Context& c, Value* fp) override;
+};
+
+// obj.name(args): the method registered under name and the receiver's tag.
+struct MethodExpr : Expr {
+  ExprP obj;
+  std::string name;
+  std::vector<ExprP> args;
+  TypeTag cachedTag = 0;
+  PrimitiveHandler cached = nullptr;
+  Value eval(Context& c, Value* fp) override;
+};
+
+// ---- statements --------------------------------------------------------------
+
+struct ExprStmt : Stmt {
+  ExprP e;
+  Flow exec(Context& c, Value* fp) override { e->eval(c, fp); return Flow::Next; }
+};
+
+// x = v, x += v ... on a local or global variable. op is set for compound forms.
+struct AssignVar : Stmt {
+  VarRef var;
+  bool compound = false;
+  BinOp op = BinOp::Add;
+  ExprP rhs;
+  Flow exec(Context& c, Value* fp) override;
+};
+
+struct AssignIndex : Stmt {
+  ExprP obj;
+  std::vector<ExprP> subs;
+  bool compound = false;
+  BinOp op = BinOp::Add;
+  ExprP rhs;
+  Flow exec(Context& c, Value* fp) override;
+};
+
+struct AssignMember : Stmt {
+  ExprP obj;
+  Value name;
+  bool compound = false;
+  BinOp op = BinOp::Add;
+  ExprP rhs;
+  Flow exec(Context& c, Value* fp) override;
+};
+
+struct Block : Stmt {
+  std::vector<StmtP> body;
+  Flow exec(Context& c, Value* fp) override {
+    for (auto& s : body) {
+      c.line = s->line;
+      Flow f = s->exec(c, fp);
+      if (f != Flow::Next) return f;
+    }
+    return Flow::Next;
+  }
+};
+
+struct IfStmt : Stmt {
+  ExprP cond;
+  StmtP then, otherwise;
+  Flow exec(Context& c, Value* fp) override;
+};
+
+struct WhileStmt : Stmt {
+  ExprP cond;
+  StmtP body;
+  Flow exec(Context& c, Value* fp) override;
+};
+
+struct ForStmt : Stmt {
+  StmtP init;
+  ExprP cond;
+  StmtP step;
+  StmtP body;
+  Flow exec(Context& c, Value* fp) override;
+};
+
+struct ForInStmt : Stmt {
+  bool hasKey = false;
+  VarRef key, val;
+  ExprP seq;
+  StmtP body;
+  Flow exec(Context& c, Value* fp) override;
+};
+
+struct BreakStmt : Stmt {
+  Flow exec(Context&, Value*) override { return Flow::Break; }
+};
+struct ContinueStmt : Stmt {
+  Flow exec(Context&, Value*) override { return Flow::Continue; }
+};
+struct ReturnStmt : Stmt {
+  ExprP e;
+  Flow exec(Context& c, Value* fp) override {
+    if (e) c.ret = e->eval(c, fp);
+    else c.ret.release();
+    return Flow::Return;
+  }
+};
+
+// ---- calls shared with the API -----------------------------------------------
+
+Value callFunction(Context& c, FuncDef* f, Value* args, int argc);
+Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* args, int argc);
+// The user-value protocol: __get / __set through the receiver's tag.
+Value callMethod(Context& c, const char* name, Value* args, int argc);
+
+}  // namespace kv

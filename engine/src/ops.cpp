@@ -1,0 +1,230 @@
+// Binary operators. Integers stay integers under + - * // %, wrapping on
+// overflow; any real makes the result real; "/" always divides as reals.
+#include <cmath>
+#include <cstring>
+
+#include "array.h"
+#include "nodes.h"
+
+namespace kv {
+
+const char* binopName(BinOp op) {
+  static const char* const names[] = {"+", "-", "*", "/", "//", "%", "==", "!=", "<", "<=", ">", ">="};
+  return names[int(op)];
+}
+
+namespace {
+
+[[noreturn]] void badOperands(Context& c, BinOp op, const Value& a, const Value& b) {
+  std::string m = "bad operands for '";
+  m += binopName(op);
+  m += "': ";
+  m += typeName(a.t);
+  m += " and ";
+  m += typeName(b.t);
+  c.fail(m);
+}
+
+inline int64_t wrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+inline int64_t wrapSub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
+inline int64_t wrapMul(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+
+int64_t floorDiv(Context& c, int64_t a, int64_t b) {
+  if (b == 0) c.fail("integer division by zero");
+  if (b == -1) return wrapSub(0, a);
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) q--;
+  return q;
+}
+
+int64_t floorMod(Context& c, int64_t a, int64_t b) {
+  if (b == 0) c.fail("integer division by zero");
+  if (b == -1) return 0;
+  int64_t m = a % b;
+  if (m != 0 && ((m < 0) != (b < 0))) m += b;
+  return m;
+}
+
+double realMod(double a, double b) {
+  double m = std::fmod(a, b);
+  if (m != 0 && ((m < 0) != (b < 0))) m += b;
+  return m;
+}
+
+int compareStr(const Str* a, const Str* b) {
+  size_t n = a->len < b->len ? a->len : b->len;
+  int r = std::memcmp(a->data, b->data, n);
+  if (r) return r;
+  return a->len < b->len ? -1 : a->len > b->len ? 1 : 0;
+}
+
+inline Value intOp(Context& c, BinOp op, int64_t a, int64_t b) {
+  switch (op) {
+    case BinOp::Add: return Value::integer(wrapAdd(a, b));
+    case BinOp::Sub: return Value::integer(wrapSub(a, b));
+    case BinOp::Mul: return Value::integer(wrapMul(a, b));
+    case BinOp::Div: return Value::real(double(a) / double(b));
+    case BinOp::IDiv: return Value::integer(floorDiv(c, a, b));
+    case BinOp::Mod: return Value::integer(floorMod(c, a, b));
+    case BinOp::Eq: return Value::integer(a == b);
+    case BinOp::Ne: return Value::integer(a != b);
+    case BinOp::Lt: return Value::integer(a < b);
+    case BinOp::Le: return Value::integer(a <= b);
+    case BinOp::Gt: return Value::integer(a > b);
+    case BinOp::Ge: return Value::integer(a >= b);
+  }
+  return Value();
+}
+
+inline Value realOp(BinOp op, double a, double b) {
+  switch (op) {
+    case BinOp::Add: return Value::real(a + b);
+    case BinOp::Sub: return Value::real(a - b);
+    case BinOp::Mul: return Value::real(a * b);
+    case BinOp::Div: return Value::real(a / b);
+    case BinOp::IDiv: return Value::real(std::floor(a / b));
+    case BinOp::Mod: return Value::real(realMod(a, b));
+    case BinOp::Eq: return Value::integer(a == b);
+    case BinOp::Ne: return Value::integer(a != b);
+    case BinOp::Lt: return Value::integer(a < b);
+    case BinOp::Le: return Value::integer(a <= b);
+    case BinOp::Gt: return Value::integer(a > b);
+    case BinOp::Ge: return Value::integer(a >= b);
+  }
+  return Value();
+}
+
+}  // namespace
+
+Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
+  if (a.t == Type::Int && b.t == Type::Int) return intOp(c, op, a.i, b.i);
+  if (a.isNumber() && b.isNumber()) return realOp(op, a.num(), b.num());
+  switch (op) {
+    case BinOp::Add:
+      if (a.t == Type::Str || b.t == Type::Str) {
+        std::string s;
+        appendText(s, a);
+        appendText(s, b);
+        return strValue(s);
+      }
+      break;
+    case BinOp::Eq: return Value::integer(valuesEqual(a, b));
+    case BinOp::Ne: return Value::integer(!valuesEqual(a, b));
+    case BinOp::Lt:
+    case BinOp::Le:
+    case BinOp::Gt:
+    case BinOp::Ge:
+      if (a.t == Type::Str && b.t == Type::Str) {
+        int r = compareStr(a.s, b.s);
+        bool v = op == BinOp::Lt ? r < 0 : op == BinOp::Le ? r <= 0 : op == BinOp::Gt ? r > 0 : r >= 0;
+        return Value::integer(v);
+      }
+      break;
+    default: break;
+  }
+  badOperands(c, op, a, b);
+}
+
+// ---- specialised nodes --------------------------------------------------------
+// A tree walker spends its time in dispatch: these nodes read a local or a
+// constant operand without evaluating a child node, and do integer and real
+// arithmetic inline before falling back to the general rule.
+
+namespace {
+
+template <BinOp OP>
+inline Value fastOp(Context& c, const Value& a, const Value& b) {
+  if (a.t == Type::Int && b.t == Type::Int) {
+    if constexpr (OP == BinOp::Add) return Value::integer(wrapAdd(a.i, b.i));
+    else if constexpr (OP == BinOp::Sub) return Value::integer(wrapSub(a.i, b.i));
+    else if constexpr (OP == BinOp::Mul) return Value::integer(wrapMul(a.i, b.i));
+    else if constexpr (OP == BinOp::Lt) return Value::integer(a.i < b.i);
+    else if constexpr (OP == BinOp::Le) return Value::integer(a.i <= b.i);
+    else if constexpr (OP == BinOp::Gt) return Value::integer(a.i > b.i);
+    else if constexpr (OP == BinOp::Ge) return Value::integer(a.i >= b.i);
+    else if constexpr (OP == BinOp::Eq) return Value::integer(a.i == b.i);
+    else if constexpr (OP == BinOp::Ne) return Value::integer(a.i != b.i);
+    else return intOp(c, OP, a.i, b.i);
+  }
+  if (a.t == Type::Real && b.t == Type::Real) return realOp(OP, a.d, b.d);
+  return binop(c, OP, a, b);
+}
+
+template <BinOp OP>
+struct BinNode : Expr {
+  ExprP l, r;
+  Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, l->eval(c, fp), r->eval(c, fp)); }
+};
+
+template <BinOp OP>
+struct BinLocalConst : Expr {  // local OP constant
+  int slot;
+  Value k;
+  Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[slot], k); }
+};
+
+template <BinOp OP>
+struct BinLocalLocal : Expr {
+  int a, b;
+  Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[a], fp[b]); }
+};
+
+template <BinOp OP>
+struct BinExprConst : Expr {  // any expression OP constant
+  ExprP l;
+  Value k;
+  Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, l->eval(c, fp), k); }
+};
+
+template <BinOp OP>
+ExprP build(ExprP l, ExprP r, int line) {
+  auto* ll = dynamic_cast<LocalExpr*>(l.get());
+  auto* rl = dynamic_cast<LocalExpr*>(r.get());
+  auto* rc = dynamic_cast<ConstExpr*>(r.get());
+  ExprP out;
+  if (ll && rc) {
+    auto n = std::make_unique<BinLocalConst<OP>>();
+    n->slot = ll->slot;
+    n->k = rc->v;
+    out = std::move(n);
+  } else if (ll && rl) {
+    auto n = std::make_unique<BinLocalLocal<OP>>();
+    n->a = ll->slot;
+    n->b = rl->slot;
+    out = std::move(n);
+  } else if (rc) {
+    auto n = std::make_unique<BinExprConst<OP>>();
+    n->l = std::move(l);
+    n->k = rc->v;
+    out = std::move(n);
+  } else {
+    auto n = std::make_unique<BinNode<OP>>();
+    n->l = std::move(l);
+    n->r = std::move(r);
+    out = std::move(n);
+  }
+  out->line = line;
+  return out;
+}
+
+}  // namespace
+
+ExprP makeBinary(BinOp op, ExprP l, ExprP r, int line) {
+  switch (op) {
+    case BinOp::Add: return build<BinOp::Add>(std::move(l), std::move(r), line);
+    case BinOp::Sub: return build<BinOp::Sub>(std::move(l), std::move(r), line);
+    case BinOp::Mul: return build<BinOp::Mul>(std::move(l), std::move(r), line);
+    case BinOp::Div: return build<BinOp::Div>(std::move(l), std::move(r), line);
+    case BinOp::IDiv: return build<BinOp::IDiv>(std::move(l), std::move(r), line);
+    case BinOp::Mod: return build<BinOp::Mod>(std::move(l), std::move(r), line);
+    case BinOp::Eq: return build<BinOp::Eq>(std::move(l), std::move(r), line);
+    case BinOp::Ne: return build<BinOp::Ne>(std::move(l), std::move(r), line);
+    case BinOp::Lt: return build<BinOp::Lt>(std::move(l), std::move(r), line);
+    case BinOp::Le: return build<BinOp::Le>(std::move(l), std::move(r), line);
+    case BinOp::Gt: return build<BinOp::Gt>(std::move(l), std::move(r), line);
+    case BinOp::Ge: return build<BinOp::Ge>(std::move(l), std::move(r), line);
+  }
+  return nullptr;
+}
+
+}  // namespace kv

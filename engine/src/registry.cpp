@@ -1,0 +1,123 @@
+#include "registry.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+struct Entry {
+  TypeTag tag;
+  PrimitiveHandler handler;
+  const void* loadBase;  // which load of which shared object registered it
+};
+
+struct Registry {
+  std::shared_mutex lock;
+  std::unordered_map<std::string, std::vector<Entry>> byName;
+};
+
+// Built on first use and never destroyed: plug-ins register from static
+// initialisers, possibly before this library's own, and may be unloaded
+// after it.
+Registry& registry() {
+  static Registry* r = new Registry();
+  return *r;
+}
+
+const void* loadBaseOf(PrimitiveHandler h) {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(h), &info) && info.dli_fbase) return info.dli_fbase;
+  return nullptr;
+}
+
+}  // namespace
+
+void addPrimitive(const char* name, TypeTag tag, PrimitiveHandler handler) {
+  if (!name || !handler) return;
+  const void* base = loadBaseOf(handler);
+  Registry& r = registry();
+  std::unique_lock<std::shared_mutex> guard(r.lock);
+  auto& entries = r.byName[name];
+  for (Entry& e : entries) {
+    if (e.tag != tag) continue;
+    // A second registration from the same load keeps the first (a type's own
+    // method before a shared one); one from another load is a reloaded
+    // module, whose old code may be gone.
+    if (e.loadBase != base) e = Entry{tag, handler, base};
+    return;
+  }
+  entries.push_back(Entry{tag, handler, base});
+}
+
+PrimitiveHandler findPrimitive(std::string_view name, TypeTag tag) {
+  Registry& r = registry();
+  std::shared_lock<std::shared_mutex> guard(r.lock);
+  auto it = r.byName.find(std::string(name));
+  if (it == r.byName.end()) return nullptr;
+  for (const Entry& e : it->second)
+    if (e.tag == tag) return e.handler;
+  return nullptr;
+}
+
+// ---- plug-in loader ------------------------------------------------------------
+
+namespace {
+
+std::string engineDir() {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&engineDir), &info) && info.dli_fname) {
+    std::string p = info.dli_fname;
+    size_t slash = p.rfind('/');
+    if (slash != std::string::npos) return p.substr(0, slash);
+  }
+  return ".";
+}
+
+bool validName(const std::string& n) {
+  if (n.empty() || n.size() > 64) return false;
+  for (char ch : n)
+    if (!(isalnum(uint8_t(ch)) || ch == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool loadPlugin(const std::string& name, const std::string& scriptDir, std::string& why) {
+  if (!validName(name)) {
+    why = "bad plug-in name";
+    return false;
+  }
+  static std::mutex loading;
+  static std::unordered_map<std::string, void*>* loaded = new std::unordered_map<std::string, void*>();
+  std::lock_guard<std::mutex> guard(loading);
+  std::string base = engineDir();
+  std::vector<std::string> dirs = {scriptDir.empty() ? "." : scriptDir, base, base + "/kavla"};
+  std::string firstError;
+  for (const std::string& d : dirs) {
+    for (const char* prefix : {"", "lib"}) {
+      std::string path = d + "/" + prefix + name + ".so";
+      if (loaded->count(path)) return true;
+      if (access(path.c_str(), F_OK) != 0) continue;
+      void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+      if (h) {
+        loaded->emplace(path, h);
+        return true;
+      }
+      if (firstError.empty()) firstError = dlerror();
+    }
+  }
+  why = firstError.empty() ? "no " + name + ".so in the script's directory or " + base : firstError;
+  return false;
+}
+
+}  // namespace kv

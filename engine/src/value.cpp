@@ -1,0 +1,294 @@
+#include "value.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "array.h"
+
+namespace kv {
+
+// ---- release -------------------------------------------------------------
+
+// Containers are freed from a work list, not recursively, so a chain of a
+// million nested arrays cannot overflow the stack when it dies.
+namespace {
+struct Pending {
+  std::vector<std::pair<Type, Heap*>> items;
+  bool draining = false;
+};
+thread_local Pending pending;
+
+void freeNow(Type t, Heap* h) {
+  switch (t) {
+    case Type::Arr: delete static_cast<Arr*>(h); break;
+    case Type::Buf: {
+      Buf* b = static_cast<Buf*>(h);
+      if (b->owned) std::free(b->data);
+      delete b;
+      break;
+    }
+    default: break;
+  }
+}
+}  // namespace
+
+void destroyHeap(Type t, Heap* h) {
+  switch (t) {
+    case Type::Str: std::free(h); return;
+    case Type::User: {
+      User* u = static_cast<User*>(h);
+      UserDestructor d = u->dtor;
+      void* p = u->ptr;
+      delete u;
+      if (d) d(p);
+      return;
+    }
+    case Type::Arr:
+    case Type::Buf:
+      pending.items.emplace_back(t, h);
+      if (pending.draining) return;
+      pending.draining = true;
+      while (!pending.items.empty()) {
+        auto [ty, hp] = pending.items.back();
+        pending.items.pop_back();
+        freeNow(ty, hp);
+      }
+      pending.draining = false;
+      return;
+    default: return;
+  }
+}
+
+// ---- strings -------------------------------------------------------------
+
+Str* newStr(std::string_view text, size_t extra) {
+  size_t cap = text.size() + extra;
+  if (cap > UINT32_MAX - 64) throw std::bad_alloc();
+  Str* s = static_cast<Str*>(std::malloc(sizeof(Str) + cap));
+  if (!s) throw std::bad_alloc();
+  s->rc = 1;
+  s->len = uint32_t(text.size());
+  s->cap = uint32_t(cap);
+  s->hash = 0;
+  if (!text.empty()) std::memcpy(s->data, text.data(), text.size());
+  s->data[text.size()] = 0;
+  return s;
+}
+
+Value strValue(std::string_view text) { return Value::adopt(Type::Str, newStr(text)); }
+
+void appendStr(Value& v, std::string_view more) {
+  Str* s = v.s;
+  size_t need = size_t(s->len) + more.size();
+  if (need > UINT32_MAX - 64) throw std::bad_alloc();
+  if (s->rc == 1) {
+    if (need > s->cap) {
+      size_t cap = need + need / 2 + 16;
+      if (cap > UINT32_MAX - 64) cap = need;
+      Str* n = static_cast<Str*>(std::realloc(s, sizeof(Str) + cap));
+      if (!n) throw std::bad_alloc();
+      n->cap = uint32_t(cap);
+      s = v.s = n;
+    }
+    std::memcpy(s->data + s->len, more.data(), more.size());
+    s->len = uint32_t(need);
+    s->data[need] = 0;
+    s->hash = 0;
+    return;
+  }
+  Str* n = newStr(s->view(), more.size() + 16);
+  std::memcpy(n->data + n->len, more.data(), more.size());
+  n->len = uint32_t(need);
+  n->data[need] = 0;
+  v = Value::adopt(Type::Str, n);
+}
+
+uint32_t strHash(Str* s) {
+  if (s->hash) return s->hash;
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < s->len; i++) h = (h ^ uint8_t(s->data[i])) * 16777619u;
+  s->hash = h ? h : 1;
+  return s->hash;
+}
+
+// ---- user values and buffers ---------------------------------------------
+
+Value userValue(void* ptr, TypeTag tag, UserDestructor dtor) {
+  User* u = new User();
+  u->ptr = ptr;
+  u->tag = tag;
+  u->dtor = dtor;
+  u->bytes = 0;
+  return Value::adopt(Type::User, u);
+}
+
+size_t bufElemSize(BufKind k) {
+  switch (k) {
+    case BufKind::Double: return 8;
+    case BufKind::Float: return 4;
+    case BufKind::Int32: return 4;
+    case BufKind::Byte: return 1;
+  }
+  return 1;
+}
+
+bool parseBufKind(std::string_view s, BufKind& out) {
+  if (s == "double") out = BufKind::Double;
+  else if (s == "float") out = BufKind::Float;
+  else if (s == "int") out = BufKind::Int32;
+  else if (s == "byte") out = BufKind::Byte;
+  else return false;
+  return true;
+}
+
+Value newBuf(BufKind kind, int64_t count) {
+  size_t es = bufElemSize(kind);
+  if (count < 0 || uint64_t(count) > (uint64_t(1) << 40) / es) throw std::bad_alloc();
+  void* data = std::calloc(size_t(count ? count : 1), es);
+  if (!data) throw std::bad_alloc();
+  Buf* b = new Buf();
+  b->kind = kind;
+  b->owned = true;
+  b->count = count;
+  b->data = data;
+  return Value::adopt(Type::Buf, b);
+}
+
+Value bufGet(const Buf* b, int64_t i) {
+  switch (b->kind) {
+    case BufKind::Double: return Value::real(static_cast<const double*>(b->data)[i]);
+    case BufKind::Float: return Value::real(static_cast<const float*>(b->data)[i]);
+    case BufKind::Int32: return Value::integer(static_cast<const int32_t*>(b->data)[i]);
+    case BufKind::Byte: return Value::integer(static_cast<const uint8_t*>(b->data)[i]);
+  }
+  return Value();
+}
+
+void bufSet(Buf* b, int64_t i, double v) {
+  switch (b->kind) {
+    case BufKind::Double: static_cast<double*>(b->data)[i] = v; break;
+    case BufKind::Float: static_cast<float*>(b->data)[i] = float(v); break;
+    case BufKind::Int32: static_cast<int32_t*>(b->data)[i] = int32_t(int64_t(v)); break;
+    case BufKind::Byte: static_cast<uint8_t*>(b->data)[i] = uint8_t(int64_t(v)); break;
+  }
+}
+
+// ---- conversions ---------------------------------------------------------
+
+bool truthy(const Value& v) {
+  switch (v.t) {
+    case Type::Undef:
+    case Type::Null: return false;
+    case Type::Int: return v.i != 0;
+    case Type::Real: return v.d != 0.0;
+    case Type::Str: return v.s->len != 0;
+    default: return true;
+  }
+}
+
+std::string realText(double d) {
+  if (std::isnan(d)) return "nan";
+  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+  char buf[40];
+  for (int prec = 15; prec <= 17; prec++) {
+    snprintf(buf, sizeof buf, "%.*g", prec, d);
+    if (std::strtod(buf, nullptr) == d) break;
+  }
+  std::string s(buf);
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+static const char* const kTypeNames[] = {"null", "null", "integer", "real", "string", "array", "user", "buffer"};
+const char* typeName(Type t) { return kTypeNames[int(t)]; }
+
+void appendText(std::string& out, const Value& v) {
+  char buf[48];
+  switch (v.t) {
+    case Type::Undef:
+    case Type::Null: out += "null"; return;
+    case Type::Int: out.append(buf, size_t(snprintf(buf, sizeof buf, "%lld", (long long)v.i))); return;
+    case Type::Real: out += realText(v.d); return;
+    case Type::Str: out.append(v.s->data, v.s->len); return;
+    case Type::Arr: {
+      out += '[';
+      for (size_t p = 0; p < v.a->size(); p++) {
+        if (p) out += ", ";
+        if (!v.a->keys.empty() && v.a->keys[p]) { out += v.a->keyText(p); out += ": "; }
+        if (v.a->vals[p].t == Type::Str) { out += '"'; appendText(out, v.a->vals[p]); out += '"'; }
+        else if (v.a->vals[p].t == Type::Arr) out += "[...]";
+        else appendText(out, v.a->vals[p]);
+      }
+      out += ']';
+      return;
+    }
+    case Type::User: {
+      char tag[5] = {0};
+      int n = 0;
+      for (int sh = 24; sh >= 0; sh -= 8) {
+        char c = char((v.u->tag >> sh) & 0xff);
+        if (c) tag[n++] = c;
+      }
+      out += "<user ";
+      out += n ? tag : "untyped";
+      out += '>';
+      return;
+    }
+    case Type::Buf: {
+      static const char* const kinds[] = {"double", "float", "int", "byte"};
+      out.append(buf, size_t(snprintf(buf, sizeof buf, "<buffer %s[%lld]>", kinds[int(v.b->kind)],
+                                        (long long)v.b->count)));
+      return;
+    }
+  }
+}
+
+std::string toText(const Value& v) {
+  if (v.t == Type::Str) return std::string(v.s->view());
+  std::string s;
+  appendText(s, v);
+  return s;
+}
+
+bool valuesEqual(const Value& a, const Value& b) {
+  if (a.isNumber() && b.isNumber()) {
+    if (a.t == Type::Int && b.t == Type::Int) return a.i == b.i;
+    return a.num() == b.num();
+  }
+  bool an = a.t == Type::Null || a.t == Type::Undef, bn = b.t == Type::Null || b.t == Type::Undef;
+  if (an || bn) return an && bn;
+  if (a.t != b.t) return false;
+  switch (a.t) {
+    case Type::Str: return a.s == b.s || a.s->view() == b.s->view();
+    case Type::User: return a.u->ptr == b.u->ptr && a.u->tag == b.u->tag;
+    default: return a.h == b.h;
+  }
+}
+
+bool parseNumber(std::string_view text, Value& out) {
+  size_t b = 0, e = text.size();
+  while (b < e && std::isspace(uint8_t(text[b]))) b++;
+  while (e > b && std::isspace(uint8_t(text[e - 1]))) e--;
+  if (b == e) return false;
+  std::string s(text.substr(b, e - b));
+  const char* p = s.c_str();
+  char* end = nullptr;
+  errno = 0;
+  size_t k = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  bool hex = s.size() > k + 2 && s[k] == '0' && (s[k + 1] == 'x' || s[k + 1] == 'X');
+  long long iv = std::strtoll(p, &end, hex ? 16 : 10);
+  if (*end == 0 && errno == 0 && end != p) { out = Value::integer(iv); return true; }
+  end = nullptr;
+  double dv = std::strtod(p, &end);
+  if (end == p || *end != 0) return false;
+  out = Value::real(dv);
+  return true;
+}
+
+}  // namespace kv

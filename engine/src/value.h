@@ -1,0 +1,129 @@
+// Script values: a 16-byte tagged union. Integers and reals live inline;
+// strings, arrays, user values and buffers are reference-counted heap
+// objects, released the moment their last reference goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "../kvlib.h"
+
+namespace kv {
+
+// Undef only ever sits in a global slot that was never assigned.
+enum class Type : uint8_t { Undef, Null, Int, Real, Str, Arr, User, Buf };
+
+struct Heap {
+  uint32_t rc = 1;
+};
+
+struct Str;
+struct Arr;
+struct User;
+struct Buf;
+
+struct Value;
+void destroyHeap(Type t, Heap* h);
+
+struct Value {
+  Type t;
+  union {
+    int64_t i;
+    double d;
+    Heap* h;
+    Str* s;
+    Arr* a;
+    User* u;
+    Buf* b;
+  };
+
+  Value() : t(Type::Null), i(0) {}
+  static Value integer(int64_t v) { Value r; r.t = Type::Int; r.i = v; return r; }
+  static Value real(double v) { Value r; r.t = Type::Real; r.d = v; return r; }
+  static Value undef() { Value r; r.t = Type::Undef; return r; }
+  // Takes over one reference of h.
+  static Value adopt(Type t, Heap* h) { Value r; r.t = t; r.h = h; return r; }
+
+  bool isHeap() const { return t >= Type::Str; }
+  bool isNumber() const { return t == Type::Int || t == Type::Real; }
+  double num() const { return t == Type::Int ? double(i) : d; }
+
+  Value(const Value& o) : t(o.t), i(o.i) { if (isHeap()) h->rc++; }
+  Value(Value&& o) noexcept : t(o.t), i(o.i) { o.t = Type::Null; }
+  Value& operator=(const Value& o) {
+    if (o.isHeap()) o.h->rc++;
+    release();
+    t = o.t; i = o.i;
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) {
+      release();
+      t = o.t; i = o.i;
+      o.t = Type::Null;
+    }
+    return *this;
+  }
+  ~Value() { release(); }
+
+  void release() {
+    if (isHeap() && --h->rc == 0) destroyHeap(t, h);
+    t = Type::Null;
+  }
+};
+
+static_assert(sizeof(Value) == 16, "values stay two words");
+
+// ---- strings: immutable once shared; a sole owner may append in place.
+struct Str : Heap {
+  uint32_t len;
+  uint32_t cap;
+  uint32_t hash;  // 0 until computed
+  char data[1];   // len bytes + NUL
+  std::string_view view() const { return {data, len}; }
+};
+
+Str* newStr(std::string_view text, size_t extra = 0);
+Value strValue(std::string_view text);
+// Appends to the string held by v: in place when v is its only owner.
+void appendStr(Value& v, std::string_view more);
+uint32_t strHash(Str* s);
+
+// ---- user values: a native object with a type tag.
+struct User : Heap {
+  void* ptr;
+  TypeTag tag;
+  UserDestructor dtor;  // non-null: the value owns ptr
+  int64_t bytes;        // declared length of lent memory, 0 = unknown
+};
+Value userValue(void* ptr, TypeTag tag, UserDestructor dtor);
+
+// ---- data buffers: fixed-address numbers, owned or viewing lent memory.
+enum class BufKind : uint8_t { Double, Float, Int32, Byte };
+struct Buf : Heap {
+  BufKind kind;
+  bool owned;
+  int64_t count;
+  void* data;
+  Value keep;  // the lender, kept alive while the view lives
+};
+size_t bufElemSize(BufKind k);
+bool parseBufKind(std::string_view s, BufKind& out);
+Value newBuf(BufKind kind, int64_t count);  // zeroed; throws std::bad_alloc
+Value bufGet(const Buf* b, int64_t i);
+void bufSet(Buf* b, int64_t i, double v);
+
+// ---- conversions shared by builtins and the API
+bool truthy(const Value& v);
+std::string toText(const Value& v);           // print form
+void appendText(std::string& out, const Value& v);
+std::string realText(double d);               // shortest round-trip form
+const char* typeName(Type t);
+bool valuesEqual(const Value& a, const Value& b);
+// Parses a whole text as an integer or a real; false when it is neither.
+bool parseNumber(std::string_view s, Value& out);
+
+}  // namespace kv
