@@ -10,9 +10,13 @@
  *  - a value made inside a handler (any context, or a null context) lives
  *    until that handler returns; storing it into an array or binding it as
  *    a global keeps the value itself alive as long as the array or global;
- *  - a value made by a host outside any run lives until the next
- *    api_exec_module or outermost api_call_func on that context (or, for a
- *    null context, on that thread) returns.
+ *  - a value made by a host outside any run with a context lives until the
+ *    module is deleted or the next api_call_func made from outside a run
+ *    on that context returns (so event callbacks do not accumulate values);
+ *    api_exec_module leaves such values alone;
+ *  - a value made with a null context outside any run lives until the next
+ *    run on that thread (api_exec_module or api_call_func) returns: bind or
+ *    store it before then.
  * Nobody releases handles: the engine reclaims them.
  *
  * Errors: api_input_error, api_runtime_error and api_runtime_error2 never
@@ -28,11 +32,16 @@
 
 #include <stdint.h>
 
-#ifdef __cplusplus
+#if defined(__GNUC__)
+#define KV_NORETURN __attribute__((noreturn))
+#elif defined(__cplusplus)
 #define KV_NORETURN [[noreturn]]
-extern "C" {
 #else
 #define KV_NORETURN _Noreturn
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 #if defined(__GNUC__)
@@ -106,7 +115,8 @@ KV_API KV_NORETURN void api_runtime_error2(EngineContext ctx, const char* first,
  * length was declared; 0 where the engine does not know it.
  * api_set_length: a module or host that lends memory to a script as a user
  * value declares how many bytes it spans, so the script's views over it and
- * modules reading it are bounded. */
+ * modules reading it are bounded; declaring 0 says that nothing may be read
+ * or written there. */
 KV_API int64_t api_get_length(ScriptValue value);
 KV_API void api_set_length(ScriptValue value, int64_t bytes);
 

@@ -28,15 +28,14 @@ const Value& val(ScriptValue v) { return v ? *V(v) : kNullValue; }
 // inside a run; values made with no run at all wait here until the next
 // outermost run on this thread ends.
 thread_local Context* tlsCurrent = nullptr;
-thread_local std::deque<Value>* tlsLoose = nullptr;
+thread_local std::deque<Value> tlsLoose;
 thread_local int tlsRunDepth = 0;
 
 ScriptValue makeHandle(EngineContext e, Value v) {
   Context* c = e ? C(e) : tlsCurrent;
   if (c) return S(c->handle(std::move(v)));
-  if (!tlsLoose) tlsLoose = new std::deque<Value>();
-  tlsLoose->push_back(std::move(v));
-  return S(&tlsLoose->back());
+  tlsLoose.push_back(std::move(v));
+  return S(&tlsLoose.back());
 }
 
 struct RunScope {
@@ -50,7 +49,7 @@ struct RunScope {
   ~RunScope() {
     c->running--;
     tlsCurrent = saved;
-    if (--tlsRunDepth == 0 && tlsLoose) tlsLoose->clear();
+    if (--tlsRunDepth == 0) tlsLoose.clear();
   }
 };
 
@@ -130,8 +129,8 @@ int api_exec_module(ScriptModule module, char* error) {
   }
   Module* m = M(module);
   Context& c = m->ctx;
+  size_t mark = c.handles.size();  // what the host made before the run stays valid
   RunScope scope(&c);
-  bool outermost = c.running == 1;
   int result = 1;
   try {
     c.line = 1;
@@ -146,7 +145,7 @@ int api_exec_module(ScriptModule module, char* error) {
   }
   c.ret.release();
   c.hasPending = false;
-  if (outermost) c.handles.clear();
+  c.releaseHandles(mark);
   return result;
 }
 
@@ -322,13 +321,13 @@ void api_runtime_error2(EngineContext ctx, const char* first, const char* second
 int64_t api_get_length(ScriptValue value) {
   const Value& v = val(value);
   if (v.t == Type::Buf) return v.b->count * int64_t(bufElemSize(v.b->kind));
-  if (v.t == Type::User) return v.u->bytes;
+  if (v.t == Type::User) return v.u->bytes > 0 ? v.u->bytes : 0;
   return 0;
 }
 
 void api_set_length(ScriptValue value, int64_t bytes) {
   const Value& v = val(value);
-  if (v.t == Type::User) v.u->bytes = bytes > 0 ? bytes : 0;
+  if (v.t == Type::User) v.u->bytes = bytes > 0 ? bytes : 0;  // 0 is a real length: nothing lent
 }
 
 }  // extern "C"

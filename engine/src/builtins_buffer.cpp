@@ -19,7 +19,7 @@ BufKind kindArg(Context& c, const char* fn, Value* argv, int i) {
   return k;
 }
 
-// Where lent memory starts and how many bytes the engine knows it spans (0: unknown).
+// Where lent memory starts and how many bytes the engine knows it spans (-1: unknown).
 struct Lent {
   char* data;
   int64_t bytes;
@@ -38,12 +38,12 @@ int64_t countFor(Context& c, const char* fn, const Lent& l, BufKind kind, int ar
   if (argc > i && argv[i].t != Type::Null) {
     int64_t n = intArg(c, fn, argv, i);
     if (n < 0) argError(c, fn, "a count cannot be negative");
-    if (l.bytes > 0 && n > l.bytes / es)
+    if (l.bytes >= 0 && n > l.bytes / es)
       argError(c, fn, std::to_string(n) + " elements of " + std::to_string(es) + " bytes run past the " +
                           std::to_string(l.bytes) + " bytes available");
     return n;
   }
-  if (l.bytes <= 0) argError(c, fn, "the length of this memory is unknown; give a count");
+  if (l.bytes < 0) argError(c, fn, "the length of this memory is unknown; give a count");
   return l.bytes / es;
 }
 
@@ -95,9 +95,9 @@ int64_t textBound(Context& c, const char* fn, const Lent& l, int argc, Value* ar
   if (argc > i && argv[i].t != Type::Null) {
     int64_t max = intArg(c, fn, argv, i);
     if (max <= 0) argError(c, fn, "the maximum must be positive");
-    if (bound <= 0 || max < bound) bound = max;
+    if (bound < 0 || max < bound) bound = max;
   }
-  if (bound <= 0) argError(c, fn, "the length of this memory is unknown; give a maximum");
+  if (bound < 0) argError(c, fn, "the length of this memory is unknown; give a maximum");
   return bound;
 }
 
@@ -106,6 +106,7 @@ Value b_puttext(Context& c, int argc, Value* argv) {
   Lent l = lentArg(c, "puttext", argv[0]);
   std::string text = toText(argv[1]);
   int64_t bound = textBound(c, "puttext", l, argc, argv, 2);
+  if (bound == 0) argError(c, "puttext", "no room for a text in 0 bytes");
   size_t n = text.size() < size_t(bound - 1) ? text.size() : size_t(bound - 1);
   std::memcpy(l.data, text.data(), n);
   l.data[n] = 0;

@@ -55,31 +55,32 @@ namespace {
 constexpr size_t kReserve = 256 * 1024;
 constexpr size_t kMaxUse = 64u * 1024 * 1024;
 
-const char* computeLimit() {
+uintptr_t computeLimit() {
   char here;
-  const char* low = nullptr;
+  uintptr_t top = reinterpret_cast<uintptr_t>(&here);
+  uintptr_t low = 0;
   size_t reserve = kReserve;
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
     void* addr = nullptr;
     size_t size = 0;
     if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
-      low = static_cast<const char*>(addr);
+      low = reinterpret_cast<uintptr_t>(addr);
       if (size / 4 < reserve) reserve = size / 4;
     }
     pthread_attr_destroy(&attr);
   }
-  const char* floor = &here - kMaxUse;
-  if (!low || low < floor) low = floor;
+  uintptr_t floor = top > kMaxUse ? top - kMaxUse : 0;
+  if (low < floor) low = floor;
   return low + reserve;
 }
-thread_local const char* stackLimit = nullptr;
+thread_local uintptr_t stackLimit = 0;
 }  // namespace
 
 bool stackHasRoom() {
   char probe;
   if (!stackLimit) stackLimit = computeLimit();
-  return &probe > stackLimit;
+  return reinterpret_cast<uintptr_t>(&probe) > stackLimit;
 }
 
 void stackOverflow(const Context& c) { c.fail("stack overflow"); }

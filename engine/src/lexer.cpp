@@ -65,6 +65,7 @@ bool Lexer::skipSpace(std::string& error) {
       // "#" comments: "//" is floor division.
       while (pos_ < src_.size() && src_[pos_] != '\n') pos_++;
     } else if (c == '/' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '*') {
+      markError();
       pos_ += 2;
       for (;;) {
         if (pos_ + 1 >= src_.size()) {
@@ -199,6 +200,7 @@ bool Lexer::next(Token& t, std::string& error) {
   t = Token();
   t.line = line_;
   t.col = col();
+  markError();
   if (pos_ >= src_.size()) {
     t.kind = Tok::End;
     return true;

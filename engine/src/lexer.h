@@ -33,8 +33,9 @@ class Lexer {
   explicit Lexer(std::string_view src) : src_(src) {}
   // Reads the next token; on a lexical error returns false with a message.
   bool next(Token& out, std::string& error);
-  int line() const { return line_; }
-  int col() const { return int(pos_ - lineStart_) + 1; }
+  // Where the last error's token or comment began.
+  int errorLine() const { return errLine_; }
+  int errorCol() const { return errCol_; }
 
  private:
   bool skipSpace(std::string& error);
@@ -45,6 +46,9 @@ class Lexer {
   size_t pos_ = 0;
   size_t lineStart_ = 0;
   int line_ = 1;
+  int errLine_ = 1, errCol_ = 1;
+  int col() const { return int(pos_ - lineStart_) + 1; }
+  void markError() { errLine_ = line_; errCol_ = col(); }
 };
 
 const char* tokName(Tok t);

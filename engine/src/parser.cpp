@@ -70,7 +70,7 @@ class Parser {
   void advance() {
     cur_ = std::move(peek_);
     std::string err;
-    if (!lex_.next(peek_, err)) throw ParseError{lex_.line(), lex_.col(), err};
+    if (!lex_.next(peek_, err)) throw ParseError{lex_.errorLine(), lex_.errorCol(), err};
   }
   [[noreturn]] void fail(const std::string& msg) { throw ParseError{cur_.line, cur_.col, msg}; }
   [[noreturn]] void failAt(const Token& t, const std::string& msg) { throw ParseError{t.line, t.col, msg}; }

@@ -124,7 +124,7 @@ Value userValue(void* ptr, TypeTag tag, UserDestructor dtor) {
   u->ptr = ptr;
   u->tag = tag;
   u->dtor = dtor;
-  u->bytes = 0;
+  u->bytes = -1;
   return Value::adopt(Type::User, u);
 }
 

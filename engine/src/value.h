@@ -97,7 +97,7 @@ struct User : Heap {
   void* ptr;
   TypeTag tag;
   UserDestructor dtor;  // non-null: the value owns ptr
-  int64_t bytes;        // declared length of lent memory, 0 = unknown
+  int64_t bytes;        // declared length of lent memory, -1 = unknown
 };
 Value userValue(void* ptr, TypeTag tag, UserDestructor dtor);
 

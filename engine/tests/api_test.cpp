@@ -1,0 +1,402 @@
+// The engine's C interface, driven the way hosts and plug-ins drive it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kvlib.h"
+
+namespace {
+
+std::string tempDir() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/kvlib-test-XXXXXX";
+    return std::string(mkdtemp(tmpl));
+  }();
+  return dir;
+}
+
+std::string writeScript(const std::string& name, const std::string& text) {
+  std::string path = tempDir() + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+// The test plug-in, loaded once here and again (the same load) by scripts.
+struct Plugin {
+  void* handle = dlopen(KV_TESTPLUG_PATH, RTLD_NOW | RTLD_GLOBAL);
+  int destroyed() { return reinterpret_cast<int (*)()>(dlsym(handle, "tp_destroyed_count"))(); }
+  int unwound() { return reinterpret_cast<int (*)()>(dlsym(handle, "tp_unwound_count"))(); }
+};
+Plugin& plugin() {
+  static Plugin p;
+  return p;
+}
+
+// Parses and runs a script that starts with "import kvtestplug;", binding an
+// empty array OUT that the script fills for the test to read.
+struct ScriptRun {
+  ScriptModule module = nullptr;
+  EngineContext ctx = nullptr;
+  ScriptValue out = nullptr;
+  char error[KV_MESSAGE_SIZE] = "";
+  int ok = -1;
+
+  explicit ScriptRun(const std::string& body, const std::string& name = "case.kvs") {
+    std::string path = writeScript(name, "import kvtestplug;\n" + body);
+    module = api_parse_file(path.c_str(), error);
+    if (!module) return;
+    ctx = api_get_context(module);
+    out = api_create_array(ctx, 0);
+    api_set_object(ctx, "OUT", out);
+    ok = api_exec_module(module, error);
+  }
+  ~ScriptRun() {
+    if (module) api_delete_module(module);
+  }
+  std::string get(const char* key) {
+    ScriptValue v = api_get_array_object(ctx, out, key);
+    return v ? api_get_string(ctx, v) : "<missing>";
+  }
+};
+
+TEST(Api, MethodsDispatchByTagAndFirstRegistrationServes) {
+  ScriptRun r("OUT.a = tp_new_a(1).name(); OUT.b = tp_new_b(2).name();");
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("a"), "A:1");
+  EXPECT_EQ(r.get("b"), "B:2");
+}
+
+TEST(Api, UnknownMethodNamesTheType) {
+  ScriptRun r("tp_new_b(1).cells();");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_NE(std::string(r.error).find("no method 'cells' for TPB values"), std::string::npos) << r.error;
+}
+
+struct OwnershipCase {
+  const char* body;
+  int diedDuringRun;
+  int diedInAll;
+};
+
+TEST(Api, OwnedValuesAreDestroyedExactlyOnce) {
+  const OwnershipCase cases[] = {
+      {"var x = tp_new_a(1); x = 0;", 1, 1},
+      {"var a = [tp_new_a(1)]; a[0] = 0;", 1, 1},
+      {"var a = {k: tp_new_a(1)}; a = null;", 1, 1},
+      {"function f() { var t = tp_new_a(1); return 0; } f();", 1, 1},
+      {"function f() { return tp_new_a(1); } var k = f(); k = 1;", 1, 1},
+      {"tp_new_a(1);", 1, 1},
+      {"G = tp_new_a(1);", 0, 1},
+      {"var a = [tp_new_a(1), tp_new_b(2)];", 0, 2},
+      {"var x = tp_new_a(1); var y = x; x = 0;", 0, 1},
+      {"var a = [tp_new_a(1)]; push(a, a[0]); a[0] = 0; a[1] = 0;", 1, 1},
+      {"var x = tp_new_a(1); tp_fail();", 0, 1},
+  };
+  for (const OwnershipCase& c : cases) {
+    int before = plugin().destroyed();
+    {
+      ScriptRun r(std::string("var before = tp_destroyed();\n") + c.body + "\nOUT.died = tp_destroyed() - before;");
+      if (r.ok == 1) {
+        EXPECT_EQ(r.get("died"), std::to_string(c.diedDuringRun)) << c.body;
+      }
+    }
+    EXPECT_EQ(plugin().destroyed() - before, c.diedInAll) << c.body;
+  }
+}
+
+TEST(Api, ErrorInHandlerUnwindsItAndNamesTheLine) {
+  int before = plugin().unwound();
+  ScriptRun r("var x = 1;\ntp_fail();\nOUT.after = 1;", "unwind.kvs");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(plugin().unwound() - before, 1);
+  std::string msg = r.error;
+  EXPECT_NE(msg.find("unwind.kvs:3: boom from a handler"), std::string::npos) << msg;
+  EXPECT_EQ(r.get("after"), "<missing>");
+}
+
+TEST(Api, InputErrorNamesTheFunction) {
+  ScriptRun r("tp_new_a(\"not a number\");");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_NE(std::string(r.error).find("case.kvs:2: tp_new_a: missing or bad arguments"), std::string::npos) << r.error;
+}
+
+TEST(Api, GetUserWithAnotherTagFails) {
+  ScriptRun r("var b = tp_new_b(1);\nOUT.id = tp_id_a(b);\n");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_NE(std::string(r.error).find("case.kvs:3: tp_id_a: missing or bad arguments (expected a TPA object, got a TPB object)"),
+            std::string::npos) << r.error;
+  ScriptRun ok("OUT.id = tp_id_a(tp_new_a(5));");
+  ASSERT_EQ(ok.ok, 1) << ok.error;
+  EXPECT_EQ(ok.get("id"), "5");
+}
+
+TEST(Api, GetSetProtocolOnUserValues) {
+  ScriptRun r("var a = tp_new_a(1);\na.colour = \"red\";\na[1, 2] = \"cell\";\nOUT.c = a.colour;\nOUT.d = a[1, 2];\n"
+        "a.colour += \"dish\";\nOUT.e = a.colour;");
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("c"), "red");
+  EXPECT_EQ(r.get("d"), "cell");
+  EXPECT_EQ(r.get("e"), "reddish");
+}
+
+TEST(Api, NestedCallsFromHandlers) {
+  ScriptRun r("function twice(v) { return tp_add(v, v); }\n"
+        "function deeper(v) { return tp_call(\"twice\", v) + 1; }\n"
+        "OUT.r = tp_call(\"twice\", 21);\nOUT.s = tp_call(\"deeper\", 5);\n"
+        "OUT.n = tp_call_count(\"twice\", 1000);");
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("r"), "42");
+  EXPECT_EQ(r.get("s"), "11");
+  EXPECT_EQ(r.get("n"), "1000");
+}
+
+TEST(Api, ErrorInNestedCallFailsTheRunAfterTheHandlerReturns) {
+  ScriptRun r("function bad(i) { if (i == 3) error(\"inner failure\"); return 1; }\n"
+        "OUT.n = tp_call_count(\"bad\", 10);\nOUT.after = 1;",
+        "nested.kvs");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_NE(std::string(r.error).find("nested.kvs:2: inner failure"), std::string::npos) << r.error;
+  EXPECT_EQ(r.get("n"), "<missing>");
+  EXPECT_EQ(r.get("after"), "<missing>");
+}
+
+TEST(Api, GlobalBoundBeforeRunIsSeenFilledAndShared) {
+  char error[KV_MESSAGE_SIZE] = "";
+  std::string path = writeScript("bind.kvs", "OUT.n = length(DATA);\nOUT.k = DATA.k;\nDATA.fromScript = 7;\n");
+  ScriptModule m = api_parse_file(path.c_str(), error);
+  ASSERT_TRUE(m) << error;
+  EngineContext ctx = api_get_context(m);
+  ScriptValue data = api_create_array(ctx, 0);
+  ScriptValue out = api_create_array(ctx, 0);
+  api_set_object(ctx, "DATA", data);
+  api_set_object(ctx, "OUT", out);
+  api_set_array_object(ctx, data, "k", api_create_string(ctx, "filled later"));  // after binding
+  api_set_array_object(ctx, data, "j", api_create_real(ctx, 2.5));
+  ASSERT_EQ(api_exec_module(m, error), 1) << error;
+  EXPECT_EQ(api_get_integer(ctx, api_get_array_object(ctx, out, "n")), 2);
+  EXPECT_STREQ(api_get_string(ctx, api_get_array_object(ctx, out, "k")), "filled later");
+  EXPECT_EQ(api_get_integer(ctx, api_get_array_object(ctx, data, "fromScript")), 7);
+  api_delete_module(m);
+}
+
+TEST(Api, ArraysByKeyAndPosition) {
+  ScriptValue a = api_create_array(nullptr, 2);
+  api_set_array_object(nullptr, a, "0", api_create_integer(nullptr, 10));
+  api_set_array_object(nullptr, a, "1", api_create_integer(nullptr, 11));
+  api_set_array_object(nullptr, a, "name", api_create_string(nullptr, "n"));
+  EXPECT_EQ(api_get_array_size(a), 3);
+  EXPECT_EQ(api_get_integer(nullptr, api_get_array_object2(nullptr, a, 1)), 11);
+  EXPECT_STREQ(api_get_string(nullptr, api_get_array_object2(nullptr, a, 2)), "n");
+  api_set_array_object2(nullptr, a, 0, api_create_integer(nullptr, 20));  // replaces, keeps the key
+  EXPECT_EQ(api_get_integer(nullptr, api_get_array_object(nullptr, a, "0")), 20);
+  api_set_array_object(nullptr, a, "name", api_create_integer(nullptr, 5));  // same key: replaced
+  EXPECT_EQ(api_get_array_size(a), 3);
+  api_set_array_object2(nullptr, a, 3, api_create_integer(nullptr, 30));  // one past the end: appended
+  EXPECT_EQ(api_get_integer(nullptr, api_get_array_object(nullptr, a, "3")), 30);
+  EXPECT_EQ(api_get_array_object2(nullptr, a, 9), nullptr);
+  EXPECT_EQ(api_get_array_object(nullptr, a, "missing"), nullptr);
+  EXPECT_EQ(api_get_array_size(api_create_integer(nullptr, 1)), 0);
+}
+
+TEST(Api, ReadersConvertOtherKinds) {
+  EXPECT_EQ(api_get_integer(nullptr, api_create_real(nullptr, -2.9)), -2);
+  EXPECT_EQ(api_get_integer(nullptr, api_create_string(nullptr, "12")), 12);
+  EXPECT_DOUBLE_EQ(api_get_number(nullptr, api_create_integer(nullptr, 3)), 3.0);
+  EXPECT_DOUBLE_EQ(api_get_real(nullptr, api_create_string(nullptr, "2.5")), 2.5);
+  EXPECT_STREQ(api_get_string(nullptr, api_create_integer(nullptr, 7)), "7");
+  EXPECT_STREQ(api_get_string(nullptr, nullptr), "");
+  EXPECT_TRUE(api_is_number(api_create_integer(nullptr, 1)));
+  EXPECT_FALSE(api_is_integer(api_create_real(nullptr, 1)));
+  EXPECT_EQ(api_get_type(api_create_user(nullptr, nullptr, 0, nullptr, 0x495341)), 0x495341u);
+  EXPECT_TRUE(api_is_user(api_create_user(nullptr, nullptr, 0, nullptr, 0)));
+}
+
+TEST(Api, LongMessagesAreCutToFitTheBuffer) {
+  struct Guarded {
+    char msg[KV_MESSAGE_SIZE];
+    char guard[64];
+  } g;
+  std::memset(g.guard, 0x5A, sizeof g.guard);
+  std::string path = writeScript("long.kvs", "import kvtestplug;\ntp_long_error(2000);\n");
+  ScriptModule m = api_parse_file(path.c_str(), g.msg);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(api_exec_module(m, g.msg), 0);
+  EXPECT_EQ(std::strlen(g.msg), size_t(KV_MESSAGE_SIZE - 1));
+  for (char ch : g.guard) ASSERT_EQ(ch, 0x5A);
+  api_delete_module(m);
+  // Multi-byte text is cut between characters, never inside one.
+  std::string utf(400, ' ');
+  std::string body = "error(\"";
+  for (int i = 0; i < 200; i++) body += "\xC3\xA9";  // é
+  path = writeScript("utf.kvs", body + "\");\n");
+  m = api_parse_file(path.c_str(), g.msg);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(api_exec_module(m, g.msg), 0);
+  size_t n = std::strlen(g.msg);
+  EXPECT_LE(n, size_t(KV_MESSAGE_SIZE - 1));
+  EXPECT_NE(uint8_t(g.msg[n - 1]), 0xC3);
+  api_delete_module(m);
+}
+
+TEST(Api, ParseErrorsAndUntouchedBufferOnSuccess) {
+  char msg[KV_MESSAGE_SIZE];
+  std::memset(msg, 'Q', sizeof msg);
+  std::string ok = writeScript("ok.kvs", "var x = 1;\n");
+  ScriptModule m = api_parse_file(ok.c_str(), msg);
+  ASSERT_TRUE(m);
+  for (char ch : msg) ASSERT_EQ(ch, 'Q');
+  api_delete_module(m);
+  std::string bad = writeScript("bad.kvs", "var x = 1;\nif (x { }\n");
+  EXPECT_EQ(api_parse_file(bad.c_str(), msg), nullptr);
+  EXPECT_EQ(std::string(msg), bad + ":2:7: expected ')' but found '{'");
+  EXPECT_EQ(api_parse_file((tempDir() + "/nowhere.kvs").c_str(), msg), nullptr);
+  EXPECT_NE(std::string(msg).find("cannot open script"), std::string::npos);
+  // A relative path under a base directory.
+  writeScript("rel.kvs", "var y = 2;\n");
+  m = api_parse_file2("rel.kvs", msg, tempDir().c_str());
+  ASSERT_TRUE(m) << msg;
+  api_delete_module(m);
+}
+
+TEST(Api, HostCallsAfterTheRunDoNotAccumulate) {
+  char error[KV_MESSAGE_SIZE] = "";
+  std::string path = writeScript("events.kvs",
+                                 "var count = 0;\nfunction onTimer(name, n) { count += n; return name + count; }\n"
+                                 "function broken() { return undefinedThing; }\n");
+  ScriptModule m = api_parse_file(path.c_str(), error);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(api_exec_module(m, error), 1) << error;
+  EngineContext ctx = api_get_context(m);
+  ScriptFunction f = api_get_func(ctx, "onTimer");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(api_get_func(ctx, "noSuchFunction"), nullptr);
+  EXPECT_EQ(api_call_func(ctx, nullptr, 0, nullptr), nullptr);
+  auto rss = [] {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    if (f) std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+  };
+  long start = 0;
+  for (int i = 0; i < 200000; i++) {
+    ScriptValue args[2] = {api_create_string(ctx, "timer"), api_create_integer(ctx, 1)};
+    ScriptValue r = api_call_func(ctx, f, 2, args);
+    ASSERT_TRUE(r);
+    if (i == 1000) start = rss();
+    if (i == 199999) {
+      EXPECT_STREQ(api_get_string(ctx, r), "timer200000");
+    }
+  }
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back on purpose
+  EXPECT_LT(rss() - start, 4L << 20);  // 200,000 calls: no growth per call
+#endif
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_call_func(ctx, api_get_func(ctx, "broken"), 0, nullptr), nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("events.kvs:3: undefined variable 'undefinedThing'"), std::string::npos) << err;
+  api_delete_module(m);
+}
+
+TEST(Api, LentMemoryIsBoundedByItsDeclaredLength) {
+  ScriptRun r("var t = tp_new_a(1);\nvar m = t.cells();\nvar v = view(m[0], \"double\");\n"
+        "OUT.n = length(v);\nv[7] = 5;\nvar w = view(m[0], \"double\", 8);\nOUT.last = w[7];\n"
+        "OUT.len = puttext(m[0], \"a text longer than sixty-four bytes, which must be cut to fit the memory\");\n"
+        "OUT.text = length(gettext(m[0]));\n");
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("n"), "8");
+  EXPECT_EQ(r.get("last"), "5.0");
+  EXPECT_EQ(r.get("len"), "63");
+  EXPECT_EQ(r.get("text"), "63");
+  ScriptRun past("var t = tp_new_a(1);\nvar v = view(t.cells()[0], \"double\", 9);\n");
+  EXPECT_EQ(past.ok, 0);
+  EXPECT_NE(std::string(past.error).find("run past the 64 bytes"), std::string::npos) << past.error;
+  ScriptRun idx("var t = tp_new_a(1);\nvar v = view(t.cells()[0], \"float\");\nv[16] = 1;\n");
+  EXPECT_EQ(idx.ok, 0);
+  EXPECT_NE(std::string(idx.error).find("index 16 out of range (buffer of 16)"), std::string::npos) << idx.error;
+  ScriptRun obj("var t = tp_new_a(1);\nview(t, \"byte\", 1);\n");
+  EXPECT_EQ(obj.ok, 0);  // a plug-in's own object is not memory to poke
+  ScriptRun none("var t = tp_new_a(1);\nview(t.cells(0)[0], \"double\", 1);\n");
+  EXPECT_EQ(none.ok, 0);  // a declared length of 0 bytes is a length, not "unknown"
+  EXPECT_NE(std::string(none.error).find("run past the 0 bytes"), std::string::npos) << none.error;
+}
+
+TEST(Api, LengthsOfValues) {
+  ScriptValue u = api_create_user(nullptr, nullptr, 0, nullptr, 0);
+  EXPECT_EQ(api_get_length(u), 0);
+  api_set_length(u, 256);
+  EXPECT_EQ(api_get_length(u), 256);
+  EXPECT_EQ(api_get_length(api_create_string(nullptr, "abc")), 0);
+}
+
+// Deep recursion stops with a message, on the main thread and on a thread
+// with a small stack, as a web server's workers have.
+void* recurseOnSmallStack(void* arg) {
+  auto* message = static_cast<std::string*>(arg);
+  ScriptRun r("function down(n) { return down(n + 1) + 1; }\ndown(0);\n", "deep.kvs");
+  *message = r.error;
+  return nullptr;
+}
+
+TEST(Api, DeepRecursionIsAnError) {
+  ScriptRun r("function down(n) { return down(n + 1) + 1; }\ndown(0);\n", "deep.kvs");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_NE(std::string(r.error).find("stack overflow"), std::string::npos) << r.error;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t t;
+  std::string message;
+  ASSERT_EQ(pthread_create(&t, &attr, recurseOnSmallStack, &message), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_NE(message.find("stack overflow"), std::string::npos) << message;
+}
+
+TEST(Api, ModulesRunConcurrentlyOnManyThreads) {
+  std::string path = writeScript("threads.kvs",
+                                 "import kvtestplug;\nvar s = 0;\nfor (var i = 0; i < 200; i++) s = tp_add(s, i);\n"
+                                 "var a = tp_new_a(ID);\nOUT.r = a.name() + \"/\" + s;\n");
+  std::vector<std::thread> threads;
+  std::vector<int> failures(8, 0);
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 500; k++) {
+        char error[KV_MESSAGE_SIZE] = "";
+        ScriptModule m = api_parse_file(path.c_str(), error);
+        if (!m) { failures[size_t(t)]++; continue; }
+        EngineContext ctx = api_get_context(m);
+        ScriptValue out = api_create_array(ctx, 1);
+        api_set_object(ctx, "OUT", out);
+        api_set_object(ctx, "ID", api_create_integer(nullptr, t * 1000 + k));
+        if (api_exec_module(m, error) != 1) failures[size_t(t)]++;
+        else {
+          std::string want = "A:" + std::to_string(t * 1000 + k) + "/19900";
+          if (want != api_get_string(ctx, api_get_array_object(ctx, out, "r"))) failures[size_t(t)]++;
+        }
+        api_delete_module(m);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 8; t++) EXPECT_EQ(failures[size_t(t)], 0) << "thread " << t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (!plugin().handle) {
+    std::fprintf(stderr, "cannot load the test plug-in: %s\n", dlerror());
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,161 @@
+// A plug-in used only by the engine's tests: globals and methods under two
+// type tags sharing one method name, owned objects that count their
+// destruction, and handlers that fail in each way a real module can.
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "kvlib.h"
+
+namespace {
+
+constexpr TypeTag kTagA = ('T' << 16) | ('P' << 8) | 'A';
+constexpr TypeTag kTagB = ('T' << 16) | ('P' << 8) | 'B';
+
+std::atomic<int> destroyed{0};
+std::atomic<int> raiiUnwound{0};
+
+struct Thing {
+  int64_t id;
+  double cells[8] = {0};
+  std::map<std::string, std::string> props;
+};
+
+void destroyThing(void* p) {
+  delete static_cast<Thing*>(p);
+  destroyed++;
+}
+
+ScriptValue newThing(EngineContext ctx, int32_t argc, ScriptValue* argv, TypeTag tag) {
+  if (argc < 1 || !api_is_integer(argv[0])) api_input_error(ctx);
+  Thing* t = new Thing();
+  t->id = api_get_integer(ctx, argv[0]);
+  return api_create_user(ctx, t, 0, destroyThing, tag);
+}
+
+extern "C" ScriptValue tp_new_a(EngineContext ctx, int32_t argc, ScriptValue* argv) { return newThing(ctx, argc, argv, kTagA); }
+extern "C" ScriptValue tp_new_b(EngineContext ctx, int32_t argc, ScriptValue* argv) { return newThing(ctx, argc, argv, kTagB); }
+
+ScriptValue nameOf(EngineContext ctx, int32_t argc, ScriptValue* argv, TypeTag tag, const char* prefix) {
+  if (argc < 1) api_input_error(ctx);
+  Thing* t = static_cast<Thing*>(api_get_user(ctx, argv[0], tag));
+  std::string s = prefix + std::to_string(t->id);
+  return api_create_string(ctx, s.c_str());
+}
+extern "C" ScriptValue tp_name_a(EngineContext ctx, int32_t argc, ScriptValue* argv) { return nameOf(ctx, argc, argv, kTagA, "A:"); }
+extern "C" ScriptValue tp_name_b(EngineContext ctx, int32_t argc, ScriptValue* argv) { return nameOf(ctx, argc, argv, kTagB, "B:"); }
+extern "C" ScriptValue tp_id_a(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 1) api_input_error(ctx);
+  return api_create_integer(ctx, static_cast<Thing*>(api_get_user(ctx, argv[0], kTagA))->id);
+}
+extern "C" ScriptValue tp_name_a_again(EngineContext ctx, int32_t, ScriptValue*) { return api_create_string(ctx, "second registration"); }
+
+// __get(obj, key...) / __set(obj, key..., value) keep texts by joined key.
+std::string joinedKey(EngineContext ctx, int32_t from, int32_t to, ScriptValue* argv) {
+  std::string k;
+  for (int32_t i = from; i < to; i++) {
+    if (i > from) k += ",";
+    k += api_get_string(ctx, argv[i]);
+  }
+  return k;
+}
+extern "C" ScriptValue tp_get(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  Thing* t = static_cast<Thing*>(api_get_user(ctx, argv[0], kTagA));
+  auto it = t->props.find(joinedKey(ctx, 1, argc, argv));
+  return it == t->props.end() ? nullptr : api_create_string(ctx, it->second.c_str());
+}
+extern "C" ScriptValue tp_set(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 3) api_input_error(ctx);
+  Thing* t = static_cast<Thing*>(api_get_user(ctx, argv[0], kTagA));
+  t->props[joinedKey(ctx, 1, argc - 1, argv)] = api_get_string(ctx, argv[argc - 1]);
+  return nullptr;
+}
+
+// Lends the object's eight doubles as untyped memory of a declared length.
+extern "C" ScriptValue tp_cells(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 1) api_input_error(ctx);
+  Thing* t = static_cast<Thing*>(api_get_user(ctx, argv[0], kTagA));
+  ScriptValue pair = api_create_array(ctx, 2);
+  ScriptValue mem = api_create_user(ctx, t->cells, 0, nullptr, 0);
+  api_set_length(mem, argc > 1 ? api_get_integer(ctx, argv[1]) : int64_t(sizeof t->cells));
+  api_set_array_object(ctx, pair, "0", mem);
+  api_set_array_object(ctx, pair, "1", api_create_integer(ctx, 8));
+  return pair;
+}
+
+extern "C" ScriptValue tp_add(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2 || !api_is_number(argv[0]) || !api_is_number(argv[1])) api_input_error(ctx);
+  if (api_is_integer(argv[0]) && api_is_integer(argv[1]))
+    return api_create_integer(ctx, api_get_integer(ctx, argv[0]) + api_get_integer(ctx, argv[1]));
+  return api_create_real(ctx, api_get_number(ctx, argv[0]) + api_get_number(ctx, argv[1]));
+}
+
+struct CountsUnwind {
+  ~CountsUnwind() { raiiUnwound++; }
+};
+extern "C" ScriptValue tp_fail(EngineContext ctx, int32_t, ScriptValue*) {
+  CountsUnwind guard;
+  api_runtime_error2(ctx, "boom ", "from a handler");
+}
+extern "C" ScriptValue tp_fail_input(EngineContext ctx, int32_t, ScriptValue*) {
+  CountsUnwind guard;
+  api_input_error(ctx);
+}
+extern "C" ScriptValue tp_long_error(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  std::string m(size_t(argc > 0 ? api_get_integer(ctx, argv[0]) : 2000), 'x');
+  m += "END";
+  api_runtime_error(ctx, m.c_str());
+}
+
+// tp_call(name, args...): calls a script function from inside a handler.
+extern "C" ScriptValue tp_call(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 1 || !api_is_string(argv[0])) api_input_error(ctx);
+  ScriptFunction f = api_get_func(ctx, api_get_string(ctx, argv[0]));
+  if (!f) api_runtime_error2(ctx, "no script function ", api_get_string(ctx, argv[0]));
+  ScriptValue r = api_call_func(ctx, f, argc - 1, argv + 1);
+  return r;
+}
+
+// tp_call_count(name, n): calls the function n times, counting the calls that returned.
+extern "C" ScriptValue tp_call_count(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  ScriptFunction f = api_get_func(ctx, api_get_string(ctx, argv[0]));
+  int64_t n = api_get_integer(ctx, argv[1]), done = 0;
+  for (int64_t i = 0; i < n; i++) {
+    ScriptValue arg = api_create_integer(ctx, i);
+    if (api_call_func(ctx, f, 1, &arg)) done++;
+  }
+  return api_create_integer(ctx, done);
+}
+
+extern "C" ScriptValue tp_destroyed(EngineContext ctx, int32_t, ScriptValue*) { return api_create_integer(ctx, destroyed.load()); }
+
+struct Registrar {
+  Registrar() {
+    api_add_primitive("tp_new_a", 0, tp_new_a);
+    api_add_primitive("tp_new_b", 0, tp_new_b);
+    api_add_primitive("name", kTagA, tp_name_a);
+    api_add_primitive("name", kTagB, tp_name_b);
+    api_add_primitive("name", kTagA, tp_name_a_again);  // repeated: the first stays
+    api_add_primitive("__get", kTagA, tp_get);
+    api_add_primitive("__set", kTagA, tp_set);
+    api_add_primitive("cells", kTagA, tp_cells);
+    api_add_primitive("tp_add", 0, tp_add);
+    api_add_primitive("tp_id_a", 0, tp_id_a);
+    api_add_primitive("tp_fail", 0, tp_fail);
+    api_add_primitive("tp_fail_input", 0, tp_fail_input);
+    api_add_primitive("tp_long_error", 0, tp_long_error);
+    api_add_primitive("tp_call", 0, tp_call);
+    api_add_primitive("tp_call_count", 0, tp_call_count);
+    api_add_primitive("tp_destroyed", 0, tp_destroyed);
+  }
+} registrar;
+
+}  // namespace
+
+// Read by the C++ tests through dlsym.
+extern "C" __attribute__((visibility("default"))) int tp_destroyed_count() { return destroyed.load(); }
+extern "C" __attribute__((visibility("default"))) int tp_unwound_count() { return raiiUnwound.load(); }
