@@ -1,0 +1,14 @@
+// Physical constants of the forest model.
+#ifndef SLVX_CONSTANTS_H
+#define SLVX_CONSTANTS_H
+
+namespace slvx {
+constexpr double kSigma = 5.67e-8;            // Stefan-Boltzmann (W/m2/K4)
+constexpr double kVonKarman = 0.41;
+constexpr double kCpAir = 1004.64;            // specific heat of air (J/kg/K)
+constexpr double kLatentHeat = 2510400.0;     // latent heat of vaporisation (J/kg)
+constexpr double kCpWater = 4180.0;           // specific heat of water (J/kg/K)
+constexpr double kFreezing = 273.16;          // freezing point (K)
+}  // namespace slvx
+
+#endif

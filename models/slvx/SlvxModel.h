@@ -1,0 +1,125 @@
+// The forest model: an hourly two-layer (canopy and ground) model of energy,
+// water and carbon exchange with living and litter carbon pools, driven by a
+// comma-separated forcing file and run over spin-up years.
+#ifndef SLVX_MODEL_H
+#define SLVX_MODEL_H
+
+#include <cstddef>
+#include <fstream>
+#include <vector>
+
+#include "kvlib.h"
+
+// Quantities one step computes and hands from section to section; kept
+// after the step so that tests can check the step's balances.
+struct SlvxStepTerms {
+    // radiation (W/m2)
+    double Lnet = 0, Lu = 0, Ls = 0, Lg = 0;
+    double Su = 0, Ss = 0, Sg = 0, Sc = 0, PAR = 0, Rn = 0;
+    // stability and winds
+    double rho = 0;                       // air density (kg/m3)
+    double zeta1 = 0, zeta2 = 0;
+    double psih1 = 0, psim1 = 0, psih2 = 0, psim2 = 0;
+    double L1 = 0, utop = 0, aw = 0, ub = 0;
+    // conductances (m/s; gbc in mol/m2/s)
+    double ga = 0, gaw = 0, gg = 0, ggw = 0, ghu = 0, gvu = 0, ghs = 0, gvs = 0, gbc = 0;
+    // photosynthesis (mol/m2/s)
+    double Gamma = 0, Vm = 0, Ag = 0, An = 0;
+    // canopy water (kg/m2/s)
+    double Iu = 0, Is = 0, Pg = 0, Du = 0, Ds = 0;
+    double Eu1 = 0, Es1 = 0, Tr1 = 0, Eu2 = 0, Es2 = 0, Tr2 = 0, Eg = 0;
+    double qu = 0, qs = 0;                // saturation humidity of leaves and stems at the start of the step
+    double qg = 0;                        // ground surface humidity (kg/kg)
+    double rst = 0;                       // resistance to transpiration (s/m)
+    double fu = 0, fs = 0;                // wet fractions of leaves and stems after drip
+    double LE = 0;                        // latent heat flux (W/m2)
+    double Tg0 = 0;                       // ground temperature at the start of the step (K)
+    // soil
+    double G = 0;                         // ground heat flux (W/m2)
+    // carbon
+    double NPP = 0;                       // kg C/m2/s
+    double ku = 0, ks = 0, kf = 0, kr = 0; // litter decomposition rates (1/s)
+    double NEE = 0;                       // kg C/ha per step (the output column)
+};
+
+// Stability corrections for heat and momentum of a stability parameter zeta.
+struct SlvxStability {
+    double psih;
+    double psim;
+};
+SlvxStability stabilityCorrections(double zeta);
+
+class SlvxModel {
+public:
+    SlvxModel();
+
+    // --- engine-facing members
+    std::ifstream input;
+    std::ofstream output;
+    EngineContext callbackContext = nullptr;
+    ScriptFunction callbackFunction = nullptr;
+
+    // --- the parameter block, in the order of the parameter table
+    double latitude, longitude, elevation;
+    double reserved;  // kept at 0, never used
+    double spinup, dt;
+    double afr_u, afr_s, afr_f, afr_r, coef_b;
+    double c_u, c_s, c_f, c_r, c_lu, c_ls, c_lf, c_lr;
+    double cp_u, cp_s, cp_sm, cp_org, coef_stomatal, dim_u, dim_s, diffuse_depth;
+    double f_water, f_air, f_soil, fr_par, fr_org, fr_loss, gs_u, gamma_u;
+    double ko15, kc15, lambda, leaf_width, o2, psie, porosity;
+    double resp_u, resp_s, resp_f, resp_r, reflectivity, rough_u, rough_g;
+    double sla, sai, soil_density, stress, shf_total, shf_ground, t_drip, tau15;
+    double tau_u, tau_s, tau_f, tau_r, thick_g, thick_d, theta_g, theta_d;
+    double theta_fc, theta_wilt, transm_u, transm_s, ustar_a1, ustar_2g;
+    double z_obs, z_1, z_2;
+
+    // --- the state block
+    double eps_s = 0, co2_a = 0.000365, ci = 0, cs = 0, cap_g = 0, cap_d = 0;
+    double drain = 0, d_0 = 0, eps_u = 0, air_g = 0, air_d = 0, frac_solid = 0;
+    double lw_in = 0, sw_in = 0, w_u = 0, w_s = 0, w_g = 0, w_d = 0, psi_grad = 0;
+    double lambda_g = 0, lambda_d = 0, lai = 0, p_air = 97585.13, prec = 0;
+    double q_c = 0.01, q_air = 0, rh_c = 0.3, phi = 0, t_air = 0;
+    double t_s = 298.16, t_u = -1, t_g = 298.16, t_d = 298.16, t_c = 298.16;
+    double hour = 0, u_air = 0, u_c = 0.01, beta_g = 0, beta_d = 0, wcap_s = 0;
+    double wsat_g = 0, wsat_d = 0, wwilt_g = 0, wwilt_d = 0, wfc_g = 0, wfc_d = 0;
+    double year = 0, day_of_year = 0, z_c = 0;
+
+    // The terms of the last step.
+    SlvxStepTerms terms;
+
+    // Saturation specific humidity (kg/kg) at temperature T (K) and p_air.
+    double qsat(double T) const;
+
+    // Run driver: reads the input, spins up, writes the output. Failures are
+    // reported through errorContext with api_runtime_error.
+    void run(EngineContext errorContext);
+    void runRecords(const std::vector<double>& records, std::size_t count);
+    void copyRecord(const double* record);
+    void setUp();
+    void initFirstRecord();
+    void step();
+
+private:
+    void reportProgress();
+    void writeHeader();
+    void writeOutputRow();
+
+    // Sections of the step, in order.
+    void stepPrecipitationAndAbsorptivity();
+    void stepRadiation();
+    void stepStabilityAndWinds();
+    void stepConductances();
+    void stepPhotosynthesis();
+    void stepCanopyWater();
+    void stepEnergyBalance();
+    void stepSurfaceFluxes();
+    void stepSoilWater();
+    void stepSoilHeat();
+    void stepCarbon();
+
+    // Soil heat capacities and conductivities from the current soil water.
+    void updateSoilThermalProperties();
+};
+
+#endif

@@ -1,0 +1,94 @@
+// Time-step sections 1 to 4: precipitation rate, radiation, stability,
+// winds and conductances.
+#include <algorithm>
+#include <cmath>
+
+#include "SlvxConstants.h"
+#include "SlvxModel.h"
+
+using namespace slvx;
+
+void SlvxModel::stepPrecipitationAndAbsorptivity() {
+    prec = prec / dt;  // mm per step to kg/m2/s
+    eps_u = 1 - std::exp(-lai / (2 * diffuse_depth));
+}
+
+void SlvxModel::stepRadiation() {
+    SlvxStepTerms& s = terms;
+    const double Tu4 = std::pow(t_u, 4), Ts4 = std::pow(t_s, 4), Tg4 = std::pow(t_g, 4);
+
+    // longwave (W/m2)
+    s.Lnet = lw_in - eps_u * kSigma * Tu4 - (1 - eps_u) * eps_s * kSigma * Ts4 -
+             (1 - eps_s) * (1 - eps_u) * kSigma * Tg4;
+    s.Ls = eps_u * eps_s * kSigma * Tu4 + eps_s * kSigma * Tg4 + eps_s * (1 - eps_u) * lw_in -
+           2 * eps_s * kSigma * Ts4;
+    s.Lg = (1 - eps_s) * eps_u * kSigma * Tu4 + (1 - eps_s) * (1 - eps_u) * lw_in +
+           eps_s * kSigma * Ts4 - kSigma * Tg4;
+    s.Lu = (1 - eps_s) * eps_u * kSigma * Tg4 + eps_s * eps_u * kSigma * Ts4 + eps_u * lw_in -
+           2 * eps_u * kSigma * Tu4;
+
+    // shortwave (W/m2)
+    if (sw_in > 0) {
+        s.Su = (1 - reflectivity - transm_u) * sw_in;
+        s.Ss = transm_u * (1 - transm_s) * sw_in;
+        s.Sg = transm_u * transm_s * sw_in;
+        s.Sc = (1 - reflectivity - transm_u * transm_s) * sw_in;
+        s.PAR = 0.4432 * sw_in;
+    } else {
+        s.Su = s.Ss = s.Sg = s.Sc = s.PAR = 0;
+    }
+    s.Rn = s.Sc + s.Lnet;
+}
+
+void SlvxModel::stepStabilityAndWinds() {
+    SlvxStepTerms& s = terms;
+    s.rho = p_air / (287.04 * t_c);
+
+    s.zeta1 = z_c * 4.0205256 * shf_total /
+              (std::pow(ustar_a1, 3) * ((t_air + t_c) / 2) * (-41592.096));
+    s.zeta2 = rough_g * 4.0205256 * shf_ground /
+              (std::pow(ustar_2g, 3) * ((t_c + t_g) / 2) * (-41592.096));
+    const SlvxStability above = stabilityCorrections(s.zeta1);
+    const SlvxStability ground = stabilityCorrections(s.zeta2);
+    s.psih1 = above.psih;
+    s.psim1 = above.psim;
+    s.psih2 = ground.psih;
+    s.psim2 = ground.psim;
+
+    s.L1 = std::log((z_obs - d_0) / rough_u);
+    ustar_a1 = kVonKarman * u_air / (s.L1 + s.psim1);
+
+    // wind at the canopy top and its extinction through the canopy (m/s)
+    s.utop = std::max(0.1, (std::log((z_1 - d_0) / rough_u) + s.psim1) * ustar_a1 / kVonKarman);
+    s.aw = std::sqrt(0.2 * lai * z_1 /
+                     std::pow(6 * leaf_width * leaf_width * z_1 / (3.141593 * lai), 0.333333));
+    u_c = std::max(0.1, s.utop * std::exp((z_c / z_1 - 1) * s.aw));
+    s.ub = std::max(0.1, s.utop * std::exp((z_2 / z_1 - 1) * s.aw));
+
+    ustar_2g = kVonKarman * s.ub / (std::log(z_2 / rough_g) + s.psim2);
+}
+
+void SlvxModel::stepConductances() {
+    SlvxStepTerms& s = terms;
+    const double k2 = kVonKarman * kVonKarman;
+
+    double D1 = (s.L1 + s.psih1) * (s.L1 + s.psim1);
+    if (D1 == 0) D1 = 0.1;
+    s.ga = k2 * u_air / D1;
+    s.gaw = 0.622 * s.ga;
+
+    const double L2 = std::log(z_c / rough_g);
+    const double D2 = (L2 + s.psim2) * (L2 + s.psih2);
+    s.gg = k2 * u_c / D2;
+    s.ggw = 0.622 * s.gg;
+
+    const double ru = std::sqrt(u_c / dim_u);
+    s.ghu = std::max(0.159, 0.135 * ru) * 0.029 / s.rho;
+    s.gvu = std::max(0.173, 0.147 * ru) * 0.018 / s.rho;
+
+    const double rs = std::sqrt(u_c / dim_s);
+    s.ghs = std::max(0.159, 0.135 * rs) * 0.029 / s.rho;
+    s.gvs = std::max(0.173, 0.147 * rs) * 0.018 / s.rho;
+
+    s.gbc = std::min(10.0, std::max(0.1, 0.11 * ru));  // mol/m2/s
+}

@@ -1,0 +1,77 @@
+// Time-step sections 12 and 13: net primary production, the eight carbon
+// pools and the output row.
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "SlvxConstants.h"
+#include "SlvxModel.h"
+
+using namespace slvx;
+
+namespace {
+constexpr double kMolPerKgC = 83.33333333333333;
+constexpr double kPerYear003 = 9.512937595129376e-10;  // 0.03 per year of 31536000 s (1/s)
+constexpr double kPerYear3 = 9.512937595129376e-8;     // 3 per year (1/s)
+
+double limitUnit(double v) { return std::max(std::min(v, 1.0), 0.0); }
+}  // namespace
+
+void SlvxModel::stepCarbon() {
+    SlvxStepTerms& s = terms;
+    const double fr = std::exp((0.0034702942809550245 - 2 / (t_g + t_d)) * 3500);  // roots
+    const double fst = std::exp((0.00347 - 1 / t_s) * 3500);                       // stems
+
+    // kg C/m2/s
+    s.NPP = (s.An - fst * c_s * kMolPerKgC * kPerYear003 * lambda -
+             c_f * kMolPerKgC * kPerYear3 * fr - c_r * kMolPerKgC * kPerYear003 * fr * lambda) *
+            (1 - fr_loss) * 0.012;
+
+    const double q10_g = std::pow(2.0, (t_g - kFreezing - 10) / 10);
+    const double q10_d = std::pow(2.0, (t_d - kFreezing - 10) / 10);
+    const double mg = limitUnit(0.75 * w_g / wsat_g + 0.25);
+    const double md = limitUnit(0.75 * w_d / wsat_d + 0.25);
+
+    c_u += (afr_u * s.NPP - c_u / tau_u) * dt;
+    lai = sla * c_u;
+    c_s += (afr_s * s.NPP - c_s / tau_s) * dt;
+    c_f += (afr_f * s.NPP - c_f / tau_f) * dt;
+    c_r += (afr_r * s.NPP - c_r / tau_r) * dt;
+
+    s.ku = mg * q10_g * resp_u;
+    s.ks = mg * q10_g * resp_s;
+    s.kf = (md + mg) * (q10_d + q10_g) * 0.25 * resp_f;
+    s.kr = (md + mg) * (q10_d + q10_g) * 0.25 * resp_r;
+    c_lu += (c_u / tau_u - s.ku * c_lu) * dt;
+    c_ls += (c_s / tau_s - s.ks * c_ls) * dt;
+    c_lf += (c_f / tau_f - s.kf * c_lf) * dt;
+    c_lr += (c_r / tau_r - s.kr * c_lr) * dt;
+
+    // kg C/ha per step
+    s.NEE = (s.ku * c_lu + s.ks * c_ls + s.kf * c_lf + s.kr * c_lr - s.NPP) * dt * 10000;
+}
+
+void SlvxModel::writeOutputRow() {
+    const SlvxStepTerms& s = terms;
+    const double row[13] = {
+        year,
+        day_of_year,
+        hour,
+        s.Rn,                         // W/m2
+        s.PAR * 10 / 2.35,            // umol/m2/s
+        s.G,                          // W/m2
+        shf_total,                    // W/m2
+        s.LE,                         // W/m2
+        s.NEE,                        // kg C/ha per step
+        s.NPP * dt * 10000,           // kg C/ha per step
+        s.Ag * 12 * dt,               // g C/m2 per step
+        fr_par * s.PAR * dt / 1e6,    // MJ/m2 per step
+        lai,                          // m2/m2
+    };
+    for (int i = 0; i < 13; ++i) {
+        if (i > 0) output << ", ";
+        output << row[i];
+    }
+    output << '\n';
+    output.flush();
+}

@@ -1,0 +1,88 @@
+// Time-step sections 10 and 11: water of the two soil layers and soil heat
+// with the ground heat flux.
+#include <algorithm>
+#include <cmath>
+
+#include "SlvxModel.h"
+
+void SlvxModel::stepSoilWater() {
+    SlvxStepTerms& s = terms;
+    const double b = coef_b;
+
+    theta_g = w_g / (1000 * thick_g);
+    theta_d = w_d / (1000 * thick_d);
+    const double sg = theta_g / phi, sd = theta_d / phi;  // relative saturations
+
+    const double Kg = 0.0032 * std::pow(sg, 2 * b + 3);  // hydraulic conductivity (mm/s)
+    const double Kd = 0.0032 * std::pow(sd, 2 * b + 3);
+    const double psi_g = psie * std::pow(sg, -b);  // suction (mm)
+    const double psi_d = psie * std::pow(sd, -b);
+
+    // exchange from the top to the deep layer (mm/s)
+    const double Q = -(1000 * (thick_d + thick_g) + 2 * (psi_g - psi_d)) /
+                     (1000 * thick_g / Kg + 1000 * thick_d / Kd);
+
+    const double Fi = 0.0032 * (psi_grad * sg + 1 - psi_grad);  // infiltration capacity (mm/s)
+    const double Pin = s.Du + s.Pg + s.Ds;
+
+    double W = w_g + (std::min(Fi, Pin) - Q - s.Eg) * dt;
+    if (W > wsat_g) {
+        const double excess = W - wsat_g;
+        if (w_d < wsat_d) {
+            if (wsat_d - w_d >= excess)
+                w_d += excess;
+            else
+                w_d = wsat_d;  // the rest is lost
+        }
+        W = wsat_g;
+    }
+    double a = 0;
+    if (W < wwilt_g) {
+        a = W - wwilt_g;
+        W = wwilt_g;
+    }
+
+    double Z = w_d + (a / dt + Q - drain - s.Tr2) * dt;
+    if (Z > wsat_d) {
+        const double excess = Z - wsat_d;
+        if (wsat_g - W < excess)
+            W = wsat_g;
+        else
+            W += excess;
+        Z = wsat_d;
+    }
+    double a_deep = 0;
+    if (Z < wwilt_d) {
+        a_deep = Z - wwilt_d;
+        Z = wwilt_d;
+    }
+
+    w_g = W;
+    w_d = Z;
+    drain = a_deep / dt + Kd;  // for the next step
+
+    beta_g = std::min(1.0, (W - wwilt_g) / (wfc_g - wwilt_g));
+    beta_d = std::min(1.0, (Z - wwilt_d) / (wfc_d - wwilt_d));
+
+    air_d = porosity - theta_d;
+    air_g = porosity - theta_g;
+    updateSoilThermalProperties();
+}
+
+void SlvxModel::stepSoilHeat() {
+    SlvxStepTerms& s = terms;
+    const double t_d_before = t_d;
+    t_d = t_d + (t_g - t_d) * (dt / cap_d) / (thick_d / (2 * lambda_d) + thick_g / (2 * lambda_g));
+
+    // positive when the soil gives off heat (W/m2)
+    double G = (t_d_before - t_d) * cap_d / dt + (s.Tg0 - t_g) * cap_g / dt;
+    if (G < -60) {
+        t_g += (G + 60) * dt / cap_g;
+        G = -60;
+    }
+    if (G > 20) {
+        t_g += (G - 20) * dt / cap_g;
+        G = 20;
+    }
+    s.G = G;
+}

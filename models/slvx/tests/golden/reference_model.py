@@ -1,0 +1,406 @@
+"""Reference forest model in plain Python, transcribed from the model's
+equations on its own, to check the plug-in's output rows."""
+import math
+
+SIGMA = 5.67e-8
+KARMAN = 0.41
+CPA = 1004.64
+LV = 2510400.0
+CW = 4180.0
+TFREEZE = 273.16
+
+DEFAULTS = dict(
+    latitude=0, longitude=0, elevation=0, spinup=30, dt=3600,
+    afr_u=0.35, afr_s=0.25, afr_f=0.35, afr_r=0.05, coef_b=9.066,
+    c_u=0.36, c_s=18, c_f=0.1, c_r=0.75, c_lu=0.5, c_ls=0.25, c_lf=0.45, c_lr=0.15,
+    cp_u=2109, cp_s=21090, cp_sm=870, cp_org=1920, coef_stomatal=7,
+    dim_u=0.072, dim_s=0.1, diffuse_depth=1, f_water=0.92, f_air=1.75, f_soil=0.54,
+    fr_par=0.87, fr_org=0.5, fr_loss=0.3, gs_u=0, gamma_u=0.015, ko15=0.25,
+    kc15=0.00015, lambda_=0.1, leaf_width=0.1, o2=0.21, psie=223.9, porosity=0.477,
+    resp_u=1.242e-8, resp_s=1.242e-8, resp_f=1.0212e-8, resp_r=1.0212e-8,
+    reflectivity=0.09, rough_u=4.0, rough_g=0.005, sla=13, sai=1, soil_density=2650,
+    stress=-5, shf_total=20.2, shf_ground=-18.5, t_drip=43200, tau15=4500,
+    tau_u=31536000, tau_s=788400000, tau_f=31536000, tau_r=788400000,
+    thick_g=0.1, thick_d=4.9, theta_g=0.36, theta_d=0.36, theta_fc=0.36,
+    theta_wilt=0.23, transm_u=0.16, transm_s=0.19, ustar_a1=0.01, ustar_2g=0.01,
+    z_obs=65, z_1=40, z_2=30,
+)
+
+
+def psi_pair(zeta):
+    z = min(zeta, 3.0)
+    if z < -3.0:
+        z = -3.0
+    if z >= 0:
+        h = 6.0 * math.log(1.0 + z)
+        return h, h
+    h = -2.0 * math.log((1.0 + math.sqrt(1.0 - 16.0 * z)) / 2.0)
+    return h, 0.6 * h
+
+
+class Forest:
+    def __init__(self, **overrides):
+        self.p = dict(DEFAULTS)
+        self.p.update(overrides)
+        # state with constructor values
+        self.co2_a = 0.000365
+        self.ci = 0.0
+        self.cs = 0.0
+        self.w_u = 0.0
+        self.w_s = 0.0
+        self.p_air = 97585.13
+        self.q_c = 0.01
+        self.rh_c = 0.3
+        self.t_s = 298.16
+        self.t_u = -1.0
+        self.t_g = 298.16
+        self.t_d = 298.16
+        self.t_c = 298.16
+        self.u_c = 0.01
+
+    def qsat(self, T):
+        tc = T - TFREEZE
+        e = 610.78 * 10.0 ** (7.5 * tc / (tc + 237.3))
+        return 0.622 * e / (self.p_air - 0.378 * e)
+
+    def soil_heat_props(self):
+        p = self.p
+        self.cap_d = p['soil_density'] * p['thick_d'] * self.frac_solid * p['cp_sm'] + self.w_d * 4180
+        self.cap_g = (p['fr_org'] * 2 * (p['c_ls'] + p['c_lu']) * p['cp_org']
+                      + p['soil_density'] * p['thick_g'] * self.frac_solid * p['cp_sm']
+                      + self.w_g * 4180)
+
+        def lam(theta, a):
+            num = 0.025 * p['f_air'] * a + 0.596 * p['f_water'] * theta + 2.5 * p['f_soil'] * self.frac_solid
+            den = p['f_soil'] * self.frac_solid + p['f_air'] * a + p['f_water'] * theta
+            return num / den
+        self.lambda_g = lam(p['theta_g'], self.air_g)
+        self.lambda_d = lam(p['theta_d'], self.air_d)
+
+    def setup(self):
+        p = self.p
+        p['rough_u'] = 0.1 * p['z_1']
+        self.d_0 = 0.7 * p['z_1']
+        self.z_c = p['rough_u'] + self.d_0
+        self.eps_s = 1 - math.exp(-p['sai'] / (2 * p['diffuse_depth']))
+        self.wcap_s = 0.1 * p['sai']
+        self.lai = p['sla'] * p['c_u']
+        self.phi = p['porosity']
+        self.air_g = p['porosity'] - p['theta_g']
+        self.air_d = p['porosity'] - p['theta_d']
+        self.frac_solid = 1 - p['porosity']
+        self.wfc_g = p['theta_fc'] * p['thick_g'] * 1000
+        self.wfc_d = p['theta_fc'] * p['thick_d'] * 1000
+        self.wsat_g = p['thick_g'] * p['porosity'] * 1000
+        self.wsat_d = p['thick_d'] * p['porosity'] * 1000
+        self.wwilt_g = p['theta_wilt'] * p['thick_g'] * 1000
+        self.wwilt_d = p['theta_wilt'] * p['thick_d'] * 1000
+        self.w_g = p['theta_g'] * p['thick_g'] * 1000
+        self.w_d = p['theta_d'] * p['thick_d'] * 1000
+        self.drain = 1e-6
+        self.beta_g = min(1.0, (self.w_g - self.wwilt_g) / (self.wfc_g - self.wwilt_g))
+        self.beta_d = min(1.0, (self.w_d - self.wwilt_d) / (self.wfc_d - self.wwilt_d))
+        self.psi_grad = p['psie'] * p['coef_b'] / (-1000 * p['thick_g'])
+        self.soil_heat_props()
+
+    def load(self, rec):
+        (self.year, self.doy, self.hour, self.t_air, self.q_air, self.u_air,
+         self.sw_in, self.lw_in, self.prec, self.p_air, co2) = rec
+        self.co2_a = co2 * 1e-6
+
+    def first_record(self):
+        self.t_c = self.t_s = self.t_u = self.t_g = self.t_d = self.t_air
+        qs = self.qsat(self.t_air)
+        self.rh_c = max(0.3, self.q_c / qs)
+        if self.q_c > qs:
+            self.q_c = qs
+            self.rh_c = 1.0
+        self.ci = self.co2_a
+        self.cs = self.co2_a
+        self.u_c = self.u_air
+
+    def step(self):
+        p = self.p
+        dt = p['dt']
+        lai = self.lai
+        sai = p['sai']
+        # 1
+        self.prec = self.prec / dt
+        P = self.prec
+        eu = 1 - math.exp(-lai / (2 * p['diffuse_depth']))
+        es = self.eps_s
+        # 2
+        Tu, Ts, Tg = self.t_u, self.t_s, self.t_g
+        lw = self.lw_in
+        Lnet = lw - eu * SIGMA * Tu ** 4 - (1 - eu) * es * SIGMA * Ts ** 4 - (1 - es) * (1 - eu) * SIGMA * Tg ** 4
+        Ls = eu * es * SIGMA * Tu ** 4 + es * SIGMA * Tg ** 4 + es * (1 - eu) * lw - 2 * es * SIGMA * Ts ** 4
+        Lg = (1 - es) * eu * SIGMA * Tu ** 4 + (1 - es) * (1 - eu) * lw + es * SIGMA * Ts ** 4 - SIGMA * Tg ** 4
+        Lu = (1 - es) * eu * SIGMA * Tg ** 4 + es * eu * SIGMA * Ts ** 4 + eu * lw - 2 * eu * SIGMA * Tu ** 4
+        sw = self.sw_in
+        if sw > 0:
+            Su = (1 - p['reflectivity'] - p['transm_u']) * sw
+            Ss = p['transm_u'] * (1 - p['transm_s']) * sw
+            Sg = p['transm_u'] * p['transm_s'] * sw
+            Sc = (1 - p['reflectivity'] - p['transm_u'] * p['transm_s']) * sw
+            PAR = 0.4432 * sw
+        else:
+            Su = Ss = Sg = Sc = PAR = 0.0
+        Rn = Sc + Lnet
+        # 3
+        rho = self.p_air / (287.04 * self.t_c)
+        z1 = self.z_c * 4.0205256 * p['shf_total'] / (p['ustar_a1'] ** 3 * ((self.t_air + self.t_c) / 2) * (-41592.096))
+        z2 = p['rough_g'] * 4.0205256 * p['shf_ground'] / (p['ustar_2g'] ** 3 * ((self.t_c + self.t_g) / 2) * (-41592.096))
+        ph1, pm1 = psi_pair(z1)
+        ph2, pm2 = psi_pair(z2)
+        L1 = math.log((p['z_obs'] - self.d_0) / p['rough_u'])
+        p['ustar_a1'] = 0.41 * self.u_air / (L1 + pm1)
+        utop = max(0.1, (math.log((p['z_1'] - self.d_0) / p['rough_u']) + pm1) * p['ustar_a1'] / 0.41)
+        aw = math.sqrt(0.2 * lai * p['z_1'] / ((6 * p['leaf_width'] ** 2 * p['z_1'] / (3.141593 * lai)) ** 0.333333))
+        self.u_c = max(0.1, utop * math.exp((self.z_c / p['z_1'] - 1) * aw))
+        ub = max(0.1, utop * math.exp((p['z_2'] / p['z_1'] - 1) * aw))
+        p['ustar_2g'] = 0.41 * ub / (math.log(p['z_2'] / p['rough_g']) + pm2)
+        # 4
+        D1 = (L1 + ph1) * (L1 + pm1)
+        if D1 == 0:
+            D1 = 0.1
+        ga = 0.41 ** 2 * self.u_air / D1
+        gaw = 0.622 * ga
+        L2 = math.log(self.z_c / p['rough_g'])
+        D2 = (L2 + pm2) * (L2 + ph2)
+        gg = 0.41 ** 2 * self.u_c / D2
+        ggw = 0.622 * gg
+        ru = math.sqrt(self.u_c / p['dim_u'])
+        ghu = max(0.159, 0.135 * ru) * 0.029 / rho
+        gvu = max(0.173, 0.147 * ru) * 0.018 / rho
+        rs = math.sqrt(self.u_c / p['dim_s'])
+        ghs = max(0.159, 0.135 * rs) * 0.029 / rho
+        gvs = max(0.173, 0.147 * rs) * 0.018 / rho
+        gbc = 0.11 * ru
+        gbc = min(10.0, max(0.1, gbc))
+        # 5
+        Tl = max(1e-5, self.t_u - 273.16)
+        x = max(0.0, 0.00347 - 1 / Tl)
+        fw = (1 - math.exp(p['stress'] * self.beta_d)) / (1 - math.exp(p['stress']))
+        Vm = 8.5e-5 * math.exp(3500 * x) / ((1 + math.exp(0.4 * (5 - Tl))) * (1 + math.exp(0.4 * (Tl - 50)))) * fw
+        gam = p['o2'] / (2 * p['tau15'] * math.exp(-5000 * x))
+        Kc = p['kc15'] * math.exp(6000 * x)
+        Ko = p['ko15'] * math.exp(1400 * x)
+        c = min(self.ci, 0.002)
+        c = max(c, 1.05 * gam)
+        if PAR > 0:
+            Je = p['fr_par'] * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam)
+        else:
+            Je = 0.0
+        Jc = Vm * (c - gam) / (Kc * (1 + p['o2'] / Ko) + c)
+        Ag = min(Je, Jc)
+        An = Ag - p['gamma_u'] * Vm
+        self.cs = max(1.05 * gam, (self.co2_a + self.cs - An / gbc) / 2)
+        gmin = 0.01 * fw
+        gs = max(gmin, (p['coef_stomatal'] * An * self.rh_c / self.cs + gmin + p['gs_u']) / 2)
+        gs = max(gs, 1e-5)
+        p['gs_u'] = gs
+        ci = (self.cs + c - 1.6 * An / gs) / 2
+        ci = min(ci, 0.002)
+        self.ci = max(ci, 1.05 * gam)
+        # 6
+        qu = self.qsat(self.t_u)
+        qs = self.qsat(self.t_s)
+        qg = min(1.0, (1 - math.exp(-(p['theta_g'] / self.phi) ** 2)) / (1 - math.exp(-1))) * self.qsat(self.t_g)
+        fu = min(0.8, self.w_u / (0.1 * lai))
+        fs = min(0.8, self.w_s / self.wcap_s)
+        rst = rho / (0.029 * gs) + 1 / gvu
+        Tr1 = self.beta_d * max(0.0, (qu - self.q_c) * lai * rho * (1 - fu) / rst)
+
+        def evap(qcan, qsurf, f, gv, area, w, cap):
+            if qcan <= qsurf:
+                return min(f * gv * (qsurf - qcan) * area * rho, 0.98 * w / dt)
+            return max(gv * (qsurf - qcan) * area * rho, (w - cap) / dt)
+
+        Eu1 = evap(self.q_c, qu, fu, gvu, lai, self.w_u, 0.1 * lai)
+        Es1 = evap(self.q_c, qs, fs, gvs, sai, self.w_s, self.wcap_s)
+        Iu = (1 - math.exp(-0.5 * lai)) * P
+        Is = (1 - math.exp(-0.5 * sai)) * (P - Iu)
+        Pg = P - Iu - Is
+        self.w_u += (Iu - Eu1) * dt
+        if self.w_u > 0.1 * lai:
+            Du = (self.w_u - 0.1 * lai) / dt
+        else:
+            Du = self.w_u / p['t_drip']
+        self.w_u -= Du * dt
+        self.w_s += (Is - Es1) * dt
+        if self.w_s > self.wcap_s:
+            Ds = (self.w_s - self.wcap_s) / dt
+        else:
+            Ds = self.w_s / p['t_drip']
+        self.w_s -= Ds * dt
+        fu2 = min(0.8, self.w_u / (0.1 * lai))
+        fs2 = min(0.8, self.w_s / self.wcap_s)
+        if fu2 < 0.1:
+            Du = self.w_u / dt
+            self.w_u = 0.0
+            fu2 = 0.0
+        if fs2 < 0.1:
+            Ds = self.w_s / dt
+            self.w_s = 0.0
+            fs2 = 0.0
+        # 7, 8
+        bu = 2 * lai * ghu
+        bs = 2 * sai * ghs
+        k = (ga - gg - bu - bs) / bu
+        Cu = self.w_u * CW + p['cp_u']
+        Cs = self.w_s * CW + p['cp_s']
+        au = 1 + 2 * rho * CPA * ghu * lai * dt / Cu
+        ju = -2 * rho * CPA * ghu * lai * dt / (Cu * au)
+        as_ = 1 + 2 * rho * CPA * ghs * sai * dt / Cs
+        js = -2 * rho * CPA * ghs * sai * dt / (Cs * as_)
+        m0 = (k - ju) * bu / bs - js
+        if m0 == 0:
+            m0 = 0.1
+        kg = gg * rho
+        ng = -kg * CPA * dt / self.cap_g
+        cq = -kg * LV * dt / self.cap_g
+        Gg = (kg * CPA * dt / self.cap_g + 1 + dt * self.lambda_g / self.cap_g) / ng
+        Qg = cq / ng
+        Ba = self.t_air * ga / bu
+        den = (gg / bs) / m0 - Gg
+        ta = self.t_air
+
+        def one_pass(Tu0, Ts0, Tg0, Eu, Es):
+            Xu = ((Su + Lu - Eu * LV) * dt / Cu + Tu0) / au
+            Xs = ((Ss + Ls - Es * LV) * dt / Cs + Ts0) / as_
+            Xg = ((Sg + Lg - kg * LV * qg + self.t_d * self.lambda_g) * dt / self.cap_g + Tg0) / ng
+            qc = (Eu + Es + ggw * qg + gaw * self.q_air) / (ggw + gaw)
+            if qc - self.q_air > 0.003:
+                qc = self.q_air + 0.003
+            elif qc < self.q_air:
+                qc = self.q_air
+            tg = (((Ba - Xu) * bu / bs - Xs) / m0 - Xg) / den + qc * cq / (den * ng)
+            tg = min(max(tg, ta - 2.5), ta + 2.5)
+            tc = Xg - tg * Gg - qc * Qg
+            tc = min(max(tc, ta - 1), ta + 1)
+            ts = min(max(Xs - tc * js, ta - 2.5), ta + 2.5)
+            tu = min(max(Xu - tc * ju, ta - 2.5), ta + 2.5)
+            return qc, tg, tc, ts, tu
+
+        Tg0 = self.t_g
+        qc, tg, tc, ts1, tu1 = one_pass(self.t_u, self.t_s, self.t_g, Eu1 + Tr1, Es1)
+        self.t_g = tg
+        qc1 = qc
+        if qc1 > self.qsat(tc):
+            qc1 = self.qsat(tc)
+        Tr2 = self.beta_d * max(0.0, lai * (qu - qc1) * rho * (1 - fu2) / rst)
+        Eu2 = evap(qc1, qu, fu2, gvu, lai, self.w_u, 0.1 * lai)
+        Es2 = evap(qc1, qs, fs2, gvs, sai, self.w_s, self.wcap_s)
+        qc, tg, tc, ts, tu = one_pass(tu1, ts1, self.t_g, Eu2 + Tr2, Es2)
+        self.q_c, self.t_g, self.t_c, self.t_s, self.t_u = qc, tg, tc, ts, tu
+        qsc = self.qsat(self.t_c)
+        self.rh_c = max(0.3, self.q_c / qsc)
+        if self.q_c > qsc:
+            self.q_c = qsc
+            self.rh_c = 1.0
+        # 9
+        p['shf_ground'] = (self.t_g - self.t_c) * gg * rho * CPA
+        p['shf_total'] = ((self.t_u - self.t_c) * ghu * rho * CPA * lai
+                          + (self.t_s - self.t_c) * ghs * rho * CPA * sai + p['shf_ground'])
+        if p['shf_total'] < -50:
+            self.t_s -= (p['shf_total'] + 50) * dt / p['cp_s']
+            p['shf_total'] = -50.0
+        Eg = ggw * rho * (qg - self.q_c) * self.beta_g
+        LE = LV * (Eg + Eu2 + Tr2 + Es2)
+        # 10
+        b = p['coef_b']
+        p['theta_g'] = self.w_g / (1000 * p['thick_g'])
+        p['theta_d'] = self.w_d / (1000 * p['thick_d'])
+        sg = p['theta_g'] / self.phi
+        sd = p['theta_d'] / self.phi
+        Kg = 0.0032 * sg ** (2 * b + 3)
+        Kd = 0.0032 * sd ** (2 * b + 3)
+        psg = p['psie'] * sg ** (-b)
+        psd = p['psie'] * sd ** (-b)
+        Q = -(1000 * (p['thick_d'] + p['thick_g']) + 2 * (psg - psd)) / (1000 * p['thick_g'] / Kg + 1000 * p['thick_d'] / Kd)
+        Fi = 0.0032 * (self.psi_grad * sg + 1 - self.psi_grad)
+        Pin = Du + Pg + Ds
+        W = self.w_g + (min(Fi, Pin) - Q - Eg) * dt
+        if W > self.wsat_g:
+            ex = W - self.wsat_g
+            if self.w_d < self.wsat_d:
+                if self.wsat_d - self.w_d >= ex:
+                    self.w_d += ex
+                else:
+                    self.w_d = self.wsat_d
+            W = self.wsat_g
+        if W < self.wwilt_g:
+            a = W - self.wwilt_g
+            W = self.wwilt_g
+        else:
+            a = 0.0
+        Z = self.w_d + (a / dt + Q - self.drain - Tr2) * dt
+        if Z > self.wsat_d:
+            ex = Z - self.wsat_d
+            if self.wsat_g - W < ex:
+                W = self.wsat_g
+            else:
+                W += ex
+            Z = self.wsat_d
+        if Z < self.wwilt_d:
+            a2 = Z - self.wwilt_d
+            Z = self.wwilt_d
+        else:
+            a2 = 0.0
+        self.w_g = W
+        self.w_d = Z
+        self.drain = a2 / dt + Kd
+        self.beta_g = min(1.0, (W - self.wwilt_g) / (self.wfc_g - self.wwilt_g))
+        self.beta_d = min(1.0, (Z - self.wwilt_d) / (self.wfc_d - self.wwilt_d))
+        self.air_d = p['porosity'] - p['theta_d']
+        self.air_g = p['porosity'] - p['theta_g']
+        self.soil_heat_props()
+        # 11
+        td_old = self.t_d
+        self.t_d = self.t_d + (self.t_g - self.t_d) * (dt / self.cap_d) / (p['thick_d'] / (2 * self.lambda_d) + p['thick_g'] / (2 * self.lambda_g))
+        G = (td_old - self.t_d) * self.cap_d / dt + (Tg0 - self.t_g) * self.cap_g / dt
+        if G < -60:
+            self.t_g += (G + 60) * dt / self.cap_g
+            G = -60.0
+        if G > 20:
+            self.t_g += (G - 20) * dt / self.cap_g
+            G = 20.0
+        # 12
+        fr = math.exp((0.0034702942809550245 - 2 / (self.t_g + self.t_d)) * 3500)
+        fst = math.exp((0.00347 - 1 / self.t_s) * 3500)
+        mol = 83.33333333333333
+        NPP = (An - fst * p['c_s'] * mol * 9.512937595129376e-10 * p['lambda_']
+               - p['c_f'] * mol * 9.512937595129376e-8 * fr
+               - p['c_r'] * mol * 9.512937595129376e-10 * fr * p['lambda_']) * (1 - p['fr_loss']) * 0.012
+        q10g = 2 ** ((self.t_g - 273.16 - 10) / 10)
+        q10d = 2 ** ((self.t_d - 273.16 - 10) / 10)
+        mg = max(min(0.75 * self.w_g / self.wsat_g + 0.25, 1.0), 0.0)
+        md = max(min(0.75 * self.w_d / self.wsat_d + 0.25, 1.0), 0.0)
+        p['c_u'] += (p['afr_u'] * NPP - p['c_u'] / p['tau_u']) * dt
+        self.lai = p['sla'] * p['c_u']
+        p['c_s'] += (p['afr_s'] * NPP - p['c_s'] / p['tau_s']) * dt
+        p['c_f'] += (p['afr_f'] * NPP - p['c_f'] / p['tau_f']) * dt
+        p['c_r'] += (p['afr_r'] * NPP - p['c_r'] / p['tau_r']) * dt
+        ku = mg * q10g * p['resp_u']
+        ks = mg * q10g * p['resp_s']
+        kf = (md + mg) * (q10d + q10g) * 0.25 * p['resp_f']
+        kr = (md + mg) * (q10d + q10g) * 0.25 * p['resp_r']
+        p['c_lu'] += (p['c_u'] / p['tau_u'] - ku * p['c_lu']) * dt
+        p['c_ls'] += (p['c_s'] / p['tau_s'] - ks * p['c_ls']) * dt
+        p['c_lf'] += (p['c_f'] / p['tau_f'] - kf * p['c_lf']) * dt
+        p['c_lr'] += (p['c_r'] / p['tau_r'] - kr * p['c_lr']) * dt
+        # 13
+        NEE = (ku * p['c_lu'] + ks * p['c_ls'] + kf * p['c_lf'] + kr * p['c_lr'] - NPP) * dt * 10000
+        return [self.year, self.doy, self.hour, Rn, PAR * 10 / 2.35, G, p['shf_total'], LE,
+                NEE, NPP * dt * 10000, Ag * 12 * dt, p['fr_par'] * PAR * dt / 1e6, self.lai]
+
+    def run_output_pass(self, records):
+        """One pass without spin-up: the rows the output file would hold."""
+        self.setup()
+        rows = []
+        for rec in records:
+            self.load(rec)
+            if self.t_u <= 0:
+                self.first_record()
+            rows.append(self.step())
+        return rows

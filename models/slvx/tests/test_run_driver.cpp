@@ -1,0 +1,164 @@
+// The run driver over real files: spin-up passes over one year of records,
+// the output pass, console progress, the header lines and the output rows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "SlvxForcing.h"
+#include "SlvxModel.h"
+
+namespace {
+
+const char* const kHeader = "Year, DayOfYear, Hour, Rn, PARin, G, H, LE, NEE, NPP, GPP, APAR, LAI";
+const char* const kUnits =
+    " , , , W/m2, umol/m2/s, W/m2, W/m2, W/m2, KgC/ha/h, KgC/ha/h, gC/m2/h, MJ/m2/h, m2/m2";
+
+class SlvxRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/slvx-run-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::remove(inputPath().c_str());
+        std::remove(outputPath().c_str());
+        rmdir(dir.c_str());
+    }
+    std::string inputPath() const { return dir + "/input.csv"; }
+    std::string outputPath() const { return dir + "/output.csv"; }
+
+    void writeInput(const std::vector<double>& records) {
+        std::ofstream(inputPath()) << slvxForcingText(records);
+    }
+
+    // Runs without a callback and returns the console progress lines.
+    std::vector<std::string> run(SlvxModel& model) {
+        model.input.open(inputPath());
+        model.output.open(outputPath());
+        std::ostringstream console;
+        std::streambuf* old = std::cout.rdbuf(console.rdbuf());
+        model.run(nullptr);
+        std::cout.rdbuf(old);
+        return lines(console.str());
+    }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) result.push_back(line);
+        return result;
+    }
+    std::vector<std::string> outputLines() const {
+        std::ifstream in(outputPath());
+        std::stringstream text;
+        text << in.rdbuf();
+        return lines(text.str());
+    }
+
+    std::string dir;
+};
+
+TEST_F(SlvxRun, SpinsUpOverOneYearThenWritesARowPerRecord) {
+    const std::size_t n = 8760 + 5;
+    writeInput(makeSlvxForcing(n));
+    SlvxModel model;
+    model.spinup = 2.5;  // passes at 2.5, 1.5 and 0.5
+    const auto progress = run(model);
+    EXPECT_EQ(model.spinup, -0.5);
+    ASSERT_EQ(progress.size(), 3 * 8760 + n);
+    EXPECT_EQ(progress[0], "2.5 2001, 1, 0");
+    EXPECT_EQ(progress[8759], "2.5 2001, 365, 23");
+    EXPECT_EQ(progress[8760], "1.5 2001, 1, 0");
+    EXPECT_EQ(progress[2 * 8760], "0.5 2001, 1, 0");
+    EXPECT_EQ(progress[3 * 8760], "-0.5 2001, 1, 0");
+    EXPECT_EQ(progress.back(), "-0.5 2002, 1, 4");
+
+    const auto out = outputLines();
+    ASSERT_EQ(out.size(), n + 2);
+    EXPECT_EQ(out[0], kHeader);
+    EXPECT_EQ(out[1], kUnits);
+    EXPECT_EQ(out[2].substr(0, 12), "2001, 1, 0, ");
+    EXPECT_EQ(out[2][12], '-');  // night: net long-wave loss
+    for (std::size_t i = 2; i < out.size(); ++i) {
+        std::istringstream row(out[i]);
+        std::string field;
+        int fields = 0;
+        while (std::getline(row, field, ',')) ++fields;
+        ASSERT_EQ(fields, 13) << out[i];
+    }
+    EXPECT_EQ(out.back().substr(0, 11), "2002, 1, 4,");
+    EXPECT_FALSE(model.input.is_open());
+    EXPECT_FALSE(model.output.is_open());
+}
+
+TEST_F(SlvxRun, AYearIs17520RecordsAtHalfHourSteps) {
+    writeInput(makeSlvxForcing(17520));
+    SlvxModel model;
+    model.dt = 1800;
+    model.spinup = 1;
+    const auto progress = run(model);
+    EXPECT_EQ(model.spinup, 0);
+    EXPECT_EQ(progress.size(), 2u * 17520);
+    EXPECT_EQ(progress[17519].substr(0, 2), "1 ");
+    EXPECT_EQ(progress[17520].substr(0, 2), "0 ");
+    EXPECT_EQ(outputLines().size(), 17520u + 2);
+}
+
+TEST_F(SlvxRun, WithoutSpinUpOnePassWritesEveryRecordAndSetsRoughness) {
+    writeInput(makeSlvxForcing(30));
+    SlvxModel model;
+    model.spinup = 0;
+    model.rough_u = 2;
+    const auto progress = run(model);
+    EXPECT_EQ(progress.size(), 30u);
+    EXPECT_EQ(progress[29], "0 2001, 2, 5");
+    EXPECT_EQ(outputLines().size(), 32u);
+    EXPECT_EQ(model.rough_u, 4);
+}
+
+TEST_F(SlvxRun, AFurtherRunContinuesFromTheStateTheFirstLeft) {
+    const auto records = makeSlvxForcing(48);
+    SlvxModel once, twice;
+    once.spinup = twice.spinup = 0;
+    std::vector<double> first(records.begin(), records.begin() + 24 * 11);
+    std::vector<double> second(records.begin() + 24 * 11, records.end());
+
+    writeInput(records);
+    run(once);
+    const auto together = outputLines();
+
+    writeInput(first);
+    run(twice);
+    writeInput(second);
+    run(twice);
+    const auto split = outputLines();
+    ASSERT_EQ(split.size(), 24u + 2);
+    EXPECT_EQ(split[2].substr(0, 11), "2001, 2, 0,");
+    // the soil stores restart from the moisture fractions one step behind,
+    // so the continued run matches closely but not bit for bit
+    EXPECT_NEAR(twice.c_u, once.c_u, 1e-6);
+    EXPECT_NEAR(twice.t_d, once.t_d, 0.05);
+}
+
+TEST_F(SlvxRun, AnInputWithoutRecordsWritesTheHeadersOnly) {
+    std::ofstream(inputPath()) << "header\n\n , , , K\n";
+    SlvxModel model;
+    model.spinup = 0;
+    const auto progress = run(model);
+    EXPECT_TRUE(progress.empty());
+    const auto out = outputLines();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], kHeader);
+    EXPECT_EQ(out[1], kUnits);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Balances and bounds that must hold in every step, checked over a
+// generated year of hourly forcing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "SlvxForcing.h"
+#include "SlvxModel.h"
+
+namespace {
+
+double relativeGap(double a, double b) {
+    return std::fabs(a - b) / std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
+
+struct CarbonPools {
+    double c_u, c_s, c_f, c_r, c_lu, c_ls, c_lf, c_lr;
+    explicit CarbonPools(const SlvxModel& m)
+        : c_u(m.c_u), c_s(m.c_s), c_f(m.c_f), c_r(m.c_r),
+          c_lu(m.c_lu), c_ls(m.c_ls), c_lf(m.c_lf), c_lr(m.c_lr) {}
+    double total() const { return c_u + c_s + c_f + c_r + c_lu + c_ls + c_lf + c_lr; }
+};
+
+class SlvxYear : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { forcing = new std::vector<double>(makeSlvxForcing(8760)); }
+    static void TearDownTestSuite() { delete forcing; }
+    static std::vector<double>* forcing;
+};
+std::vector<double>* SlvxYear::forcing = nullptr;
+
+TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
+    SlvxModel m;
+    m.spinup = 1;  // no output rows
+    m.setUp();
+    const std::size_t n = forcing->size() / 11;
+    int rainyHours = 0, wetLeafHours = 0, sunnyHours = 0, clampedShf = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        m.copyRecord(&(*forcing)[i * 11]);
+        if (m.t_u <= 0) m.initFirstRecord();
+        const CarbonPools before(m);
+        const double swIn = m.sw_in;
+        const double leafCapacity = 0.1 * m.lai;  // the step's capacity, before the leaves grow
+        m.step();
+        const SlvxStepTerms& s = m.terms;
+        const CarbonPools after(m);
+
+        // long-wave: the leaves, stems and ground share the column's net exactly
+        ASSERT_LT(relativeGap(s.Lu + s.Ls + s.Lg, s.Lnet), 1e-12);
+        // short-wave: canopy = leaves + stems; all absorbed = incoming - reflected
+        ASSERT_LT(relativeGap(s.Su + s.Ss, s.Sc), 1e-12);
+        if (swIn > 0) {
+            ++sunnyHours;
+            ASSERT_LT(relativeGap(s.Su + s.Ss + s.Sg, (1 - m.reflectivity) * swIn), 1e-12);
+            ASSERT_NEAR(s.PAR, 0.4432 * swIn, 1e-9);
+        } else {
+            ASSERT_EQ(s.Su + s.Ss + s.Sg + s.Sc + s.PAR, 0);
+            ASSERT_EQ(s.Rn, s.Lnet);
+            ASSERT_EQ(s.Ag, 0);  // no light, no gross assimilation
+        }
+        ASSERT_DOUBLE_EQ(s.Rn, s.Sc + s.Lnet);
+
+        // carbon: living pools gain NPP and lose to litter at the old sizes;
+        // litter gains at the new living sizes and decays at its old sizes
+        const double dt = m.dt;
+        const double toLitterNew = after.c_u / m.tau_u + after.c_s / m.tau_s + after.c_f / m.tau_f + after.c_r / m.tau_r;
+        const double toLitterOld = before.c_u / m.tau_u + before.c_s / m.tau_s + before.c_f / m.tau_f + before.c_r / m.tau_r;
+        const double decayOld = s.ku * before.c_lu + s.ks * before.c_ls + s.kf * before.c_lf + s.kr * before.c_lr;
+        const double decayNew = s.ku * after.c_lu + s.ks * after.c_ls + s.kf * after.c_lf + s.kr * after.c_lr;
+        const double change = after.total() - before.total();  // kg C/m2
+        ASSERT_NEAR(change, (s.NPP - decayOld + toLitterNew - toLitterOld) * dt, 1e-13);
+        // NEE (kg C/ha) is the ecosystem's loss, counted with the new litter pools
+        ASSERT_NEAR(s.NEE, (decayNew - s.NPP) * dt * 1e4, 1e-9);
+        ASSERT_NEAR(-change * 1e4, s.NEE, (std::fabs(decayNew - decayOld) + std::fabs(toLitterNew - toLitterOld)) * dt * 1e4 + 1e-9);
+        ASSERT_DOUBLE_EQ(m.lai, m.sla * m.c_u);
+
+        // canopy air
+        ASSERT_GE(m.t_c, m.t_air - 1);
+        ASSERT_LE(m.t_c, m.t_air + 1);
+        ASSERT_LE(m.q_c, m.qsat(m.t_c) * (1 + 1e-14));
+        ASSERT_LE(m.q_c, m.q_air + 0.003 + 1e-15);
+        if (m.q_c < m.q_air) {
+            ASSERT_EQ(m.rh_c, 1);  // lowered to saturation
+        }
+        ASSERT_GE(m.rh_c, 0.3);
+        ASSERT_LE(m.rh_c, 1);
+        // leaves and stems
+        ASSERT_LE(std::fabs(m.t_u - m.t_air), 2.5 + 1e-12);
+        if (m.shf_total == -50) {
+            ++clampedShf;
+        } else {
+            ASSERT_LE(std::fabs(m.t_s - m.t_air), 2.5 + 1e-12);
+        }
+        ASSERT_GE(m.shf_total, -50);
+
+        // photosynthesis and winds
+        ASSERT_LE(m.ci, 0.002);
+        ASSERT_GE(m.ci, 1.05 * s.Gamma * (1 - 1e-15));
+        ASSERT_GE(m.gs_u, 1e-5);
+        ASSERT_GE(m.u_c, 0.1);
+        ASSERT_GE(s.utop, 0.1);
+        ASSERT_GE(s.ub, 0.1);
+        ASSERT_GE(s.gbc, 0.1);
+        ASSERT_LE(s.gbc, 10);
+
+        // water on leaves and stems: emptied below a tenth of capacity, never above it
+        if (m.prec > 0) ++rainyHours;
+        if (m.w_u > 0) ++wetLeafHours;
+        ASSERT_TRUE(m.w_u == 0 || m.w_u >= 0.1 * leafCapacity * (1 - 1e-12)) << m.w_u;
+        ASSERT_LE(m.w_u, leafCapacity * (1 + 1e-12));
+        ASSERT_TRUE(m.w_s == 0 || m.w_s >= 0.1 * m.wcap_s * (1 - 1e-12)) << m.w_s;
+        ASSERT_LE(m.w_s, m.wcap_s * (1 + 1e-12));
+        ASSERT_NEAR(s.Iu + s.Is + s.Pg, m.prec, 1e-15);
+
+        // soil
+        ASSERT_GE(s.G, -60);
+        ASSERT_LE(s.G, 20);
+        ASSERT_GE(m.w_g, m.wwilt_g);
+        ASSERT_LE(m.w_g, m.wsat_g);
+        ASSERT_GE(m.w_d, m.wwilt_d);
+        ASSERT_LE(m.w_d, m.wsat_d);
+        ASSERT_TRUE(std::isfinite(m.t_g) && std::isfinite(m.t_d) && std::isfinite(s.LE) &&
+                    std::isfinite(s.NEE));
+    }
+    // the year exercised rain, wet leaves, sunshine and the sensible-heat limit
+    EXPECT_GT(rainyHours, 300);
+    EXPECT_GT(wetLeafHours, 100);
+    EXPECT_GT(sunnyHours, 4000);
+    EXPECT_GT(clampedShf, 0);
+}
+
+TEST_F(SlvxYear, StrongRainFillsTheLeavesAndOverflowsTheTopSoil) {
+    SlvxModel m;
+    m.spinup = 1;
+    m.setUp();
+    std::vector<double> wet(*forcing);
+    wet.resize(24 * 11 * 3);
+    for (std::size_t h = 0; h < 72; ++h) wet[h * 11 + 8] = 40;  // 40 mm every hour
+    for (std::size_t h = 0; h < 72; ++h) {
+        m.copyRecord(&wet[h * 11]);
+        if (m.t_u <= 0) m.initFirstRecord();
+        const double leafCapacity = 0.1 * m.lai;
+        m.step();
+        // a full leaf store drips off everything above its capacity
+        EXPECT_NEAR(m.w_u, leafCapacity, 1e-12);
+        EXPECT_NEAR(m.w_s, m.wcap_s, 1e-12);
+        EXPECT_LE(m.w_g, m.wsat_g);
+    }
+    EXPECT_EQ(m.w_g, m.wsat_g);
+}
+
+TEST_F(SlvxYear, AFullDeepLayerLosesTheTopLayersExcess) {
+    // Both soil layers saturated: whatever rain overfills the top is lost,
+    // so twice the rain leaves the same soil water.
+    double w_g[2], w_d[2];
+    const double rain[2] = {60, 120};
+    for (int k = 0; k < 2; ++k) {
+        SlvxModel m;
+        m.spinup = 1;
+        m.theta_g = m.porosity;
+        m.theta_d = m.porosity;
+        m.setUp();
+        std::vector<double> record(forcing->begin(), forcing->begin() + 11);
+        record[8] = rain[k];
+        m.copyRecord(record.data());
+        m.initFirstRecord();
+        m.step();
+        w_g[k] = m.w_g;
+        w_d[k] = m.w_d;
+        EXPECT_EQ(m.w_g, m.wsat_g);
+        EXPECT_LT(m.w_d, m.wsat_d);
+    }
+    EXPECT_EQ(w_g[0], w_g[1]);
+    EXPECT_EQ(w_d[0], w_d[1]);
+}
+
+TEST_F(SlvxYear, ADeepLayerBelowWiltingIsHeldThereAndLowersTheDrainage) {
+    SlvxModel m;
+    m.spinup = 1;
+    m.theta_d = 0.2;  // below the wilting point of 0.23
+    m.setUp();
+    m.copyRecord(&(*forcing)[0]);
+    m.initFirstRecord();
+    m.step();
+    EXPECT_EQ(m.w_d, m.wwilt_d);
+    EXPECT_LT(m.drain, 0);
+}
+
+}  // namespace
