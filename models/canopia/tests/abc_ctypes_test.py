@@ -1,0 +1,123 @@
+"""`abc` called as outside callers call it: ctypes, no script host.
+Usage: abc_ctypes_test.py path/to/canopia.so"""
+import ctypes
+import math
+import os
+import sys
+import tempfile
+
+import numpy as np
+from scipy.optimize import minimize
+
+from canopy_reference import net_exchange
+
+DOUBLES = ctypes.POINTER(ctypes.c_double)
+HELP_LINES = 21
+FAIL = 1e32
+
+lib = ctypes.CDLL(os.path.abspath(sys.argv[1]))
+abc = lib.abc
+abc.restype = ctypes.c_double
+abc.argtypes = [DOUBLES, ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_char_p), DOUBLES,
+                ctypes.c_int, DOUBLES]
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def call(data, nvars, params, out=None, rows=None):
+    """abc over a (rows x nvars) array; returns (cost, text printed on stdout)."""
+    data = np.ascontiguousarray(data, dtype=np.float64)
+    names = (ctypes.c_char_p * max(1, len(params)))(*[k if k is None else k.encode() for k in params])
+    values = (ctypes.c_double * max(1, len(params)))(*params.values())
+    out_ptr = out.ctypes.data_as(DOUBLES) if out is not None else None
+    nrows = len(data) if rows is None else rows
+    sys.stdout.flush()
+    saved = os.dup(1)
+    with tempfile.TemporaryFile() as captured:
+        os.dup2(captured.fileno(), 1)
+        try:
+            cost = abc(data.ctypes.data_as(DOUBLES), nrows, nvars, names, values, len(params), out_ptr)
+        finally:
+            os.dup2(saved, 1)
+            os.close(saved)
+        captured.seek(0)
+        return cost, captured.read().decode()
+
+
+# Environments: T (C), PAR, VPD (kPa), wind (m/s); clear and cloudy, cool and warm.
+ENV = np.array([[t, par, vpd, wind]
+                for t in (8.0, 16.0, 24.0, 31.0)
+                for par, vpd, wind in ((60.0, 0.3, 1.0), (400.0, 0.9, 2.5), (900.0, 1.6, 0.7), (1400.0, 2.2, 3.0))])
+
+
+def rows_with(observed):
+    return np.column_stack([observed, ENV])
+
+
+# --- the exported symbol itself, and only it
+check(hasattr(lib, "abc"), "abc is exported")
+check(not hasattr(lib, "canopia_nee"), "script handlers stay hidden")
+
+# --- failure values
+good = rows_with(np.full(len(ENV), 5.0))
+cost, text = call(good, 5, {"vmax": 60.0, "Vcmax": 60.0})
+check(cost == FAIL and text.startswith("Valid names for parameters:\nvmax: ")
+      and len(text) == 896 and text.count("\n") == HELP_LINES,
+      "unknown name on good rows: 1e32 after the help text")
+cost, text = call(good, 5, {"co2": 400.0})
+check(cost == FAIL and len(text) == 896, "names are case-sensitive")
+cost, text = call(good, 5, {None: 1.0})
+check(cost == FAIL and len(text) == 896, "a null name is an unknown name")
+cost, text = call(good, 5, {}, rows=0)
+check(cost == FAIL and text == "", "no rows: 1e32, silent")
+cost, text = call(good, 5, {}, rows=-4)
+check(cost == FAIL and text == "", "negative row count: 1e32")
+cost, text = call(good[:, :4], 4, {})
+check(cost == FAIL and text == "Model requires 5 variable data but got 4\n", "four variables: 1e32 and message")
+cost, text = call(np.zeros((3, 7)), 7, {})
+check(cost == FAIL and text == "Model requires 5 variable data but got 7\n", "seven variables: 1e32 and message")
+missing = rows_with(np.where(np.arange(len(ENV)) % 2 == 0, 999.9, -1234.0))
+out = np.full(len(ENV), -77.0)
+cost, text = call(missing, 5, {}, out)
+check(math.isnan(cost) and np.all(out != -77.0), "every observation missing: NaN, model still written")
+
+# --- the cost is the mean absolute error over usable rows, model = net exchange
+observed = np.linspace(-4.0, 30.0, len(ENV))
+observed[[2, 7]] = [999.9, -2000.0]
+out = np.zeros(len(ENV))
+cost, text = call(rows_with(observed), 5, {"vmax": 61.0, "LAI": 4.5}, out)
+usable = np.abs(observed) < 999.9
+check(abs(cost - np.mean(np.abs(observed[usable] - out[usable]))) < 1e-12, "cost = mean |obs - model| over usable rows")
+worst = 0.0
+for env, model in zip(ENV, out):
+    reference, tolerance = net_exchange({"vmax": 61.0, "LAI": 4.5}, *env)
+    worst = max(worst, abs(model - reference) / tolerance)
+check(worst <= 1.0, "model column agrees with the brentq reference (worst %.3f of tolerance)" % worst)
+
+# --- every call starts from the defaults
+out_default = np.zeros(len(ENV))
+call(rows_with(observed), 5, {}, out_default)
+out_again = np.zeros(len(ENV))
+call(rows_with(observed), 5, {"vmax": 10.0}, out_again)
+out_default2 = np.zeros(len(ENV))
+call(rows_with(observed), 5, {}, out_default2)
+check(np.array_equal(out_default, out_default2) and not np.array_equal(out_default, out_again),
+      "no parameter survives a call")
+
+# --- calibration: recover a known vmax from synthetic observations
+true_vmax = 52.0
+synthetic = np.zeros(len(ENV))
+call(rows_with(np.zeros(len(ENV))), 5, {"vmax": true_vmax}, synthetic)
+noise = 0.05 * np.sin(np.arange(len(ENV)) * 1.7)
+data = rows_with(synthetic + noise)
+result = minimize(lambda x: call(data, 5, {"vmax": float(x[0])})[0], x0=[80.0], method="Nelder-Mead",
+                  options={"xatol": 1e-3, "fatol": 1e-6})
+check(abs(result.x[0] - true_vmax) < 1.0, "minimize recovers vmax %.3f (true %.1f)" % (result.x[0], true_vmax))
+
+sys.exit(1 if failures else 0)

@@ -1,0 +1,81 @@
+// The model's closed-form paths and its parameter table, without the engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "canopia_model.h"
+#include "canopia_params.h"
+
+namespace {
+
+double arrhenius(double E, double T) {
+    const double Tk = T + 273;
+    return std::exp(E * (Tk - 298) / (Tk * 2.477572));
+}
+
+TEST(CanopiaParams, NamesAreExactAndCaseSensitive) {
+    CanopiaParams p;
+    ASSERT_NE(findParameter(p, "CO2"), nullptr);
+    EXPECT_EQ(*findParameter(p, "CO2"), 380);
+    EXPECT_EQ(findParameter(p, "co2"), nullptr);
+    EXPECT_EQ(findParameter(p, "CO"), nullptr);
+    EXPECT_EQ(findParameter(p, "CO2 "), nullptr);
+    EXPECT_EQ(findParameter(p, ""), nullptr);
+    EXPECT_EQ(findParameter(p, nullptr), nullptr);
+    *findParameter(p, "abs") = 0.5;
+    EXPECT_EQ(p.abs, 0.5);
+    EXPECT_EQ(&p.LAI, findParameter(p, "LAI"));
+}
+
+TEST(CanopiaParams, HelpTextHasEveryNameOnceInOrder) {
+    const std::string& help = parameterHelpText();
+    EXPECT_EQ(help.size(), 896u);
+    EXPECT_EQ(help.rfind("Valid names for parameters:\nvmax: ", 0), 0u);
+    const char* order[] = {"vmax", "jmax", "opt", "ep", "ea", "qn", "rd25", "ed", "re25", "ee",
+                           "g0", "g1", "vpd", "dim", "abs", "ext", "fre", "LAI", "O2", "CO2"};
+    size_t at = 0;
+    for (const char* name : order) {
+        const size_t found = help.find(std::string("\n") + name + ": ", at);
+        ASSERT_NE(found, std::string::npos) << name;
+        at = found + 1;
+    }
+    EXPECT_EQ(help.substr(help.size() - 36), "CO2: CO2 concentration (umol mol-1)\n");
+}
+
+TEST(NetExchange, LowLightIsRespirationWithoutLightReduction) {
+    CanopiaParams p;
+    p.rd25 = 1.3;
+    p.re25 = 0.7;
+    const double T = 17;
+    const double expected = -(1.3 * p.LAI * arrhenius(p.ed, T) + 0.7 * arrhenius(p.ee, T));
+    EXPECT_DOUBLE_EQ(netExchange(p, T, 0.5, 1, 2), expected);
+    EXPECT_DOUBLE_EQ(netExchange(p, T, -5, 1, 2), expected);
+}
+
+TEST(NetExchange, DaylightUptakeRisesWithLight) {
+    CanopiaParams p;
+    double previous = netExchange(p, 25, 1, 1, 2);
+    for (double PAR : {50.0, 200.0, 600.0, 1200.0}) {
+        const double now = netExchange(p, 25, PAR, 1, 2);
+        EXPECT_GT(now, previous) << PAR;
+        previous = now;
+    }
+}
+
+TEST(LightResponse, TinyLeafAreaIsRespirationOnly) {
+    CanopiaParams p;
+    p.LAI = 0.005;
+    const double Re = arrhenius(p.ee, 20) * (p.fre * p.LAI + p.re25);
+    for (double PAR : {0.0, 10.0, 2000.0}) EXPECT_DOUBLE_EQ(lightResponseExchange(p, 20, PAR), -Re);
+}
+
+TEST(LightResponse, MatchesSaturatingCurve) {
+    CanopiaParams p;
+    const double I = (1 - std::exp(-p.ext * p.LAI)) * 700;
+    const double J = p.jmax * I / std::sqrt(std::pow(p.qn * p.jmax, 2) + I * I);
+    const double Re = arrhenius(p.ee, 12) * (p.fre * p.LAI + p.re25);
+    EXPECT_NEAR(lightResponseExchange(p, 12, 700), J - Re, 1e-12);
+    EXPECT_DOUBLE_EQ(lightResponseExchange(p, 12, 0.9), -Re);
+}
+
+}  // namespace
