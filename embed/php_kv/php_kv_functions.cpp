@@ -1,0 +1,145 @@
+// The PHP functions of the extension, in the order of its function table.
+#include "php_kv.h"
+
+#include "kavla.h"
+#include "php_kv_resource.h"
+
+#include <main/fopen_wrappers.h>
+
+#include <cstring>
+
+static const char kOpenBasedirRefused[] = "open_basedir restriction in effect!";
+
+// Fills args with exactly count arguments, or throws PHP's
+// wrong-parameter-count error and returns false.
+static bool takeArguments(zend_execute_data* execute_data, uint32_t count, zval* args)
+{
+    if (ZEND_NUM_ARGS() != count || zend_get_parameters_array_ex(count, args) != SUCCESS) {
+        zend_wrong_param_count();
+        return false;
+    }
+    return true;
+}
+
+// The Kavla object of argument 1; a fatal error for anything else.
+static Kavla* thisKavla(zval* argument, const char* typeError)
+{
+    Kavla* object = nullptr;
+    switch (kavlaFromArgument(argument, &object)) {
+    case KavlaArgument::Found:
+        return object;
+    case KavlaArgument::Null:
+        kavlaFatal("this pointer is NULL");
+    case KavlaArgument::WrongType:
+        break;
+    }
+    kavlaFatal(typeError);
+}
+
+ZEND_FUNCTION(new_kavla)
+{
+    if (!takeArguments(execute_data, 0, nullptr))
+        RETURN_THROWS();
+    Kavla* object = new Kavla();
+    kavlaRegisterScriptFunctions();
+    RETURN_RES(kavlaNewResource(object));
+}
+
+ZEND_FUNCTION(kavla_load)
+{
+    zval args[2];
+    if (!takeArguments(execute_data, 2, args))
+        RETURN_THROWS();
+    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_load. Expected SWIGTYPE_p_Kavla");
+
+    zval* fileArgument = &args[1];
+    ZVAL_DEREF(fileArgument);
+    if (Z_TYPE_P(fileArgument) == IS_NULL)
+        RETURN_BOOL(self->load(nullptr));
+
+    zend_string* file = zval_try_get_string(fileArgument);
+    if (!file)
+        RETURN_THROWS();
+    if (std::strlen(ZSTR_VAL(file)) != ZSTR_LEN(file)) {
+        zend_string_release(file);
+        zend_argument_value_error(2, "must not contain any null bytes");
+        RETURN_THROWS();
+    }
+    // The script file is opened by the engine, out of PHP's sight: apply
+    // PHP's own restriction to it first.
+    const bool loaded = php_check_open_basedir(ZSTR_VAL(file)) == 0 ? self->load(ZSTR_VAL(file))
+                                                                    : self->refuseLoad(kOpenBasedirRefused);
+    zend_string_release(file);
+    RETURN_BOOL(loaded);
+}
+
+ZEND_FUNCTION(kavla_set)
+{
+    zval args[3];
+    if (!takeArguments(execute_data, 3, args))
+        RETURN_THROWS();
+    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_set. Expected SWIGTYPE_p_Kavla");
+
+    zval* name = &args[1];
+    zval* value = &args[2];
+    ZVAL_DEREF(name);
+    ZVAL_DEREF(value);
+    if (Z_TYPE_P(name) == IS_STRING) {
+        switch (Z_TYPE_P(value)) {
+        case IS_LONG:
+            RETURN_BOOL(self->set(Z_STRVAL_P(name), static_cast<std::int64_t>(Z_LVAL_P(value))));
+        case IS_DOUBLE:
+            RETURN_BOOL(self->set(Z_STRVAL_P(name), static_cast<double>(Z_DVAL_P(value))));
+        case IS_STRING:
+            RETURN_BOOL(self->set(Z_STRVAL_P(name), static_cast<const char*>(Z_STRVAL_P(value))));
+        default:
+            break;
+        }
+    }
+    kavlaFatal("No matching function for overloaded 'Kavla_set'");
+}
+
+ZEND_FUNCTION(kavla_exec)
+{
+    zval args[1];
+    if (!takeArguments(execute_data, 1, args))
+        RETURN_THROWS();
+    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_exec. Expected SWIGTYPE_p_Kavla");
+    const bool succeeded = self->exec();
+    kavlaResumeBailout();
+    RETURN_BOOL(succeeded);
+}
+
+ZEND_FUNCTION(kavla_error)
+{
+    zval args[1];
+    if (!takeArguments(execute_data, 1, args))
+        RETURN_THROWS();
+    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_error. Expected SWIGTYPE_p_Kavla");
+    const bool printed = self->error(kavlaPhpOutput);
+    kavlaResumeBailout();
+    RETURN_BOOL(printed);
+}
+
+ZEND_FUNCTION(swig_kavla_alter_newobject)
+{
+    zval args[2];
+    if (!takeArguments(execute_data, 2, args))
+        RETURN_THROWS();
+    KavlaRecord* record = kavlaFetchRecord(&args[0]);
+    if (!record)
+        RETURN_THROWS();
+    record->owns = zend_is_true(&args[1]) ? 1 : 0;
+    RETURN_NULL();
+}
+
+ZEND_FUNCTION(swig_kavla_get_newobject)
+{
+    zval args[1];
+    if (!takeArguments(execute_data, 1, args))
+        RETURN_THROWS();
+    KavlaRecord* record = kavlaFetchRecord(&args[0]);
+    if (!record)
+        RETURN_THROWS();
+    RETURN_LONG(record->owns);
+}
