@@ -1,0 +1,79 @@
+#include "luDrawables.h"
+
+namespace luDraw {
+
+bool begin(const luTransform& drawable, const luVertex* vertices, const float ownColor[4],
+           const luDrawState* state) {
+    if (!drawable.enabled || !vertices || vertices->empty()) return false;
+    glColor4fv(ownColor[3] > 0 ? ownColor : state->color);
+    return true;
+}
+
+void smoothing(bool smooth, GLenum which) {
+    if (smooth) {
+        glEnable(which);
+        glHint(which == GL_POINT_SMOOTH ? GL_POINT_SMOOTH_HINT : GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(which);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    }
+}
+
+GLsizei arrays(const luVertex* vertices, const luVertex* normals, const luColor* colors,
+               const luTexCoord* texCoords) {
+    size_t n = vertices->count();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices->data());
+    if (normals && normals->count() >= n) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals->data());
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+    }
+    if (colors && colors->count() >= n) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, colors->data());
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+    if (texCoords && texCoords->count() >= n) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords->data());
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    return GLsizei(n);
+}
+
+} // namespace luDraw
+
+void luPoint::draw(luDrawState* state) {
+    if (!luDraw::begin(*this, vertices.get(), color, state)) return;
+    luDraw::smoothing(smooth, GL_POINT_SMOOTH);
+    glPointSize(size);
+    glEnable(GL_COLOR_MATERIAL);
+    GLsizei n = luDraw::arrays(vertices.get(), normals.get(), colors.get(), nullptr);
+    glDrawArrays(GL_POINTS, 0, n);
+}
+
+void luLine::draw(luDrawState* state) {
+    if (!luDraw::begin(*this, vertices.get(), color, state)) return;
+    if (stipplePattern != 0) {
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(stippleFactor, stipplePattern);
+    } else {
+        glDisable(GL_LINE_STIPPLE);
+    }
+    glDisable(GL_TEXTURE_2D);
+    luDraw::smoothing(smooth, GL_LINE_SMOOTH);
+    glLineWidth(width);
+    glEnable(GL_COLOR_MATERIAL);
+    GLsizei n = luDraw::arrays(vertices.get(), normals.get(), colors.get(), nullptr);
+    glDrawArrays(GLenum(primitive), 0, n);
+}

@@ -1,0 +1,129 @@
+#include "luGLContext.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
+
+namespace {
+EGLDisplay surfacelessDisplay() {
+    // One display per process; EGL counts nothing, so it is never terminated.
+    static EGLDisplay display = [] {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay) return EGLDisplay(EGL_NO_DISPLAY);
+        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (d == EGL_NO_DISPLAY) return d;
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(d, &major, &minor)) return EGLDisplay(EGL_NO_DISPLAY);
+        return d;
+    }();
+    return display;
+}
+} // namespace
+
+luGLContext::Step luGLContext::create(uint32_t width, uint32_t height, uint32_t depthBits) {
+    destroy();
+    EGLDisplay d = surfacelessDisplay();
+    if (d == EGL_NO_DISPLAY) return NoDisplay;
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8,
+                                       EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint found = 0;
+    if (!eglChooseConfig(d, configAttributes, &config, 1, &found) || found < 1) return NoConfig;
+    if (!eglBindAPI(EGL_OPENGL_API)) return NoApi;
+    EGLContext c = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
+    if (c == EGL_NO_CONTEXT) return NoContext;
+    display = d;
+    context = c;
+    if (!eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) return NoCurrent;
+
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (width == 0 || height == 0 || width > uint32_t(largest) || height > uint32_t(largest))
+        return NoFramebuffer;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGenRenderbuffers(1, &colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(width), GLsizei(height));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+    glGenRenderbuffers(1, &depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    bool withStencil = depthBits > 16;
+    glRenderbufferStorage(GL_RENDERBUFFER, withStencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+                          GLsizei(width), GLsizei(height));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, withStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                              GL_RENDERBUFFER, depthBuffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR)
+        return NoFramebuffer;
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    pixelsWide = width;
+    pixelsHigh = height;
+    return Ok;
+}
+
+bool luGLContext::makeCurrent() const {
+    if (!context) return false;
+    if (eglGetCurrentContext() != static_cast<EGLContext>(context) &&
+        !eglMakeCurrent(static_cast<EGLDisplay>(display), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                        static_cast<EGLContext>(context)))
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return true;
+}
+
+bool luGLContext::readPixels(std::vector<uint32_t>& topDownPixels) const {
+    if (!makeCurrent() || pixelsWide == 0) return false;
+    size_t w = pixelsWide, h = pixelsHigh;
+    std::vector<uint32_t> bottomUp(w * h);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // BGRA as little-endian words is 0xAARRGGBB, the layout of a true-colour
+    // image pixel except that alpha must be 0 (opaque) there.
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
+    topDownPixels.resize(w * h);
+    for (size_t row = 0; row < h; ++row) {
+        const uint32_t* from = &bottomUp[(h - 1 - row) * w];
+        uint32_t* to = &topDownPixels[row * w];
+        for (size_t x = 0; x < w; ++x) to[x] = from[x] & 0x00FFFFFFu;
+    }
+    return true;
+}
+
+void luGLContext::destroy() {
+    if (context) {
+        EGLDisplay d = static_cast<EGLDisplay>(display);
+        EGLContext c = static_cast<EGLContext>(context);
+        if (eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) {
+            if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+            if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
+            if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
+        }
+        eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(d, c);
+    }
+    display = context = nullptr;
+    framebuffer = colorBuffer = depthBuffer = 0;
+    pixelsWide = pixelsHigh = 0;
+}
+
+void* luGLContext::currentHandle() { return eglGetCurrentContext(); }
+
+void luGLContext::deleteTexture(void* owner, uint32_t name) {
+    EGLContext current = eglGetCurrentContext();
+    GLuint names[1] = {name};
+    if (owner == current) {
+        glDeleteTextures(1, names);
+        return;
+    }
+    EGLDisplay d = surfacelessDisplay();
+    // A context already destroyed took its names with it; EGL refuses it.
+    if (d == EGL_NO_DISPLAY || !eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(owner)))
+        return;
+    glDeleteTextures(1, names);
+    eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, current);
+}

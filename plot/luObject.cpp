@@ -1,0 +1,30 @@
+#include "luObject.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// One buffer per thread: separate script modules may run on separate threads.
+thread_local char errorText[luErrorBufferSize];
+
+void appendBounded(size_t& used, const char* text) {
+    size_t room = sizeof(errorText) - 1 - used;
+    size_t n = std::strlen(text);
+    if (n > room) n = room;
+    std::memcpy(errorText + used, text, n);
+    used += n;
+}
+} // namespace
+
+void luRaiseError(const char* text, const char* second, const char* third) {
+    const char* parts[3] = {text, second, third};
+    size_t used = 0;
+    for (const char* part : parts) {
+        if (!part) continue;
+        std::fprintf(stderr, "%s", part);
+        appendBounded(used, part);
+    }
+    std::fprintf(stderr, "\n");
+    errorText[used] = '\0';
+    throw luError{errorText};
+}

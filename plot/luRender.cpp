@@ -1,0 +1,140 @@
+#include "luRender.h"
+
+#include <GL/gl.h>
+#include <gd.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "luImageIO.h"
+
+luRender::luRender() {
+    tag = TagRender;
+    scene.parent = this;
+}
+
+luRender::~luRender() {
+    teardown();
+    // The scene's objects may hold GL names (textures); release them while
+    // the context still exists, then drop the context.
+    if (gl.valid()) {
+        gl.makeCurrent();
+        scene.root.reset();
+    }
+    gl.destroy();
+}
+
+void luRender::createContext(int64_t w, int64_t h, int64_t d) {
+    teardown();
+    width = uint64_t(w) > 16 ? uint64_t(w) : 16;
+    height = uint64_t(h) > 16 ? uint64_t(h) : 16;
+    depthBits = uint64_t(d) > 3 ? uint64_t(d) : 3;
+    scene.setViewport(0, 0, width, height, 1);
+    switch (gl.create(uint32_t(width), uint32_t(height), uint32_t(depthBits))) {
+    case luGLContext::Ok: break;
+    case luGLContext::NoDisplay: luRaiseError("This system is not supported");
+    case luGLContext::NoFramebuffer: luRaiseError("Failed to CreateDIBSection");
+    case luGLContext::NoConfig: luRaiseError("Failed to ChoosePixelFormat");
+    case luGLContext::NoApi: luRaiseError("Failed to SetPixelFormat");
+    case luGLContext::NoContext: luRaiseError("Failed to wglCreateContext");
+    case luGLContext::NoCurrent: luRaiseError("Failed to wglMakeCurrent");
+    }
+}
+
+bool luRender::makeCurrent() { return gl.makeCurrent(); }
+
+void luRender::closeAnimation() {
+    if (!animation) return;
+    // Always end with the trailer, so what was written is a valid GIF.
+    gdImageGifAnimEnd(animation);
+    std::fclose(animation);
+    animation = nullptr;
+}
+
+void luRender::freeEncoded() {
+    if (encoded) gdFree(encoded);
+    encoded = nullptr;
+    encodedLength = 0;
+}
+
+void luRender::grabImage(bool keep) {
+    makeCurrent();
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    scene.draw();
+    glFinish();
+    if (!keep) {
+        closeAnimation();
+        freeEncoded();
+        if (image) gdImageDestroy(image);
+        image = nullptr;
+        return;
+    }
+    if (!image) {
+        image = gdImageCreateTrueColor(int(width), int(height));
+        if (!image) luRaiseError("Failed to create GD image");
+    }
+    if (!gl.readPixels(pixels)) return;
+    // The context is as large as the image, so rows copy whole.
+    for (uint64_t y = 0; y < height; ++y)
+        std::memcpy(image->tpixels[y], &pixels[y * width], width * sizeof(uint32_t));
+}
+
+int32_t luRender::toFile(const char* name) {
+    size_t n = std::strlen(name);
+    if (n < 4) return 0;
+    char prefix[7] = "";
+    if (n == 10) {
+        for (int i = 0; i < 6; ++i) prefix[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+        prefix[6] = '\0';
+    }
+    char ext[5];
+    luUpperExtension(name, ext);
+    grabImage(true);
+    bool toStdout = !std::strcmp(prefix, "STDOUT");
+    if (!toStdout && std::strcmp(prefix, "STREAM")) {
+        if (!luWriteImage(name, image)) luRaiseError("Failed to save image");
+        return 0;
+    }
+    freeEncoded();
+    int size = 0;
+    if (!std::strcmp(ext, ".GIF")) encoded = gdImageGifPtr(image, &size);
+    else if (!std::strcmp(ext, ".PNG")) encoded = gdImagePngPtr(image, &size);
+    else if (!std::strcmp(ext, ".JPG")) encoded = gdImageJpegPtr(image, &size, 80);
+    else luRaiseError("Unexpected image format");
+    if (!encoded) size = 0;
+    encodedLength = size;
+    if (toStdout) {
+        std::fflush(stdout);
+        std::fwrite(encoded, 1, size_t(size), stdout);
+        std::fflush(stdout);
+    }
+    return size;
+}
+
+void luRender::gifAnimation(const char* name, int32_t delay) {
+    if (!std::strcmp(name, "add")) {
+        if (!animation) luRaiseError("GIF animation not initialized yet");
+        grabImage(true);
+        gdImageGifAnimAdd(image, animation, 1, 0, 0, delay, gdDisposalNone, nullptr);
+        return;
+    }
+    if (!std::strcmp(name, "end")) {
+        closeAnimation();
+        return;
+    }
+    closeAnimation();
+    animation = std::fopen(name, "wb");
+    if (!animation) luRaiseError("Failed to open file for writing");
+    grabImage(true);
+    gdImageGifAnimBegin(image, animation, 0, 0);
+}
+
+void luRender::teardown() {
+    closeAnimation();
+    freeEncoded();
+    if (image) gdImageDestroy(image);
+    image = nullptr;
+    // The GL context itself outlives teardown until the renderer dies or is
+    // set up again, so the scene's GL objects die before their context.
+}

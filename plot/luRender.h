@@ -1,0 +1,44 @@
+// The renderer: an off-screen GL context, the scene it draws, and the
+// image it turns that scene into (files, standard output, memory, GIF
+// animation).
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "luFreetype.h"
+#include "luGLContext.h"
+#include "luScene.h"
+
+struct gdImageStruct;
+
+class luRender : public luObject {
+public:
+    luRender();
+    ~luRender() override;
+
+    void createContext(int64_t width, int64_t height, int64_t depthBits);
+    // Makes this renderer's context current; every draw, grab and texture
+    // operation starts with it, so several renderers may interleave.
+    bool makeCurrent();
+    void grabImage(bool keep);
+    int32_t toFile(const char* name);
+    void gifAnimation(const char* name, int32_t delay);
+    void teardown();
+
+    luFreetype font;
+    luScene scene;
+    float background[4] = {1, 1, 1, 1};
+    uint64_t width = 16, height = 16;
+    uint64_t depthBits = 16;
+    luGLContext gl;
+    gdImageStruct* image = nullptr;
+    FILE* animation = nullptr;
+    void* encoded = nullptr;
+    int32_t encodedLength = 0; // bytes of the encoded buffer, for bounded script views
+
+private:
+    void closeAnimation();
+    void freeEncoded();
+    std::vector<uint32_t> pixels;
+};

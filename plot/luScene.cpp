@@ -1,0 +1,95 @@
+#include "luScene.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "luRender.h"
+
+luScene::luScene() {
+    tag = TagScene;
+    setViewport(0, 0, 512, 512, 1);
+}
+
+luNode* luScene::add(luScene* scene, luObject* object) {
+    if (!scene->root) {
+        scene->root = new luNode();
+        scene->root->parent = scene;
+    }
+    luNode::add(scene->root.get(), object);
+    object->parent = scene;
+    return scene->root.get();
+}
+
+void luScene::setViewport(int32_t x, int32_t y, uint64_t w, uint64_t h, float depthFactor) {
+    viewportX = x;
+    viewportY = y;
+    width = w > 32 ? w : 32;
+    height = h > 32 ? h : 32;
+    float* box = state.box;
+    box[0] = -float(width) / 2;
+    box[1] = float(width) / 2;
+    box[2] = -float(height) / 2;
+    box[3] = float(height) / 2;
+    if (!perspective) {
+        float m = float(std::max(width, height));
+        box[4] = -m / 2;
+        box[5] = m / 2;
+    } else {
+        box[4] = 1;
+        box[5] = float(width + height) * std::max(depthFactor, 1.0f) + 1;
+    }
+}
+
+void luScene::setOrthographic() {
+    perspective = false;
+    setViewport(viewportX, viewportY, width, height, 1);
+}
+
+void luScene::setPerspective(float depthFactor) {
+    perspective = true;
+    setViewport(viewportX, viewportY, width, height, depthFactor);
+}
+
+void luScene::draw() {
+    if (!root) return;
+    const float* box = state.box;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (perspective) {
+        double depth = double(box[5]) - double(box[4]);
+        double fovy = 2 * std::atan2(double(std::min(width, height)) / 2, depth / 2) * 57.2957795130823;
+        gluPerspective(fovy, double(width) / double(height), box[4], box[5]);
+        glTranslated(0, 0, -depth / 2);
+    } else {
+        glOrtho(box[0], box[1], box[2], box[3], box[4], box[5]);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (eye[0] != centre[0] || eye[1] != centre[1] || eye[2] != centre[2])
+        gluLookAt(eye[0], eye[1], eye[2], centre[0], centre[1], centre[2], up[0], up[1], up[2]);
+    glViewport(viewportX, viewportY, GLsizei(width), GLsizei(height));
+    glColor4fv(state.color);
+    glRenderMode(GL_RENDER);
+    root->render(&state);
+}
+
+luFreetype* luFindRendererFont(luObject* object) {
+    for (luObject* at = object->parent; at; at = at->parent)
+        if (at->tag == TagRender) return &static_cast<luRender*>(at)->font;
+    return nullptr;
+}
+
+bool luFindSceneSize(luObject* object, uint64_t& width, uint64_t& height) {
+    for (luObject* at = object->parent; at; at = at->parent) {
+        if (at->tag == TagScene) {
+            auto* scene = static_cast<luScene*>(at);
+            width = scene->width;
+            height = scene->height;
+            return true;
+        }
+    }
+    return false;
+}

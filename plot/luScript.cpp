@@ -1,0 +1,20 @@
+#include "luScript.h"
+
+luObject* luAnyObject(EngineContext ctx, ScriptValue value) {
+    if (!api_is_user(value)) return nullptr;
+    TypeTag type = api_get_type(value);
+    if (type < TagRender || type > TagGlobe) return nullptr;
+    return static_cast<luObject*>(api_get_ptr(ctx, value));
+}
+
+ScriptValue luRealArray(EngineContext ctx, const double* values, int count) {
+    ScriptValue array = api_create_array(ctx, count);
+    for (int i = 0; i < count; ++i)
+        api_set_array_object(ctx, array, std::to_string(i).c_str(), api_create_real(nullptr, values[i]));
+    return array;
+}
+
+void luReadColor(EngineContext ctx, int32_t argc, ScriptValue* argv, int32_t first, float out[4]) {
+    for (int i = 0; i < 3; ++i) out[i] = luFloat(ctx, argv[first + i]);
+    out[3] = argc > first + 3 ? luFloat(ctx, argv[first + 3]) : 1.0f;
+}

@@ -1,0 +1,88 @@
+// Shared helpers of the script handlers: the handler wrapper that turns a
+// raised text (or running out of memory) into a runtime error, and argument
+// readers that refuse what does not fit.
+#pragma once
+
+#include <kvlib.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "luObject.h"
+
+// Runs a handler body; a raised luError or std::bad_alloc becomes
+// api_runtime_error with its text. The engine's own unwinding passes through.
+template <class Body>
+ScriptValue luGuard(EngineContext ctx, Body&& body) {
+    std::string failure;
+    try {
+        return body();
+    } catch (const luError& raised) {
+        failure = raised.text;
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+    }
+    api_runtime_error(ctx, failure.c_str());
+}
+
+// Declares a script handler `name` with C linkage whose body runs guarded.
+#define LU_HANDLER(name)                                                                  \
+    static ScriptValue name##_body(EngineContext ctx, int32_t argc, ScriptValue* argv);  \
+    extern "C" ScriptValue name(EngineContext ctx, int32_t argc, ScriptValue* argv) {     \
+        return luGuard(ctx, [&] { return name##_body(ctx, argc, argv); });                 \
+    }                                                                                     \
+    static ScriptValue name##_body([[maybe_unused]] EngineContext ctx,                    \
+                                   [[maybe_unused]] int32_t argc,                         \
+                                   [[maybe_unused]] ScriptValue* argv)
+
+inline void luNeedArgs(EngineContext ctx, int32_t argc, int32_t minimum) {
+    if (argc < minimum) api_input_error(ctx);
+}
+
+template <class T>
+T* luReceiver(EngineContext ctx, ScriptValue value, luTag tag) {
+    return static_cast<T*>(api_get_user(ctx, value, tag));
+}
+
+inline float luFloat(EngineContext ctx, ScriptValue value) { return float(api_get_number(ctx, value)); }
+
+// An integer that must fit 32 bits, else an input error.
+inline int32_t luInt32(EngineContext ctx, ScriptValue value) {
+    int64_t v = api_get_integer(ctx, value);
+    if (v < INT32_MIN || v > INT32_MAX) api_input_error(ctx);
+    return int32_t(v);
+}
+
+// A text argument; a value that gives no text is an input error.
+inline const char* luString(EngineContext ctx, ScriptValue value) {
+    const char* text = api_get_string(ctx, value);
+    if (!text) api_input_error(ctx);
+    return text;
+}
+
+// A script data buffer of at least `count` values of `Element`; a missing
+// buffer, a negative count or a count past the buffer's known length is an
+// input error, so nothing is ever read beyond what the script owns.
+template <class Element>
+const Element* luBuffer(EngineContext ctx, ScriptValue value, int64_t count) {
+    if (count < 0 || !api_is_user(value)) api_input_error(ctx);
+    if (count == 0) return nullptr;
+    int64_t bytes = api_get_length(value);
+    if (bytes <= 0 || count > bytes / int64_t(sizeof(Element))) api_input_error(ctx);
+    return static_cast<const Element*>(api_get_ptr(ctx, value));
+}
+
+// (r, g, b [, a = 1]) from argv[first] on.
+void luReadColor(EngineContext ctx, int32_t argc, ScriptValue* argv, int32_t first, float out[4]);
+
+// A user value whose type lies among the module's object tags; its object.
+luObject* luAnyObject(EngineContext ctx, ScriptValue value);
+
+// {"0": v0, "1": v1, ...} of reals.
+ScriptValue luRealArray(EngineContext ctx, const double* values, int count);
+
+// Wraps a scene object for the script without a destroy callback.
+inline ScriptValue luWrap(EngineContext ctx, luObject* object) {
+    return api_create_user(ctx, object, 0, nullptr, object->tag);
+}

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Runs the rendered script cases in a scratch folder and probes their
+# pixels with ImageMagick. Usage: check.sh KVRUN SOURCE_DIR EXAMPLES_DIR
+set -eu
+kvrun=$1; here=$2; examples=$3
+work=$(mktemp -d /tmp/luplot-rendered-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail=0
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+.5)] %[fx:int(255*p{$2,$3}.g+.5)] %[fx:int(255*p{$2,$3}.b+.5)]" info:; }
+expect() {  # name actual expected
+    if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got '$2', expected '$3'"; fail=1; fi
+}
+within() {  # name value low high
+    if [ "$2" -ge "$3" ] && [ "$2" -le "$4" ]; then echo "ok   $1 ($2)"; else echo "FAIL $1: $2 not in $3..$4"; fail=1; fi
+}
+lit_in_row() {  # image row: pixels darker than 128 in that row
+    convert "$1" -crop "200x1+0+$2" +repage -colorspace gray -threshold 50% txt:- | grep -c 'gray(0)' || true
+}
+
+"$kvrun" "$here/lit_and_styles.kvs"
+img=lit_and_styles.png
+set -- $(pixel $img 100 100)
+within "lit face red at 45 degrees" "$1" 230 232
+within "lit face blue at 45 degrees" "$3" 230 232
+expect "unlit square in a disabled light" "$(pixel $img 175 100)" "255 0 0"
+expect "background" "$(pixel $img 5 100)" "255 255 255"
+within "dash factor 2 lights half a row" "$(lit_in_row $img 20)" 95 105
+within "dot factor 1 lights a quarter of a row" "$(lit_in_row $img 180)" 44 52
+
+expect "stdout.gif writes a GIF to standard output" "$("$kvrun" "$here/stdout_gif.kvs" | head -c 4)" "GIF8"
+
+"$kvrun" "$examples/plot_demo.kvs" >/dev/null
+expect "demo picture size" "$(identify -format '%wx%h' plot_demo.png)" "800x600"
+if [ "$(pixel plot_demo.png 400 300)" != "$(pixel plot_demo.png 5 5)" ]; then echo "ok   demo draws over the background"; else echo "FAIL demo centre is background"; fail=1; fi
+exit $fail

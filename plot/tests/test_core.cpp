@@ -1,0 +1,221 @@
+// Scene-graph core without drawing: transforms, reference counts, boxes,
+// refused adds, the factory and raised texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "luFactory.h"
+#include "luRender.h"
+#include "luScene.h"
+#include "probe.h"
+
+TEST(Transform, OpListRecordsFirstUseOfEachKind) {
+    struct Case {
+        const char* steps;  // x y z t s, in call order
+        int32_t expected[5];
+    } cases[] = {
+        {"ztz", {3, 4, 0, 0, 0}},
+        {"sxyzt", {5, 1, 2, 3, 4}},
+        {"ttt", {4, 0, 0, 0, 0}},
+        {"", {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        luNode node;
+        for (const char* s = c.steps; *s; ++s) {
+            switch (*s) {
+            case 'x': node.setRotateX(10); break;
+            case 'y': node.setRotateY(20); break;
+            case 'z': node.setRotateZ(30); break;
+            case 't': node.setTranslate(1, 2, 3); break;
+            case 's': node.setScale(2, 2, 2); break;
+            }
+        }
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(node.ops[i], c.expected[i]) << c.steps << " entry " << i;
+        EXPECT_EQ(node.transformOn, std::strlen(c.steps) > 0) << c.steps;
+    }
+}
+
+TEST(Transform, ScaleOfZeroOrLessIsStoredAsOne) {
+    luNode node;
+    node.setScale(2, 0, -1);
+    EXPECT_FLOAT_EQ(node.scale[0], 2);
+    EXPECT_FLOAT_EQ(node.scale[1], 1);
+    EXPECT_FLOAT_EQ(node.scale[2], 1);
+}
+
+TEST(Transform, ClearOpsKeepsValues) {
+    luNode node;
+    node.setRotateZ(45);
+    node.setTranslate(1, 2, 3);
+    node.clearOps();
+    EXPECT_FALSE(node.transformOn);
+    for (int32_t op : node.ops) EXPECT_EQ(op, 0);
+    EXPECT_FLOAT_EQ(node.angleZ, 45);
+    EXPECT_FLOAT_EQ(node.translation[2], 3);
+}
+
+TEST(RCP, LastReleaseDeletesExactlyOnce) {
+    int deaths = 0;
+    auto* object = new DeathCounter(deaths);
+    {
+        luRCP<luObject> first(object);
+        EXPECT_EQ(object->refCount, 1);
+        {
+            luRCP<luObject> second(first);
+            EXPECT_EQ(object->refCount, 2);
+            second = object; // assigning the held object never deletes it
+            EXPECT_EQ(object->refCount, 2);
+            EXPECT_EQ(deaths, 0);
+        }
+        EXPECT_EQ(object->refCount, 1);
+        EXPECT_EQ(deaths, 0);
+        first = first.get(); // self-assignment through the raw pointer
+        EXPECT_EQ(object->refCount, 1);
+    }
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(RCP, AssignReleasesOldAndNulls) {
+    int deathsA = 0, deathsB = 0;
+    luRCP<luObject> holder(new DeathCounter(deathsA));
+    holder = new DeathCounter(deathsB);
+    EXPECT_EQ(deathsA, 1);
+    EXPECT_EQ(deathsB, 0);
+    holder.reset();
+    EXPECT_EQ(deathsB, 1);
+    EXPECT_EQ(holder.get(), nullptr);
+}
+
+TEST(Node, AddRemoveClearCountAndOrder) {
+    int deaths = 0;
+    luRCP<luNode> node(new luNode());
+    auto* a = new DeathCounter(deaths);
+    auto* b = new DeathCounter(deaths);
+    luNode::add(node.get(), a);
+    luNode::add(node.get(), b);
+    luNode::add(node.get(), a); // duplicates allowed
+    EXPECT_EQ(a->refCount, 2);
+    EXPECT_EQ(a->parent, node.get());
+    luNode::remove(node.get(), a); // the first holder of a goes
+    ASSERT_EQ(node->children.size(), 2u);
+    EXPECT_EQ(luNode::child(node.get(), 0), b);
+    EXPECT_EQ(luNode::child(node.get(), 1), a);
+    EXPECT_EQ(luNode::child(node.get(), 2), nullptr);
+    luNode::remove(node.get(), reinterpret_cast<luObject*>(0x1234)); // absent: nothing
+    EXPECT_EQ(node->children.size(), 2u);
+    luNode::clear(node.get());
+    EXPECT_TRUE(node->children.empty());
+    EXPECT_EQ(deaths, 2);
+}
+
+TEST(Node, RefusedAdds) {
+    luRCP<luNode> node(new luNode());
+    luRCP<luNode> holder(new luNode());
+    luNode::add(holder.get(), node.get());
+    luNode::add(node.get(), node.get());   // itself
+    luNode::add(node.get(), holder.get()); // holds node as a direct child
+    luScene scene;
+    luNode::add(node.get(), &scene);
+    luRender renderer; // no context needed to be refused
+    luNode::add(node.get(), &renderer);
+    EXPECT_TRUE(node->children.empty());
+    EXPECT_EQ(scene.refCount, 0);
+    EXPECT_EQ(renderer.refCount, 0);
+}
+
+TEST(Scene, AddMakesRootAndParentsToScene) {
+    luScene scene;
+    auto* node = new luNode();
+    luNode* root = luScene::add(&scene, node);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->parent, &scene);
+    EXPECT_EQ(node->parent, &scene);
+    EXPECT_EQ(node->refCount, 1);
+    EXPECT_EQ(luScene::add(&scene, new luNode()), root);
+}
+
+TEST(Scene, ViewportAndProjectionBoxes) {
+    struct Case {
+        uint64_t w, h;
+        bool perspective;
+        float factor;
+        uint64_t width, height;
+        float box[6];
+    } cases[] = {
+        {800, 600, false, 1, 800, 600, {-400, 400, -300, 300, -400, 400}},
+        {800, 600, true, 2, 800, 600, {-400, 400, -300, 300, 1, 2801}},
+        {800, 600, true, 0.5f, 800, 600, {-400, 400, -300, 300, 1, 1401}},
+        {20, 600, false, 1, 32, 600, {-16, 16, -300, 300, -300, 300}},
+        {10, 10, false, 1, 32, 32, {-16, 16, -16, 16, -16, 16}},
+    };
+    for (const Case& c : cases) {
+        luScene scene;
+        scene.setViewport(0, 0, c.w, c.h, 1);
+        if (c.perspective) scene.setPerspective(c.factor);
+        EXPECT_EQ(scene.width, c.width);
+        EXPECT_EQ(scene.height, c.height);
+        for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(scene.state.box[i], c.box[i]) << c.w << "x" << c.h << " " << i;
+        scene.setOrthographic();
+        EXPECT_FALSE(scene.perspective);
+    }
+}
+
+TEST(Scene, NewSceneIs512Orthographic) {
+    luScene scene;
+    EXPECT_EQ(scene.width, 512u);
+    EXPECT_EQ(scene.height, 512u);
+    EXPECT_FALSE(scene.perspective);
+    EXPECT_FLOAT_EQ(scene.state.box[5], 256);
+}
+
+TEST(Walks, RendererFontAndSceneSize) {
+    luRender renderer;
+    auto* outer = new luNode();
+    luScene::add(&renderer.scene, outer);
+    auto* inner = new luNode();
+    luNode::add(outer, inner);
+    EXPECT_EQ(luFindRendererFont(inner), &renderer.font);
+    uint64_t w = 0, h = 0;
+    EXPECT_TRUE(luFindSceneSize(inner, w, h));
+    EXPECT_EQ(w, 512u);
+    luNode loose;
+    EXPECT_EQ(luFindRendererFont(&loose), nullptr);
+    EXPECT_FALSE(luFindSceneSize(&loose, w, h));
+}
+
+TEST(Factory, KnownAndUnknownNames) {
+    luObject* node = luMakeObjectByName("node", nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->tag, TagNode);
+    EXPECT_EQ(node->refCount, 0);
+    EXPECT_EQ(node->parent, nullptr);
+    delete node;
+    EXPECT_EQ(luMakeObjectByName("Node", nullptr), nullptr);
+    EXPECT_EQ(luMakeObjectByName("", nullptr), nullptr);
+}
+
+TEST(RaiseError, JoinsAndCutsLongTexts) {
+    std::string longText(2000, 'x');
+    try {
+        luRaiseError(longText.c_str(), "tail", nullptr);
+        FAIL() << "no throw";
+    } catch (const luError& raised) {
+        EXPECT_EQ(std::strlen(raised.text), size_t(luErrorBufferSize - 1));
+        EXPECT_EQ(raised.text[0], 'x');
+    }
+    try {
+        luRaiseError("one ", nullptr, "three");
+    } catch (const luError& raised) {
+        EXPECT_STREQ(raised.text, "one three");
+    }
+}
+
+TEST(Freetype, DefaultFontLoads) {
+    luFreetype font;
+    EXPECT_NE(font.library, nullptr);
+    EXPECT_NE(font.face, nullptr);
+    EXPECT_FALSE(font.loadFont("/nonexistent/font.ttf"));
+    EXPECT_NE(font.library, nullptr); // kept from the step that worked
+    EXPECT_EQ(font.face, nullptr);
+}

@@ -1,0 +1,183 @@
+// Rendered, headless: pixel probes read back through libgd.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <gd.h>
+
+#include <memory>
+
+#include "luRender.h"
+#include "probe.h"
+
+namespace {
+std::unique_ptr<luRender> makeRenderer(int w, int h) {
+    auto renderer = std::make_unique<luRender>();
+    renderer->createContext(w, h, 16);
+    return renderer;
+}
+
+SquareProbe* addSquare(luRender& renderer, float half) {
+    auto* square = new SquareProbe(half);
+    luScene::add(&renderer.scene, square);
+    return square;
+}
+
+const Rgb white{255, 255, 255}, black{0, 0, 0};
+} // namespace
+
+// A ±100 square at 800 x 600 covers columns 300-499 and image rows 200-399
+// in both projections (the perspective maps z = 0 at one unit per pixel).
+TEST(Render, SquareCoversExpectedPixels) {
+    for (bool perspective : {false, true}) {
+        auto renderer = makeRenderer(800, 600);
+        if (perspective) renderer->scene.setPerspective(1);
+        addSquare(*renderer, 100);
+        renderer->grabImage(true);
+        gdImagePtr image = renderer->image;
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(gdImageSX(image), 800);
+        ASSERT_EQ(gdImageSY(image), 600);
+        SCOPED_TRACE(perspective ? "perspective" : "orthographic");
+        struct Probe { int x, y; Rgb expected; } probes[] = {
+            {300, 200, black}, {499, 399, black}, {400, 300, black}, {300, 399, black},
+            {299, 300, white}, {500, 300, white}, {400, 199, white}, {400, 400, white},
+            {0, 0, white}, {799, 599, white},
+        };
+        for (const Probe& p : probes) EXPECT_EQ(pixelAt(image, p.x, p.y), p.expected) << p.x << "," << p.y;
+    }
+}
+
+TEST(Render, BackgroundAndDrawColour) {
+    auto renderer = makeRenderer(64, 64);
+    renderer->background[0] = 0;
+    renderer->background[1] = 0;
+    renderer->background[2] = 1;
+    float* color = renderer->scene.state.color;
+    color[0] = 1;
+    color[1] = 0;
+    color[2] = 0;
+    addSquare(*renderer, 10);
+    renderer->grabImage(true);
+    EXPECT_EQ(pixelAt(renderer->image, 0, 0), (Rgb{0, 0, 255}));
+    EXPECT_EQ(pixelAt(renderer->image, 32, 32), (Rgb{255, 0, 0}));
+}
+
+TEST(Render, NodeColourAndDisabledObjects) {
+    auto renderer = makeRenderer(100, 100);
+    auto* node = new luNode();
+    luScene::add(&renderer->scene, node);
+    node->color[0] = 0;
+    node->color[1] = 1;
+    node->color[2] = 0;
+    node->color[3] = 0.5f;
+    auto* left = new SquareProbe(10);
+    left->setTranslate(-30, 0, 0);
+    luNode::add(node, left);
+    auto* hidden = new SquareProbe(10);
+    hidden->setTranslate(30, 0, 0);
+    hidden->enabled = false;
+    luNode::add(node, hidden);
+    auto* recorder = new ColorRecorder();
+    luNode::add(node, recorder);
+    renderer->grabImage(true);
+    EXPECT_EQ(pixelAt(renderer->image, 20, 50), (Rgb{0, 255, 0}));
+    EXPECT_EQ(pixelAt(renderer->image, 80, 50), white);
+    EXPECT_FLOAT_EQ(recorder->seen[1], 1);
+    EXPECT_FLOAT_EQ(recorder->seen[3], 0.5f);
+    EXPECT_FLOAT_EQ(renderer->scene.state.color[1], 0); // restored after the node
+}
+
+TEST(Render, TransformOrderRotateThenTranslate) {
+    // A 10 x 40 bar rotated by 90 degrees about z first, then moved right,
+    // lies flat around x = +30.
+    auto renderer = makeRenderer(100, 100);
+    struct Bar : SquareProbe {
+        Bar() : SquareProbe(0) {}
+        void draw(luDrawState* state) override {
+            glColor4fv(state->color);
+            glBegin(GL_QUADS);
+            glVertex3f(-5, -20, 0); glVertex3f(5, -20, 0); glVertex3f(5, 20, 0); glVertex3f(-5, 20, 0);
+            glEnd();
+        }
+    };
+    auto* bar = new Bar();
+    bar->setRotateZ(90);
+    bar->setTranslate(30, 0, 0);
+    luScene::add(&renderer->scene, bar);
+    renderer->grabImage(true);
+    EXPECT_EQ(pixelAt(renderer->image, 80 - 5, 50), black);  // x = +25 .. x = +35 -> wide
+    EXPECT_EQ(pixelAt(renderer->image, 62, 50), black);      // x = +12 is inside (30 - 20)
+    EXPECT_EQ(pixelAt(renderer->image, 80, 30), white);      // y = +20 is outside the flat bar
+}
+
+TEST(Render, SmallRendererKeepsLowerLeftOf32Viewport) {
+    auto renderer = makeRenderer(20, 20);
+    EXPECT_EQ(renderer->scene.width, 32u);
+    addSquare(*renderer, 4); // centre of the 32 x 32 viewport is at (16, 16)
+    renderer->grabImage(true);
+    ASSERT_EQ(gdImageSX(renderer->image), 20);
+    // Viewport pixel (16, 16) from the bottom is image row 20 - 1 - 16 = 3.
+    EXPECT_EQ(pixelAt(renderer->image, 16, 3), black);
+    EXPECT_EQ(pixelAt(renderer->image, 12, 7), black);
+    EXPECT_EQ(pixelAt(renderer->image, 11, 3), white);
+    EXPECT_EQ(pixelAt(renderer->image, 5, 15), white);
+}
+
+TEST(Render, SizesBelowSixteenBecomeSixteen) {
+    auto renderer = makeRenderer(8, 8);
+    EXPECT_EQ(renderer->width, 16u);
+    EXPECT_EQ(renderer->height, 16u);
+    renderer->grabImage(true);
+    EXPECT_EQ(gdImageSX(renderer->image), 16);
+}
+
+TEST(Render, InterleavedRenderersEachDrawTheirOwnScene) {
+    auto first = makeRenderer(100, 100);
+    auto second = makeRenderer(60, 80);
+    addSquare(*first, 10);
+    first->background[0] = 0; // cyan background
+    second->scene.state.color[2] = 1; // blue square on white
+    addSquare(*second, 20);
+    for (int round = 0; round < 2; ++round) {
+        first->grabImage(true);
+        second->grabImage(true);
+        EXPECT_EQ(pixelAt(first->image, 50, 50), black);
+        EXPECT_EQ(pixelAt(first->image, 10, 10), (Rgb{0, 255, 255}));
+        EXPECT_EQ(pixelAt(first->image, 35, 50), (Rgb{0, 255, 255}));
+        EXPECT_EQ(pixelAt(second->image, 30, 40), (Rgb{0, 0, 255}));
+        EXPECT_EQ(pixelAt(second->image, 5, 5), white);
+    }
+    first.reset(); // destroying one leaves the other working
+    second->grabImage(true);
+    EXPECT_EQ(pixelAt(second->image, 30, 40), (Rgb{0, 0, 255}));
+    auto third = makeRenderer(50, 50);
+    second->grabImage(true);
+    EXPECT_EQ(pixelAt(second->image, 30, 40), (Rgb{0, 0, 255}));
+}
+
+TEST(Render, LookAtFromTheSide) {
+    // Looking at the origin from +x, the square in the z = 0 plane is seen
+    // edge-on and covers (almost) nothing.
+    auto renderer = makeRenderer(100, 100);
+    addSquare(*renderer, 30);
+    renderer->scene.eye[0] = 10;
+    renderer->scene.up[1] = 1;
+    renderer->grabImage(true);
+    int dark = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) dark += pixelAt(renderer->image, x, y) == black;
+    EXPECT_LE(dark, 100 + 2);
+    // Same eye and centre: no look-at, the square faces us.
+    renderer->scene.eye[0] = 0;
+    renderer->grabImage(true);
+    EXPECT_EQ(pixelAt(renderer->image, 50, 50), black);
+    EXPECT_EQ(pixelAt(renderer->image, 25, 25), black);
+}
+
+TEST(Render, ScratchGrabDropsImageAndBuffers) {
+    auto renderer = makeRenderer(32, 32);
+    renderer->grabImage(true);
+    EXPECT_NE(renderer->image, nullptr);
+    renderer->grabImage(false);
+    EXPECT_EQ(renderer->image, nullptr);
+}
