@@ -7,10 +7,10 @@
 
 namespace kv {
 
-Value GlobalExpr::eval(Context& c, Value*) {
+const Value* GlobalExpr::ref(Context& c, Value*) {
   const Value& v = (*c.globals)[size_t(slot)];
   if (v.t == Type::Undef) c.fail("undefined variable '" + c.mod->globalNames[size_t(slot)] + "'");
-  return v;
+  return &v;
 }
 
 Value ArrayLit::eval(Context& c, Value* fp) {
@@ -60,7 +60,7 @@ Value readElement(Context& c, const Value& obj, const Value& key) {
   }
 }
 
-void writeElement(Context& c, Value& obj, const Value& key, Value v) {
+void writeElement(Context& c, const Value& obj, const Value& key, Value v) {
   switch (obj.t) {
     case Type::Arr: obj.a->set(key, std::move(v)); return;
     case Type::Buf: {
@@ -110,8 +110,19 @@ Value readIndexed(Context& c, const Value& obj, Subs& s) {
 }  // namespace
 
 Value IndexExpr::eval(Context& c, Value* fp) {
+  if (subs.size() == 1) {
+    // One subscript: the key first, then the container read in place.
+    Value key = subs[0]->eval(c, fp);
+    const Value* p = obj->ref(c, fp);
+    Value held;
+    if (!p) {
+      held = obj->eval(c, fp);
+      p = &held;
+    }
+    if (p->t == Type::User) return userGet(c, *p, &key, 1);
+    return readElement(c, *p, key);
+  }
   Value o = obj->eval(c, fp);
-  if (subs.size() == 1 && o.t != Type::User) return readElement(c, o, subs[0]->eval(c, fp));
   Subs s(c, fp, subs);
   return readIndexed(c, o, s);
 }
@@ -129,47 +140,32 @@ Value MemberExpr::eval(Context& c, Value* fp) {
 
 // ---- assignment -----------------------------------------------------------------
 
-Flow AssignVar::exec(Context& c, Value* fp) {
-  // The right side is run first: a handler it calls may add globals, which
-  // moves the global slots.
-  Value r = rhs->eval(c, fp);
-  Value& target = var.ref(c, fp);
-  if (!compound) {
-    target = std::move(r);
-    return Flow::Next;
-  }
-  if (target.t == Type::Undef) c.fail("undefined variable '" + c.mod->globalNames[size_t(var.slot)] + "'");
-  if (op == BinOp::Add && target.t == Type::Str) {
-    // s += x appends in place while s is the string's only owner.
-    if (r.t == Type::Str) appendStr(target, r.s->view());
-    else {
-      std::string t;
-      appendText(t, r);
-      appendStr(target, t);
-    }
-    return Flow::Next;
-  }
-  if (target.t == Type::Int && r.t == Type::Int && op == BinOp::Add) {
-    target.i = int64_t(uint64_t(target.i) + uint64_t(r.i));
-    return Flow::Next;
-  }
-  target = binop(c, op, target, r);
-  return Flow::Next;
-}
-
 Flow AssignIndex::exec(Context& c, Value* fp) {
+  if (subs.size() == 1) {
+    Value key = subs[0]->eval(c, fp);
+    Value v = rhs->eval(c, fp);
+    const Value* p = obj->ref(c, fp);
+    Value held;
+    if (!p) {
+      held = obj->eval(c, fp);
+      p = &held;
+    }
+    if (p->t == Type::User) {
+      Value o = *p;
+      if (compound) v = binop(c, op, userGet(c, o, &key, 1), v);
+      userSet(c, std::move(o), &key, 1, std::move(v));
+      return Flow::Next;
+    }
+    if (compound) v = binop(c, op, readElement(c, *p, key), v);
+    writeElement(c, *p, key, std::move(v));
+    return Flow::Next;
+  }
   Value o = obj->eval(c, fp);
   Subs s(c, fp, subs);
-  if (o.t == Type::User) {
-    Value v = rhs->eval(c, fp);
-    if (compound) v = binop(c, op, userGet(c, o, s.v.data(), int(s.v.size())), v);
-    userSet(c, std::move(o), s.v.data(), int(s.v.size()), std::move(v));
-    return Flow::Next;
-  }
-  if (s.v.size() != 1) c.fail(std::string("a value of type ") + typeName(o.t) + " takes one subscript");
+  if (o.t != Type::User) c.fail(std::string("a value of type ") + typeName(o.t) + " takes one subscript");
   Value v = rhs->eval(c, fp);
-  if (compound) v = binop(c, op, readElement(c, o, s.v[0]), v);
-  writeElement(c, o, s.v[0], std::move(v));
+  if (compound) v = binop(c, op, userGet(c, o, s.v.data(), int(s.v.size())), v);
+  userSet(c, std::move(o), s.v.data(), int(s.v.size()), std::move(v));
   return Flow::Next;
 }
 
@@ -196,7 +192,7 @@ Flow AssignMember::exec(Context& c, Value* fp) {
 // ---- control flow ----------------------------------------------------------------
 
 Flow IfStmt::exec(Context& c, Value* fp) {
-  if (truthy(cond->eval(c, fp))) {
+  if (cond->test(c, fp)) {
     c.line = then->line;
     return then->exec(c, fp);
   }
@@ -210,7 +206,7 @@ Flow IfStmt::exec(Context& c, Value* fp) {
 Flow WhileStmt::exec(Context& c, Value* fp) {
   for (;;) {
     c.line = line;
-    if (!truthy(cond->eval(c, fp))) return Flow::Next;
+    if (!cond->test(c, fp)) return Flow::Next;
     c.line = body->line;
     Flow f = body->exec(c, fp);
     if (f == Flow::Break) return Flow::Next;
@@ -222,7 +218,7 @@ Flow ForStmt::exec(Context& c, Value* fp) {
   if (init) init->exec(c, fp);
   for (;;) {
     c.line = line;
-    if (cond && !truthy(cond->eval(c, fp))) return Flow::Next;
+    if (cond && !cond->test(c, fp)) return Flow::Next;
     c.line = body->line;
     Flow f = body->exec(c, fp);
     if (f == Flow::Break) return Flow::Next;
@@ -232,6 +228,62 @@ Flow ForStmt::exec(Context& c, Value* fp) {
       step->exec(c, fp);
     }
   }
+}
+
+namespace {
+
+struct CountedFor : Stmt {
+  std::unique_ptr<ForStmt> loop;  // the general form, for when the counter stops being an integer
+  int slot;
+  BinOp cmp;
+  int64_t limit, delta;
+
+  bool more(int64_t i) const {
+    switch (cmp) {
+      case BinOp::Lt: return i < limit;
+      case BinOp::Le: return i <= limit;
+      case BinOp::Gt: return i > limit;
+      default: return i >= limit;
+    }
+  }
+
+  Flow exec(Context& c, Value* fp) override {
+    if (loop->init) loop->init->exec(c, fp);
+    for (;;) {
+      Value& i = fp[slot];
+      if (i.t == Type::Int ? !more(i.i) : !loop->cond->test(c, fp)) return Flow::Next;
+      c.line = loop->body->line;
+      Flow f = loop->body->exec(c, fp);
+      if (f == Flow::Break) return Flow::Next;
+      if (f == Flow::Return) return f;
+      Value& j = fp[slot];
+      if (j.t == Type::Int) j.i = int64_t(uint64_t(j.i) + uint64_t(delta));
+      else {
+        c.line = line;
+        loop->step->exec(c, fp);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+StmtP makeFor(std::unique_ptr<ForStmt> loop) {
+  int condSlot, stepSlot;
+  BinOp cmp;
+  int64_t limit, delta;
+  if (loop->cond && loop->step && loop->cond->isLocalIntCompare(condSlot, cmp, limit) &&
+      loop->step->isLocalIntStep(stepSlot, delta) && condSlot == stepSlot) {
+    auto n = std::make_unique<CountedFor>();
+    n->line = loop->line;
+    n->slot = condSlot;
+    n->cmp = cmp;
+    n->limit = limit;
+    n->delta = delta;
+    n->loop = std::move(loop);
+    return n;
+  }
+  return loop;
 }
 
 Flow ForInStmt::exec(Context& c, Value* fp) {

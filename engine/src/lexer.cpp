@@ -9,7 +9,7 @@ namespace kv {
 namespace {
 
 struct Keyword {
-  const char* text;
+  std::string_view text;
   Tok tok;
 };
 const Keyword kKeywords[] = {
@@ -209,10 +209,17 @@ bool Lexer::next(Token& t, std::string& error) {
   if (identStart(c)) {
     size_t start = pos_;
     while (pos_ < src_.size() && identChar(src_[pos_])) pos_++;
-    t.text = std::string(src_.substr(start, pos_ - start));
+    std::string_view word = src_.substr(start, pos_ - start);
+    if (word.size() <= 8 && word[0] >= 'b' && word[0] <= 'w') {
+      for (const Keyword& k : kKeywords) {
+        if (word == k.text) {
+          t.kind = k.tok;
+          return true;
+        }
+      }
+    }
+    t.text = std::string(word);
     t.kind = Tok::Ident;
-    for (const Keyword& k : kKeywords)
-      if (t.text == k.text) t.kind = k.tok;
     return true;
   }
   if (c >= '0' && c <= '9') return number(t, error);

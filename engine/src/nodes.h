@@ -12,11 +12,19 @@
 namespace kv {
 
 enum class Flow { Next, Break, Continue, Return };
+enum class BinOp { Add, Sub, Mul, Div, IDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge };
 
 struct Expr {
   int line = 0;
   virtual ~Expr() = default;
   virtual Value eval(Context& c, Value* fp) = 0;
+  // As a condition: comparisons answer without making a value.
+  virtual bool test(Context& c, Value* fp) { return truthy(eval(c, fp)); }
+  // Where a variable keeps its value, for reading it in place; null for
+  // expressions that make values. Valid until script code runs again.
+  virtual const Value* ref(Context&, Value*) { return nullptr; }
+  // "local < integer" and its kin, for counted loops.
+  virtual bool isLocalIntCompare(int&, BinOp&, int64_t&) const { return false; }
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -24,6 +32,8 @@ struct Stmt {
   int line = 0;
   virtual ~Stmt() = default;
   virtual Flow exec(Context& c, Value* fp) = 0;
+  // "local += integer" (i++, i -= 2), for counted loops.
+  virtual bool isLocalIntStep(int&, int64_t&) const { return false; }
 };
 using StmtP = std::unique_ptr<Stmt>;
 
@@ -38,7 +48,6 @@ struct FuncDef {
 using Builtin = Value (*)(Context& c, int argc, Value* argv);
 Builtin findBuiltin(const std::string& name);
 
-enum class BinOp { Add, Sub, Mul, Div, IDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge };
 Value binop(Context& c, BinOp op, const Value& a, const Value& b);
 const char* binopName(BinOp op);
 
@@ -60,11 +69,13 @@ struct ConstExpr : Expr {
 struct LocalExpr : Expr {
   int slot = 0;
   Value eval(Context&, Value* fp) override { return fp[slot]; }
+  const Value* ref(Context&, Value* fp) override { return &fp[slot]; }
 };
 
 struct GlobalExpr : Expr {
   int slot = 0;
-  Value eval(Context& c, Value*) override;
+  Value eval(Context& c, Value*) override { return *ref(c, nullptr); }
+  const Value* ref(Context& c, Value*) override;
 };
 
 struct ArrayLit : Expr {
@@ -84,7 +95,8 @@ struct NegExpr : Expr {
 
 struct NotExpr : Expr {
   ExprP e;
-  Value eval(Context& c, Value* fp) override { return Value::integer(!truthy(e->eval(c, fp))); }
+  Value eval(Context& c, Value* fp) override { return Value::integer(!e->test(c, fp)); }
+  bool test(Context& c, Value* fp) override { return !e->test(c, fp); }
 };
 
 // Binary operator nodes, specialised by operator and operand shape.
@@ -92,21 +104,19 @@ ExprP makeBinary(BinOp op, ExprP l, ExprP r, int line);
 
 struct AndExpr : Expr {
   ExprP l, r;
-  Value eval(Context& c, Value* fp) override {
-    return Value::integer(truthy(l->eval(c, fp)) && truthy(r->eval(c, fp)));
-  }
+  Value eval(Context& c, Value* fp) override { return Value::integer(test(c, fp)); }
+  bool test(Context& c, Value* fp) override { return l->test(c, fp) && r->test(c, fp); }
 };
 
 struct OrExpr : Expr {
   ExprP l, r;
-  Value eval(Context& c, Value* fp) override {
-    return Value::integer(truthy(l->eval(c, fp)) || truthy(r->eval(c, fp)));
-  }
+  Value eval(Context& c, Value* fp) override { return Value::integer(test(c, fp)); }
+  bool test(Context& c, Value* fp) override { return l->test(c, fp) || r->test(c, fp); }
 };
 
 struct CondExpr : Expr {
   ExprP cond, a, b;
-  Value eval(Context& c, Value* fp) override { return truthy(cond->eval(c, fp)) ? a->eval(c, fp) : b->eval(c, fp); }
+  Value eval(Context& c, Value* fp) override { return cond->test(c, fp) ? a->eval(c, fp) : b->eval(c, fp); }
 };
 
 // a[k], a[k1, k2]; user values answer through their "__get" method.
@@ -150,14 +160,9 @@ struct ExprStmt : Stmt {
   Flow exec(Context& c, Value* fp) override { e->eval(c, fp); return Flow::Next; }
 };
 
-// x = v, x += v ... on a local or global variable. op is set for compound forms.
-struct AssignVar : Stmt {
-  VarRef var;
-  bool compound = false;
-  BinOp op = BinOp::Add;
-  ExprP rhs;
-  Flow exec(Context& c, Value* fp) override;
-};
+// x = v, x += v ... on a local or global variable: nodes specialised by
+// variable kind and operator.
+StmtP makeAssignVar(VarRef var, bool compound, BinOp op, ExprP rhs, int line);
 
 struct AssignIndex : Stmt {
   ExprP obj;
@@ -208,6 +213,10 @@ struct ForStmt : Stmt {
   StmtP body;
   Flow exec(Context& c, Value* fp) override;
 };
+
+// for (...; i < n; i++) over a local integer: the test and the step are
+// done inline while the counter stays an integer.
+StmtP makeFor(std::unique_ptr<ForStmt> loop);
 
 struct ForInStmt : Stmt {
   bool hasKey = false;

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "arith.h"
 #include "array.h"
 #include "nodes.h"
 
 namespace kv {
+
+using namespace arith;
 
 const char* binopName(BinOp op) {
   static const char* const names[] = {"+", "-", "*", "/", "//", "%", "==", "!=", "<", "<=", ">", ">="};
@@ -23,75 +26,6 @@ namespace {
   m += " and ";
   m += typeName(b.t);
   c.fail(m);
-}
-
-inline int64_t wrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
-inline int64_t wrapSub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
-inline int64_t wrapMul(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
-
-int64_t floorDiv(Context& c, int64_t a, int64_t b) {
-  if (b == 0) c.fail("integer division by zero");
-  if (b == -1) return wrapSub(0, a);
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) q--;
-  return q;
-}
-
-int64_t floorMod(Context& c, int64_t a, int64_t b) {
-  if (b == 0) c.fail("integer division by zero");
-  if (b == -1) return 0;
-  int64_t m = a % b;
-  if (m != 0 && ((m < 0) != (b < 0))) m += b;
-  return m;
-}
-
-double realMod(double a, double b) {
-  double m = std::fmod(a, b);
-  if (m != 0 && ((m < 0) != (b < 0))) m += b;
-  return m;
-}
-
-int compareStr(const Str* a, const Str* b) {
-  size_t n = a->len < b->len ? a->len : b->len;
-  int r = std::memcmp(a->data, b->data, n);
-  if (r) return r;
-  return a->len < b->len ? -1 : a->len > b->len ? 1 : 0;
-}
-
-inline Value intOp(Context& c, BinOp op, int64_t a, int64_t b) {
-  switch (op) {
-    case BinOp::Add: return Value::integer(wrapAdd(a, b));
-    case BinOp::Sub: return Value::integer(wrapSub(a, b));
-    case BinOp::Mul: return Value::integer(wrapMul(a, b));
-    case BinOp::Div: return Value::real(double(a) / double(b));
-    case BinOp::IDiv: return Value::integer(floorDiv(c, a, b));
-    case BinOp::Mod: return Value::integer(floorMod(c, a, b));
-    case BinOp::Eq: return Value::integer(a == b);
-    case BinOp::Ne: return Value::integer(a != b);
-    case BinOp::Lt: return Value::integer(a < b);
-    case BinOp::Le: return Value::integer(a <= b);
-    case BinOp::Gt: return Value::integer(a > b);
-    case BinOp::Ge: return Value::integer(a >= b);
-  }
-  return Value();
-}
-
-inline Value realOp(BinOp op, double a, double b) {
-  switch (op) {
-    case BinOp::Add: return Value::real(a + b);
-    case BinOp::Sub: return Value::real(a - b);
-    case BinOp::Mul: return Value::real(a * b);
-    case BinOp::Div: return Value::real(a / b);
-    case BinOp::IDiv: return Value::real(std::floor(a / b));
-    case BinOp::Mod: return Value::real(realMod(a, b));
-    case BinOp::Eq: return Value::integer(a == b);
-    case BinOp::Ne: return Value::integer(a != b);
-    case BinOp::Lt: return Value::integer(a < b);
-    case BinOp::Le: return Value::integer(a <= b);
-    case BinOp::Gt: return Value::integer(a > b);
-    case BinOp::Ge: return Value::integer(a >= b);
-  }
-  return Value();
 }
 
 }  // namespace
@@ -133,27 +67,10 @@ Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
 namespace {
 
 template <BinOp OP>
-inline Value fastOp(Context& c, const Value& a, const Value& b) {
-  if (a.t == Type::Int && b.t == Type::Int) {
-    if constexpr (OP == BinOp::Add) return Value::integer(wrapAdd(a.i, b.i));
-    else if constexpr (OP == BinOp::Sub) return Value::integer(wrapSub(a.i, b.i));
-    else if constexpr (OP == BinOp::Mul) return Value::integer(wrapMul(a.i, b.i));
-    else if constexpr (OP == BinOp::Lt) return Value::integer(a.i < b.i);
-    else if constexpr (OP == BinOp::Le) return Value::integer(a.i <= b.i);
-    else if constexpr (OP == BinOp::Gt) return Value::integer(a.i > b.i);
-    else if constexpr (OP == BinOp::Ge) return Value::integer(a.i >= b.i);
-    else if constexpr (OP == BinOp::Eq) return Value::integer(a.i == b.i);
-    else if constexpr (OP == BinOp::Ne) return Value::integer(a.i != b.i);
-    else return intOp(c, OP, a.i, b.i);
-  }
-  if (a.t == Type::Real && b.t == Type::Real) return realOp(OP, a.d, b.d);
-  return binop(c, OP, a, b);
-}
-
-template <BinOp OP>
 struct BinNode : Expr {
   ExprP l, r;
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, l->eval(c, fp), r->eval(c, fp)); }
+  bool test(Context& c, Value* fp) override { return fastTest<OP>(c, l->eval(c, fp), r->eval(c, fp)); }
 };
 
 template <BinOp OP>
@@ -161,12 +78,21 @@ struct BinLocalConst : Expr {  // local OP constant
   int slot;
   Value k;
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[slot], k); }
+  bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[slot], k); }
+  bool isLocalIntCompare(int& s, BinOp& op, int64_t& limit) const override {
+    if (k.t != Type::Int || !(OP == BinOp::Lt || OP == BinOp::Le || OP == BinOp::Gt || OP == BinOp::Ge)) return false;
+    s = slot;
+    op = OP;
+    limit = k.i;
+    return true;
+  }
 };
 
 template <BinOp OP>
 struct BinLocalLocal : Expr {
   int a, b;
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[a], fp[b]); }
+  bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[a], fp[b]); }
 };
 
 template <BinOp OP>
@@ -174,6 +100,7 @@ struct BinExprConst : Expr {  // any expression OP constant
   ExprP l;
   Value k;
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, l->eval(c, fp), k); }
+  bool test(Context& c, Value* fp) override { return fastTest<OP>(c, l->eval(c, fp), k); }
 };
 
 template <BinOp OP>

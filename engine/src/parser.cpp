@@ -209,6 +209,8 @@ class Parser {
     }
     advance();
     closeBlock(saved);
+    // Scopes are settled while parsing: a block of one statement runs as that statement.
+    if (b->body.size() == 1) return std::move(b->body[0]);
     return b;
   }
 
@@ -260,11 +262,7 @@ class Parser {
       ExprP init;
       if (accept(Tok::Assign)) init = expression();  // before declaring: var x = x + 1 reads the outer x
       else init = constant(Value(), at.line);
-      auto a = std::make_unique<AssignVar>();
-      a->var = declare(name, at);
-      a->rhs = std::move(init);
-      a->line = at.line;
-      group->body.push_back(std::move(a));
+      group->body.push_back(makeAssignVar(declare(name, at), false, BinOp::Add, std::move(init), at.line));
     } while (accept(Tok::Comma));
     if (group->body.size() == 1) return std::move(group->body[0]);
     return group;
@@ -359,7 +357,7 @@ class Parser {
     if (cur_.kind != Tok::RParen) s->step = simple();
     expect(Tok::RParen, "')'");
     s->body = loopBody();
-    return s;
+    return makeFor(std::move(s));
   }
 
   VarRef resolveAssignable(const std::string& name, const Token& at) {
@@ -402,21 +400,15 @@ class Parser {
 
   StmtP assignment(ExprP target, const Token& at, bool compound, BinOp op, ExprP rhs) {
     if (auto* l = dynamic_cast<LocalExpr*>(target.get())) {
-      auto a = std::make_unique<AssignVar>();
-      a->var.slot = l->slot;
-      a->compound = compound;
-      a->op = op;
-      a->rhs = std::move(rhs);
-      return a;
+      VarRef v;
+      v.slot = l->slot;
+      return makeAssignVar(v, compound, op, std::move(rhs), at.line);
     }
     if (auto* g = dynamic_cast<GlobalExpr*>(target.get())) {
-      auto a = std::make_unique<AssignVar>();
-      a->var.global = true;
-      a->var.slot = g->slot;
-      a->compound = compound;
-      a->op = op;
-      a->rhs = std::move(rhs);
-      return a;
+      VarRef v;
+      v.global = true;
+      v.slot = g->slot;
+      return makeAssignVar(v, compound, op, std::move(rhs), at.line);
     }
     if (auto* ix = dynamic_cast<IndexExpr*>(target.get())) {
       auto a = std::make_unique<AssignIndex>();

@@ -181,17 +181,6 @@ void bufSet(Buf* b, int64_t i, double v) {
 
 // ---- conversions ---------------------------------------------------------
 
-bool truthy(const Value& v) {
-  switch (v.t) {
-    case Type::Undef:
-    case Type::Null: return false;
-    case Type::Int: return v.i != 0;
-    case Type::Real: return v.d != 0.0;
-    case Type::Str: return v.s->len != 0;
-    default: return true;
-  }
-}
-
 std::string realText(double d) {
   if (std::isnan(d)) return "nan";
   if (std::isinf(d)) return d > 0 ? "inf" : "-inf";

@@ -117,7 +117,17 @@ Value bufGet(const Buf* b, int64_t i);
 void bufSet(Buf* b, int64_t i, double v);
 
 // ---- conversions shared by builtins and the API
-bool truthy(const Value& v);
+// False is null, 0, 0.0 and ""; everything else is true.
+inline bool truthy(const Value& v) {
+  switch (v.t) {
+    case Type::Undef:
+    case Type::Null: return false;
+    case Type::Int: return v.i != 0;
+    case Type::Real: return v.d != 0.0;
+    case Type::Str: return v.s->len != 0;
+    default: return true;
+  }
+}
 std::string toText(const Value& v);           // print form
 void appendText(std::string& out, const Value& v);
 std::string realText(double d);               // shortest round-trip form
