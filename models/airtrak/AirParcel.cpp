@@ -1,0 +1,202 @@
+// Release, records and the predictor-corrector steps of an air parcel.
+#include "AirParcel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "SerialDay.h"
+#include "Sphere.h"
+#include "ThrowError.h"
+#include "TrajModel.h"
+
+namespace {
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kSmallestStep_s = 10.0;
+constexpr double kStepEnd_days = 1e-6;
+constexpr double kRadiansPerDegreeInStep = 0.017453293;
+
+void appendFormat(std::string& text, const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof(line)) {
+        text.append(line, static_cast<size_t>(n));
+    } else if (n > 0) {  // a value too large for the line buffer
+        std::string longer(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(&longer[0], longer.size(), format, again);
+        text.append(longer.c_str(), static_cast<size_t>(n));
+    }
+    va_end(again);
+}
+}  // namespace
+
+void AirParcel::takeTimeWeighted(TrajModel& model, double w0, double w1)
+{
+    MetField& f0 = model.field0();
+    MetField& f1 = model.field1();
+    u = w0 * f0.u() + w1 * f1.u();
+    v = w0 * f0.v() + w1 * f1.v();
+    pressure = w0 * f0.pressure() + w1 * f1.pressure();
+    boundaryLayerHeight = w0 * f0.boundaryLayerHeight() + w1 * f1.boundaryLayerHeight();
+    topHeight = w0 * f0.topHeight() + w1 * f1.topHeight();
+    surfaceHeight = w0 * f0.surfaceHeight() + w1 * f1.surfaceHeight();
+    temperature = w0 * f0.temperature() + w1 * f1.temperature();
+    if (model.isentropic) {
+        w = 0;
+    } else {
+        w = w0 * f0.w() + w1 * f1.w();
+        theta = w0 * f0.potentialTemperature() + w1 * f1.potentialTemperature();
+    }
+}
+
+void AirParcel::release(TrajModel& model, double T)
+{
+    longitude = initialLongitude;
+    latitude = initialLatitude;
+    height = initialHeight;
+    recordValues.clear();
+    recordText.clear();
+    if (initialLongitude < 0) longitude += 360.0;
+    double w0, w1;
+    model.timeWeights(T, w0, w1);
+    if (!(w0 + w1 <= 1.000000001)) throwError("Bad initial time");
+    MetField& f0 = model.field0();
+    MetField& f1 = model.field1();
+    if (aboveGround) {
+        f0.locateHorizontal(longitude, latitude);
+        f1.locateHorizontal(longitude, latitude);
+        height += w0 * f0.surfaceHeight() + w1 * f1.surfaceHeight();
+    }
+    const double z0 = f0.locate(longitude, latitude, height, true, !aboveGround);
+    const double z1 = f1.locate(longitude, latitude, height, true, !aboveGround);
+    takeTimeWeighted(model, w0, w1);
+    if (model.isentropic) {
+        parcelTheta = theta = w0 * z0 + w1 * z1;
+    } else {
+        parcelTheta = 0;
+    }
+}
+
+void AirParcel::record(TrajModel& model, double x)
+{
+    (void)model;
+    double h = aboveGround ? height - surfaceHeight : height;
+    if (h < 0) h = 0;
+    const double shownLongitude = (initialLongitude < 0 && longitude > 180.0) ? longitude - 360.0 : longitude;
+    const double values[kFloatsPerRecord] = {latitude, shownLongitude, h, boundaryLayerHeight, u, v, w, temperature, pressure};
+    for (double value : values) recordValues.push_back(static_cast<float>(value));
+    const CalendarTime t = splitSerialDay(x);
+    appendFormat(recordText, "%d,%d,%d,%d,%d,%1.4f,%1.4f,%1.1f,%1.1f,%1.1f,%1.1f,%1.4f,%1.1f,%1.0f\n", t.year, t.month,
+                 t.day, t.hour, t.minute, latitude, shownLongitude, h, boundaryLayerHeight, u, v, w, temperature, pressure);
+}
+
+void AirParcel::step(TrajModel& model, double from, double to)
+{
+    if (model.isentropic)
+        stepIsentropic(model, from, to);
+    else
+        stepKinematic(model, from, to);
+}
+
+double AirParcel::timeStep(TrajModel& model, int d, double target, double& t, double& w0, double& w1)
+{
+    double dt = std::fabs(target - t) * kSecondsPerDay;  // s
+    if (dt > kSmallestStep_s) {
+        const MetField& f0 = model.field0();
+        if (!model.isentropic) dt = std::min(dt, f0.layerThickness() * model.ctl / (std::fabs(w) + 1e-9));
+        const double cellWidth_m = std::cos(latitude * kRadiansPerDegreeInStep) * (f0.latitudeStep() * sphere::kMetresPerDegree);
+        dt = std::min(dt, cellWidth_m * model.ctl / (std::sqrt(u * u + v * v) + 1e-9));
+        dt = std::max(dt, kSmallestStep_s);
+    }
+    t += d * dt / kSecondsPerDay;
+    model.timeWeights(t, w0, w1);
+    return dt;
+}
+
+double AirParcel::reflectHeight(TrajModel& model, double dz, double z) const
+{
+    const double h = z + dz;
+    if (surfaceHeight > h) return 2.0 * surfaceHeight - h;
+    if (h > topHeight && model.global) return 2.0 * topHeight - h;
+    return h;
+}
+
+void AirParcel::stepKinematic(TrajModel& model, double a, double b)
+{
+    const int d = a < b ? 1 : -1;
+    MetField& f0 = model.field0();
+    MetField& f1 = model.field1();
+    double t = a;
+    while (std::fabs(b - a) > kStepEnd_days) {
+        double w0, w1;
+        const double s = d * timeStep(model, d, b, t, w0, w1);  // signed step, s
+
+        // Predictor: the wind at the start of the step.
+        double lon = longitude, lat = latitude;
+        moveOnSphere(lon, lat, s * u, s * v, model.global);
+        if (!model.inside(lon, lat)) return model.handOver(*this, a, b);
+        const double zPredicted = reflectHeight(model, s * w, height);
+        if (zPredicted >= topHeight) return model.handOver(*this, a, b);
+        f0.locate(lon, lat, zPredicted, false, false);
+        f1.locate(lon, lat, zPredicted, false, false);
+        const double uMean = (u + f0.u() * w0 + f1.u() * w1) / 2.0;
+        const double vMean = (v + f0.v() * w0 + f1.v() * w1) / 2.0;
+        const double wMean = (w + f0.w() * w0 + f1.w() * w1) / 2.0;
+
+        // Corrector: the mean of the winds at both ends.
+        lon = longitude;
+        lat = latitude;
+        moveOnSphere(lon, lat, s * uMean, s * vMean, model.global);
+        if (!model.inside(lon, lat)) return model.handOver(*this, a, b);
+        const double zCorrected = reflectHeight(model, s * wMean, height);
+        if (zCorrected >= topHeight) return model.handOver(*this, a, b);
+
+        longitude = lon;
+        latitude = lat;
+        height = zCorrected;
+        a = t;
+        f0.locate(longitude, latitude, height, false, false);
+        f1.locate(longitude, latitude, height, false, false);
+        takeTimeWeighted(model, w0, w1);
+    }
+}
+
+void AirParcel::stepIsentropic(TrajModel& model, double a, double b)
+{
+    const int d = a < b ? 1 : -1;
+    MetField& f0 = model.field0();
+    MetField& f1 = model.field1();
+    double t = a;
+    while (std::fabs(b - a) > kStepEnd_days) {
+        double w0, w1;
+        const double s = d * timeStep(model, d, b, t, w0, w1);
+
+        double lon = longitude, lat = latitude;
+        moveOnSphere(lon, lat, s * u, s * v, model.global);
+        if (!model.inside(lon, lat)) return model.handOver(*this, a, b);
+        f0.locate(lon, lat, parcelTheta, false, false);
+        f1.locate(lon, lat, parcelTheta, false, false);
+        const double uMean = (u + f0.u() * w0 + f1.u() * w1) / 2.0;
+        const double vMean = (v + f0.v() * w0 + f1.v() * w1) / 2.0;
+
+        lon = longitude;
+        lat = latitude;
+        moveOnSphere(lon, lat, s * uMean, s * vMean, model.global);
+        if (!model.inside(lon, lat)) return model.handOver(*this, a, b);
+
+        longitude = lon;
+        latitude = lat;
+        a = t;
+        f0.locate(longitude, latitude, parcelTheta, false, false);
+        f1.locate(longitude, latitude, parcelTheta, false, false);
+        takeTimeWeighted(model, w0, w1);
+        height = w0 * f0.heightOnTheta() + w1 * f1.heightOnTheta();
+    }
+}

@@ -1,0 +1,131 @@
+// The meteorology of one data time of a trajectory model: one netCDF file,
+// whose columns (all levels at one grid point) are read when an
+// interpolation first needs them, with the derived vertical wind, potential
+// temperature, pressure and boundary-layer height, and the interpolation
+// state of the last point located.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "GridArray.h"
+
+class TrajModel;
+
+// Value that marks a column of U as not read for the current data time.
+constexpr float kUnloadedMarker = -2e15f;
+
+class MetField {
+public:
+    explicit MetField(TrajModel* model);
+    ~MetField();
+    MetField(const MetField&) = delete;
+    MetField& operator=(const MetField&) = delete;
+
+    // ---- netCDF file access
+    void open(const std::string& path);
+    void close();
+    void inquire(const char* name);
+    void getAttribute(const char* name, double* value, int* ivalue);
+    bool hasVariable(const char* name);
+    int readGrid(const char* name, double* buffer, int capacity);
+    void readColumn(const char* name, int row, int column, float* out, int count);
+
+    // ---- data times and columns
+    // Makes the field hold the data time dataHour (whole hours since serial day 0).
+    void load(long long dataHour);
+    void ensureColumn(int row, int column);
+    void loadHybridColumn(int row, int column);
+    void loadPressureColumn(int row, int column);
+
+    // ---- interpolation
+    double locate(double longitude, double latitude, double z, bool release, bool testSurface);
+    // The horizontal part of locate: cell, weights and the four columns.
+    void locateHorizontal(double longitude, double latitude);
+    double verticalIndex(int row, int column, double z, int& k, double& lowerWeight, double& upperWeight);
+    double trilinear(const GridArray<float>& a) const;
+    double bilinear(const GridArray<float>& a, int level) const;
+    void thetaColumn(double theta, int row, int column);
+    double thetaAtHeight(double z, int row, int column);
+    double heightAtTheta(double theta, int row, int column);
+    double heightToTheta(double z);
+
+    // Values at the located point.
+    double u() const;
+    double v() const;
+    double w() const;
+    double temperature() const;
+    double pressure() const;
+    double potentialTemperature() const;
+    double heightOnTheta() const;
+    double boundaryLayerHeight() const;
+    double surfaceHeight() const;
+    double topHeight() const;
+
+    double layerThickness() const { return layerThickness_m; }
+    double latitudeStep() const { return latStep_deg; }
+    double dataTime() const { return dataTime_days; }
+    bool isOpen() const { return fileId != 0; }
+
+    // Columns read since construction, the seconds spent in netCDF calls for
+    // them, and (when a log is attached) which ones: lets a benchmark weigh
+    // and replay the reads.
+    struct ColumnRead {
+        long long dataHour;
+        int row, column;
+    };
+    long columnsLoaded = 0;
+    double readSeconds = 0;
+    std::vector<ColumnRead>* columnLog = nullptr;
+
+    // ---- shape and packing of the last variable inquired
+    int fileId = 0;
+    int variableId = 0;
+    int dimensionCount = 0;
+    int levelCount = 0;
+    int rows = 0;
+    int columns = 0;
+    int total = 0;
+    int type = 0;
+    int dimensionIds[3] = {0, 0, 0};
+    int dimensionLengths[3] = {0, 0, 0};
+    double scaleFactor = 1.0;
+    double addOffset = 0.0;
+    int missingValue = -32768;
+    std::vector<short> readBuffer;  // packed values; grows, never shrinks
+
+    TrajModel* model;
+
+    // levels x latitudes x longitudes; W only in kinematic runs
+    GridArray<float> U, V, W, height, temperatureGrid, theta, pressureGrid;
+    // on the potential-temperature surface (isentropic runs), latitudes x longitudes
+    GridArray<float> pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
+    GridArray<float> boundaryLayer;  // m above the lowest level
+
+    // ---- interpolation state
+    int j0 = 0, j1 = 0, i0 = 0, i1 = 0;
+    int lowerLevel[4] = {0, 0, 0, 0};
+    double lonStep_deg = 0, distanceFromI0 = 0, distanceFromI1 = 0;
+    double latStep_deg = 0, distanceFromJ0 = 0, distanceFromJ1 = 0;
+    double layerThickness_m = 0;
+    double horizontalWeight[4] = {0, 0, 0, 0};  // (j0,i0), (j0,i1), (j1,i1), (j1,i0)
+    double lowerWeight[4] = {0, 0, 0, 0};
+    double upperWeight[4] = {0, 0, 0, 0};
+
+    // ---- the open data time
+    double dataTime_days = 0;
+    long long dataHour = -1;
+    int year = -1, month = -1, day = -1, hour = -1;
+
+private:
+    // Sizes the arrays for the model's grid, levels and mode; a change of
+    // any of them drops what was loaded.
+    void ensureArrays();
+    void computeBoundaryLayer(int row, int column);
+    int nodeRow(int node) const { return node < 2 ? j0 : j1; }
+    int nodeColumn(int node) const { return (node == 0 || node == 3) ? i0 : i1; }
+
+    int sizedLevels = 0, sizedRows = 0, sizedColumns = 0;
+    bool sizedIsentropic = false;
+    int sizedLevelKind = -1;
+};
