@@ -1,0 +1,5 @@
+function handle(r)
+    r.content_type = "text/html"
+    r:puts("Hello, world!")
+    return apache2.OK
+end

@@ -1,0 +1,151 @@
+// mod_kv: an Apache HTTP Server 2.4 module that answers requests for the
+// handler "application/x-httpd-kv" by running the requested Kavla script.
+// Every request parses its own script module and runs it on the worker
+// thread that serves it; nothing is shared between requests.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "IsaRequest.h"
+#include "apr_strings.h"
+#include "ap_config.h"
+#include "ap_mmn.h"
+#include "http_config.h"
+#include "http_core.h"
+#include "http_log.h"
+#include "http_protocol.h"
+#include "httpd.h"
+#include "isa_methods.h"
+#include "kvlib.h"
+#include "request_params.h"
+#include "script_location.h"
+#include "util_script.h"
+
+extern "C" {
+static void kv_register_hooks(apr_pool_t* pool);
+
+// The module record, written out so that its name is the plain "mod_kv".
+__attribute__((visibility("default"))) module AP_MODULE_DECLARE_DATA kv_module = {
+    MODULE_MAGIC_NUMBER_MAJOR,
+    MODULE_MAGIC_NUMBER_MINOR,
+    -1,         // module index, given by the server
+    "mod_kv",   // name
+    nullptr,    // DSO handle
+    nullptr,    // next module
+    MODULE_MAGIC_COOKIE,
+    nullptr,    // rewrite_args
+    nullptr,    // per-directory configuration
+    nullptr,    // its merger
+    nullptr,    // per-server configuration
+    nullptr,    // its merger
+    nullptr,    // directives
+    kv_register_hooks,
+    AP_MODULE_FLAG_NONE,
+};
+
+APLOG_USE_MODULE(kv);
+}
+
+namespace {
+
+const char kHandlerName[] = "application/x-httpd-kv";
+const char kDefaultResponse[] = "Default OK response.";
+constexpr std::size_t kPathLimit = 512;   // root and relative path, terminator included
+constexpr std::size_t kMessageSize = 512; // the engine writes at most 256 bytes
+
+// The method table is registered when the server loads the library, before
+// any request; every (re)load of the library registers it again.
+struct RegisterIsaMethodsOnLoad {
+    RegisterIsaMethodsOnLoad() { kv::register_isa_methods(); }
+} register_isa_methods_on_load;
+
+// Frees the parsed script module however the handler leaves.
+class ModuleGuard {
+public:
+    explicit ModuleGuard(ScriptModule module) : module_(module) {}
+    ~ModuleGuard() { if (module_) api_delete_module(module_); }
+    ModuleGuard(const ModuleGuard&) = delete;
+    ModuleGuard& operator=(const ModuleGuard&) = delete;
+private:
+    ScriptModule module_;
+};
+
+// A parse or run failure: logged, and answered with status 500 as text/html
+// with the engine's message, HTML-escaped, after whatever the script wrote.
+// Once the response's headers have gone out (the script wrote more than the
+// server buffers), only the message can still be added.
+void report_failure(kv::IsaRequest& isa, const char* message) {
+    request_rec* r = isa.request;
+    ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "script failed: %s", message);
+    if (!r->sent_bodyct) {
+        r->status = HTTP_INTERNAL_SERVER_ERROR;
+        isa.content_type = "text/html";
+        ap_set_content_type(r, "text/html");
+    }
+    const char* escaped = ap_escape_html2(r->pool, message, 0);
+    isa.write(escaped, static_cast<int64_t>(std::strlen(escaped)));
+}
+
+int serve_script(request_rec* r) {
+    // The script is the file the server resolved and authorised, nothing else.
+    if (r->finfo.filetype != APR_REG || (r->path_info && *r->path_info)) {
+        ap_log_rerror(APLOG_MARK, APLOG_INFO, 0, r, "no script file at %s", r->filename);
+        return HTTP_NOT_FOUND;
+    }
+    kv::ScriptLocation location;
+    if (!kv::locate_script(r->filename, r->uri ? r->uri : "", location)) return HTTP_NOT_FOUND;
+    if (location.root.size() >= kPathLimit) {
+        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "script directory too long: %s", location.root.c_str());
+        return HTTP_INTERNAL_SERVER_ERROR;
+    }
+    if (location.relative.size() >= kPathLimit) return HTTP_REQUEST_URI_TOO_LARGE;
+
+    kv::IsaRequest isa(r);
+    char message[kMessageSize] = {0};
+    ScriptModule module = api_parse_file2(location.relative.c_str(), message, location.root.c_str());
+    if (!module) {
+        report_failure(isa, message);
+        ap_rflush(r);
+        return OK;
+    }
+    ModuleGuard guard(module);
+
+    EngineContext ctx = api_get_context(module);
+    api_set_object(ctx, "HTTP_ISA", api_create_user(ctx, &isa, 0, nullptr, kv::kIsaTag));
+    if (!r->main || r->subprocess_env != r->main->subprocess_env) {
+        ap_add_common_vars(r);
+        ap_add_cgi_vars(r);
+    }
+    const int status = kv::bind_request_params(isa, ctx);
+    if (status != OK) return status;  // the script never runs on a partial body
+
+    if (api_exec_module(module, message) > 0) {
+        if (isa.bytes_sent == 0) isa.write(kDefaultResponse, sizeof kDefaultResponse - 1);
+    } else {
+        report_failure(isa, message);
+    }
+    ap_rflush(r);
+    return OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+static int kv_method_handler(request_rec* r) {
+    if (!r->handler || std::strcmp(r->handler, kHandlerName) != 0) return DECLINED;
+    try {
+        return serve_script(r);
+    } catch (const std::bad_alloc&) {
+        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "out of memory serving %s", r->filename);
+    } catch (...) {
+        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "unexpected failure serving %s", r->filename);
+    }
+    return HTTP_INTERNAL_SERVER_ERROR;
+}
+
+static void kv_register_hooks(apr_pool_t*) {
+    ap_hook_handler(kv_method_handler, nullptr, nullptr, APR_HOOK_LAST);
+}
+
+}  // extern "C"

@@ -1,0 +1,384 @@
+#!/usr/bin/python3
+"""mod_kv under a real Apache: one suite per ctest case.
+
+  requests     the table of requests (parameters, content types, failures,
+               uploads, refused paths and bodies)
+  concurrency  200 requests, 16 at a time, each echoing its own id
+  restart      graceful restarts reload the module; it keeps serving
+
+Requests are made with curl; Python's urllib.parse is the reference for
+parameter decoding.
+"""
+import argparse
+import concurrent.futures
+import glob
+import hashlib
+import os
+import random
+import socket
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+sys.dont_write_bytecode = True  # keep the checkout clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from private_apache import PrivateApache, server_faults  # noqa: E402
+
+SCRIPTS = sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts", "*.kvs")))
+BODY_LIMIT = 1024 * 1024
+# An alias whose URIs are longer than the names of the files they map to.
+LONG_ALIAS = "/" + "/".join(["an-alias-much-longer-than-the-folder-it-names"] * 4)
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+    return condition
+
+
+class Response:
+    def __init__(self, status, content_type, body):
+        self.status, self.content_type, self.body = status, content_type, body
+
+    def __repr__(self):
+        return "status %s, type %r, body %r" % (self.status, self.content_type, self.body[:300])
+
+
+def curl(url, *args):
+    with tempfile.NamedTemporaryFile() as out:
+        run = subprocess.run(["curl", "-s", "-S", "--max-time", "60", "-o", out.name,
+                              "-w", "%{http_code}\n%{content_type}", *args, url],
+                             capture_output=True)
+        status, _, content_type = run.stdout.decode().partition("\n")
+        return Response(int(status or 0), content_type, open(out.name, "rb").read())
+
+
+def netstrings(data):
+    """Reads "length:bytes," items, as params.kvs writes them."""
+    items, pos = [], 0
+    while pos < len(data):
+        colon = data.index(b":", pos)
+        n = int(data[pos:colon])
+        items.append(data[colon + 1:colon + 1 + n])
+        assert data[colon + 1 + n:colon + 2 + n] == b",", data
+        pos = colon + 2 + n
+    return dict(zip(items[0::2], items[1::2]))
+
+
+def reference_params(text):
+    pairs = urllib.parse.parse_qsl(text, keep_blank_values=True, encoding="latin-1")
+    return {k.encode("latin-1"): v.encode("latin-1") for k, v in pairs}
+
+
+def random_query(rng):
+    """Well-formed queries (every segment has "=", no empty keys, no %00), on
+    which the module's reading and urllib's must agree."""
+    def segment(length):
+        out = []
+        for _ in range(length):
+            kind = rng.random()
+            if kind < 0.6:
+                out.append(rng.choice("abcXYZ019-_.~*"))
+            elif kind < 0.75:
+                out.append("+")
+            else:
+                out.append("%%%02X" % rng.choice([0x20, 0x26, 0x3D, 0x2B, 0x25, 0x3C, 0xC3, 0xA9, 0xFF, 0x0A]))
+        return "".join(out)
+    pairs = ["k%d%s=%s" % (rng.randrange(6), segment(rng.randrange(0, 4)), segment(rng.randrange(0, 12)))
+             for _ in range(rng.randrange(1, 8))]
+    return "&".join(pairs)
+
+
+def params_cases():
+    fixed = [
+        "a=1&b=x%41y+z",
+        "name=John+Smith&city=S%C3%A3o%20Paulo&amp=%26&eq=a%3Db",
+        "empty=&blank=+&plus=%2B",
+        "a=1&a=2&a=3",
+        "v=1=2=3&w=%3F",
+        "key%20with%20blanks=value+with+blanks&x=%E2%82%AC",
+    ]
+    rng = random.Random(20261217)
+    return fixed + [random_query(rng) for _ in range(6)]
+
+
+def test_params(server):
+    url = server.url("/params.kvs")
+    for query in params_cases():
+        want = reference_params(query)
+        got = netstrings(curl(url + "?" + query).body)
+        check(got.pop(b"HTTP_METHOD", None) == b"GET", "GET method for %r" % query)
+        check(got == want, "GET %r: got %r, want %r" % (query, got, want))
+
+        got = netstrings(curl(url + "?ignored=1", "--data-binary", query,
+                              "-H", "Content-Type: application/x-www-form-urlencoded").body)
+        check(got.pop(b"HTTP_METHOD", None) == b"POST", "POST method for %r" % query)
+        check(got == want, "POST %r: got %r, want %r" % (query, got, want))
+
+    # Where the module's reading differs from urllib's by design.
+    table = [
+        ([], "", {b"HTTP_METHOD": b"GET"}),
+        ([], "?=1&b=2", {b"HTTP_METHOD": b"GET", b"b": b"2"}),
+        ([], "?x&y=1", {b"HTTP_METHOD": b"GET", b"x&y": b"1"}),
+        ([], "?a=1&tail", {b"HTTP_METHOD": b"GET", b"a": b"1"}),
+        ([], "?bad=%zz1&one=%4g", {b"HTTP_METHOD": b"GET", b"bad": b"", b"one": b"\x04"}),
+        (["-X", "DELETE"], "?a=1", {b"HTTP_METHOD": b"GET", b"a": b"1"}),
+        (["-X", "PUT", "--data-binary", "p=%41"], "?q=1", {b"HTTP_METHOD": b"POST", b"p": b"A"}),
+        (["-X", "POST", "--data-binary", ""], "?q=1", {b"HTTP_METHOD": b"POST"}),
+        # A multipart body: the parameters come from the query string.
+        (["-F", "note=hello"], "?from=query&x=%41", {b"HTTP_METHOD": b"POST", b"from": b"query", b"x": b"A"}),
+    ]
+    for args, query, want in table:
+        got = netstrings(curl(url + query, *args).body)
+        check(got == want, "%s %r: got %r, want %r" % (args, query, got, want))
+
+
+def test_responses(server):
+    u = server.url
+    escaped = "&lt;b&gt;bad &amp; worse&lt;/b&gt;"
+    table = [
+        # path, curl arguments, status, content type, body test
+        ("/hello.kvs", [], 200, "text/html", lambda b: b == b"Hello, world!"),
+        ("/empty.kvs", [], 200, "text/html", lambda b: b == b"Default OK response."),
+        ("/mime_png.kvs", [], 200, "image/png", lambda b: b == b"not really a png"),
+        ("/mime_after_send.kvs", [], 200, "text/html", lambda b: b == b"first second"),
+        ("/mime_unknown.kvs", [], 200, "application/octet-stream", lambda b: b == b"bytes"),
+        ("/fail_run.kvs", [], 500, "text/html",
+         lambda b: escaped.encode() in b and b"<b>" not in b),
+        ("/fail_parse.kvs", [], 500, "text/html", lambda b: b"fail_parse.kvs" in b),
+        ("/fail_after_send.kvs", [], 500, "text/html",
+         lambda b: b.startswith(b"before<br>") and b"then &lt;failed&gt;" in b),
+        ("/fail_after_large_send.kvs", [], 200, "text/html",
+         lambda b: len(b) > 2048 * 64 and b.startswith(b"0123") and b.rstrip().endswith(b"late &lt;failure&gt;")),
+        ("/missing_argument.kvs", [], 500, "text/html", lambda b: b"env" in b),
+        ("/deep_recursion.kvs", [], 500, "text/html",
+         lambda b: b.startswith(b"start;") and b"stack overflow" in b),
+        ("/whoami.kvs", [], 200, "text/plain", lambda b: b == b"user="),
+        ("/private/whoami.kvs", ["-u", "alice:s3cret"], 200, "text/plain", lambda b: b == b"user=alice"),
+        ("/private/whoami.kvs", ["-u", "alice:wrong"], 401, None, lambda b: b"user=" not in b),
+        ("/send_buffer.kvs", [], 200, "text/html", lambda b: b == b"ABC|-9999|3|-9999"),
+        ("/send_overrun.kvs", [], 500, "text/html",
+         lambda b: b"exceeds the buffer" in b and b"ABC" not in b),
+        ("/env.kvs?q=1&r=2", [], 200, "text/plain", lambda b: b == b"GET|q=1&r=2|/env.kvs|[]|[]"),
+        ("/info.kvs", ["-H", "X-Probe: <i>&\"x\""], 200, "text/html",
+         lambda b: b"HTTP_X_PROBE=&lt;i&gt;&amp;&quot;x&quot;<br>" in b and b"REQUEST_METHOD=GET<br>" in b),
+        ("/aliased/hello.kvs", [], 200, "text/html", lambda b: b == b"Hello, world!"),
+        (LONG_ALIAS + "/hello.kvs", [], 200, "text/html", lambda b: b == b"Hello, world!"),
+        # Refused before any script runs.
+        ("/hello.kvs/more/path", [], 404, None, lambda b: b"Hello" not in b),
+        ("/hello.kvs/" + "x" * 3000, [], 404, None, lambda b: b"Hello" not in b),
+        ("/empty.kvs/..%2fhello.kvs", [], 404, None, lambda b: b"Default" not in b),
+        ("/no_such_script.kvs", [], 404, None, lambda b: True),
+        ("/folder.kvs", [], 404, None, lambda b: True),
+        ("/" + "/".join(["d" * 100] * 5) + "/hello.kvs", [], 414, None, lambda b: b"Hello" not in b),
+        ("/deep/hello.kvs", [], 500, None, lambda b: b"Hello" not in b),
+        # Above the document root: the server refuses these itself.
+        ("/../hello.kvs", ["--path-as-is"], 400, None, lambda b: b"Hello" not in b),
+        ("/%2e%2e/%2e%2e/hello.kvs", ["--path-as-is"], 400, None, lambda b: b"Hello" not in b),
+    ]
+    for path, args, status, content_type, body_ok in table:
+        r = curl(u(path), *args)
+        ok = r.status == status and (content_type is None or r.content_type.split(";")[0] == content_type) \
+            and body_ok(r.body)
+        check(ok, "%s %s: %r" % (path[:80], args, r))
+
+
+def write_random_file(path, size, seed):
+    data = random.Random(seed).randbytes(size)
+    with open(path, "wb") as f:
+        f.write(data)
+    return data
+
+
+def test_uploads(server, work):
+    u = server.url
+    upload = os.path.join(work, "upload.bin")
+    data = write_random_file(upload, 100 * 1024, 7)
+    r = curl(u("/echo_payload.kvs"), "-F", "file=@%s;type=application/octet-stream" % upload)
+    check(r.status == 200 and r.content_type == "application/octet-stream"
+          and hashlib.sha256(r.body).hexdigest() == hashlib.sha256(data).hexdigest(),
+          "multipart upload echoed: %d bytes back of %d, status %d" % (len(r.body), len(data), r.status))
+
+    # A text field before the file, a second file after it, a query string.
+    second = os.path.join(work, "second.txt")
+    with open(second, "wb") as f:
+        f.write(b"second part")
+    first = os.path.join(work, "first.txt")
+    with open(first, "wb") as f:
+        f.write(b"uploaded text")
+    r = curl(u("/payload_info.kvs?from=query"), "-F", "note=hello", "-F", "f=@%s;type=text/plain" % first,
+             "-F", "g=@%s;type=text/plain" % second)
+    lines = r.body.split(b"\n")
+    check(r.status == 200 and lines[0] == b"length=13" and b"str=uploaded text" in lines
+          and b"hello" in r.body and b"second part" not in r.body.split(b"str=")[1],
+          "multipart with fields: %r" % r)
+
+    # Content-Type header of the part in lower case.
+    boundary = "b0und4ry"
+    body = ("--%s\r\ncontent-disposition: form-data; name=\"f\"; filename=\"x\"\r\n"
+            "content-type: text/plain\r\n\r\nlower case headers\r\n--%s--\r\n" % (boundary, boundary))
+    r = curl(u("/payload_info.kvs"), "-H", "Content-Type: multipart/form-data; boundary=" + boundary,
+             "--data-binary", body)
+    check(b"str=lower case headers\n" in r.body and b"length=18\n" in r.body, "lower-case part headers: %r" % r)
+
+    # A multipart body cut short: the payload stays within the body.
+    body = "--%s\r\nContent-Type: text/plain\r\n\r\nab" % ("y" * 40)
+    r = curl(u("/payload_info.kvs"), "-H", "Content-Type: multipart/form-data; boundary=" + "y" * 40,
+             "--data-binary", body)
+    check(r.status == 200 and b"length=0\n" in r.body, "truncated multipart: %r" % r)
+
+    # A plain body is the payload; asking to send past it fails the run.
+    r = curl(u("/payload_info.kvs"), "--data-binary", "a=1&b=2")
+    check(r.body == b"length=7\nform=a=1&b=2\nstr=a=1&b=2\n", "plain body payload: %r" % r)
+    r = curl(u("/payload_overrun.kvs"), "--data-binary", "abc")
+    check(r.status == 500 and b"exceeds the buffer" in r.body, "payload overrun refused: %r" % r)
+    r = curl(u("/payload_view.kvs"), "--data-binary", "abc")
+    check(r.status == 500 and r.body.startswith(b"97,99;") and b"payload_view.kvs:5" in r.body,
+          "views bounded by the payload: %r" % r)
+    r = curl(u("/payload_info.kvs"))
+    check(r.body == b"length=none\nform=\nstr=\n", "GET has no payload: %r" % r)
+
+
+def test_body_limit(server, work):
+    u = server.url
+    exact = os.path.join(work, "exact.bin")
+    write_random_file(exact, BODY_LIMIT, 1)
+    r = curl(u("/payload_info.kvs"), "--data-binary", "@" + exact, "-H", "Content-Type: application/x-binary")
+    check(r.status == 200 and r.body.startswith(b"length=%d\n" % BODY_LIMIT), "body at the limit: %r" % r)
+
+    over = os.path.join(work, "over.bin")
+    write_random_file(over, BODY_LIMIT + 1, 2)
+    r = curl(u("/payload_info.kvs"), "--data-binary", "@" + over, "-H", "Content-Type: application/x-binary")
+    check(r.status == 413 and b"length=" not in r.body, "body over the limit: %r" % r)
+    r = curl(u("/payload_info.kvs"), "--data-binary", "@" + over, "-H", "Content-Type: application/x-binary",
+             "-H", "Transfer-Encoding: chunked")
+    check(r.status == 413 and b"length=" not in r.body, "chunked body over the limit: %r" % r)
+
+
+def test_short_body(server):
+    """A client that promises 1000 bytes and sends 10: the script never runs."""
+    with socket.create_connection(("127.0.0.1", server.port), timeout=30) as s:
+        s.sendall(b"POST /payload_info.kvs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n"
+                  b"Content-Type: application/x-binary\r\n\r\n0123456789")
+        s.shutdown(socket.SHUT_WR)
+        answer = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    status_line = answer.split(b"\r\n", 1)[0]
+    check(b" 400 " in status_line and b"length=" not in answer, "short body refused: %r" % answer[:200])
+    check("Error reading request entity data" in server.error_log(), "short body logged")
+
+
+def extra_conf(server_dir):
+    """An alias outside the document root, a folder named like a script, a
+    nested folder whose relative path is too long, an alias to a folder
+    whose own path is too long."""
+    long_rel = os.path.join(server_dir, "htdocs", *(["d" * 100] * 5))
+    deep = os.path.join(server_dir, "deep", *(["e" * 120] * 5))
+    for folder in (os.path.join(server_dir, "other"), os.path.join(server_dir, "htdocs", "folder.kvs"),
+                   long_rel, deep):
+        os.makedirs(folder, exist_ok=True)
+    hello = os.path.join(server_dir, "htdocs", "hello.kvs")
+    for folder in (os.path.join(server_dir, "other"), long_rel, deep):
+        with open(hello, "rb") as src, open(os.path.join(folder, "hello.kvs"), "wb") as dst:
+            dst.write(src.read())
+    private = os.path.join(server_dir, "htdocs", "private")
+    os.makedirs(private, exist_ok=True)
+    with open(os.path.join(server_dir, "htdocs", "whoami.kvs"), "rb") as src, \
+            open(os.path.join(private, "whoami.kvs"), "wb") as dst:
+        dst.write(src.read())
+    subprocess.run(["htpasswd", "-c", "-b", "-B", os.path.join(server_dir, "htpasswd"), "alice", "s3cret"],
+                   check=True, capture_output=True)
+    return """Alias /aliased "{dir}/other"
+Alias %s "{dir}/other"
+Alias /deep "%s"
+<Directory "{dir}/htdocs/private">
+    AuthType Basic
+    AuthName "mod_kv test"
+    AuthBasicProvider file
+    AuthUserFile "{dir}/htpasswd"
+    Require valid-user
+</Directory>
+""" % (LONG_ALIAS, deep)
+
+
+def make_server(args):
+    auth = [("auth_basic_module", "mod_auth_basic.so"), ("authn_core_module", "mod_authn_core.so"),
+            ("authn_file_module", "mod_authn_file.so"), ("authz_user_module", "mod_authz_user.so")]
+    server = PrivateApache(args.module, args.kvlib, args.apache, scripts=SCRIPTS, limit_body=BODY_LIMIT,
+                           extra_modules=auth, preload=args.preload)
+    server.extra_conf = extra_conf(server.dir)
+    server.make_world_readable()
+    return server
+
+
+def suite_requests(args):
+    with make_server(args) as server, tempfile.TemporaryDirectory() as work:
+        test_params(server)
+        test_responses(server)
+        test_uploads(server, work)
+        test_body_limit(server, work)
+        test_short_body(server)
+        check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
+        check("fail_run.kvs" in server.error_log(), "failures are logged")
+
+
+def suite_concurrency(args):
+    expected_sum = sum(i % 7 for i in range(20000))
+
+    def one(server, i):
+        if i % 10 == 3:
+            r = curl(server.url("/fail_id.kvs?id=%d" % i))
+            return r.status == 500 and ("failed &lt;%d&gt;" % i).encode() in r.body, r
+        if i % 2:
+            r = curl(server.url("/echo_id.kvs?id=%d" % i))
+            want = "id=%d;method=GET;sum=%d;query=id=%d" % (i, expected_sum, i)
+        else:
+            r = curl(server.url("/echo_id.kvs?tag=%d" % i), "--data-binary", "id=%d" % i)
+            want = "id=%d;method=POST;sum=%d;query=tag=%d" % (i, expected_sum, i)
+        return r.status == 200 and r.body == want.encode(), r
+
+    with make_server(args) as server:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
+            results = list(pool.map(lambda i: one(server, i), range(200)))
+        bad = [(i, r) for i, (ok, r) in enumerate(results) if not ok]
+        check(not bad, "%d of 200 concurrent responses wrong, e.g. %r" % (len(bad), bad[:3]))
+        check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
+
+
+def suite_restart(args):
+    with make_server(args) as server:
+        for round_ in range(3):
+            r = curl(server.url("/echo_id.kvs?id=%d" % round_))
+            check(r.status == 200 and r.body.startswith(b"id=%d;" % round_), "round %d: %r" % (round_, r))
+            r = curl(server.url("/empty.kvs"))
+            check(r.body == b"Default OK response.", "round %d default: %r" % (round_, r))
+            if round_ < 2:
+                server.graceful()
+        check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("suite", choices=["requests", "concurrency", "restart"])
+    parser.add_argument("--module", required=True)
+    parser.add_argument("--kvlib", required=True)
+    parser.add_argument("--apache", default="/usr/sbin/apache2")
+    parser.add_argument("--preload", default=None, help="sanitizer runtime of a sanitizer build")
+    args = parser.parse_args()
+    globals()["suite_" + args.suite](args)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
