@@ -18,9 +18,10 @@ int64_t doubleBytes(int64_t count) {
 }
 
 // The caller's memory as an untyped script value whose views are bounded.
+// A null address spans nothing, whatever count came with it.
 ScriptValue lend(EngineContext ctx, void* address, int64_t bytes) {
     ScriptValue value = api_create_user(ctx, address, 0, nullptr, 0);
-    api_set_length(value, bytes);
+    api_set_length(value, address != nullptr ? bytes : 0);
     return value;
 }
 
@@ -40,8 +41,9 @@ void bindMessage(EngineContext ctx, char* message) {
 // message, runs, and frees the module: 1 on success, else 0 and the message.
 template <typename BindData>
 int runScript(const char* script, char* message, BindData bindData) {
-    if (script == nullptr || message == nullptr) return 0;
-    ScriptModule module = api_parse_file(script, message);
+    if (message == nullptr) return 0;
+    // A null file name reads as an empty one, so the engine's message says why.
+    ScriptModule module = api_parse_file(script != nullptr ? script : "", message);
     if (module == nullptr) return 0;
     EngineContext ctx = api_get_context(module);
     bindData(ctx);
@@ -74,6 +76,7 @@ extern "C" int kv_mat(double* matrix, int rows, int columns, const char* script,
 }
 
 extern "C" int kv_test(const double* values, char* out) {
+    if (values == nullptr || out == nullptr) return 0;  // the check failed: nothing to read or write
     std::snprintf(out, kMessageBytes, "%g, %g, %g, %g", values[0], values[1], values[2], values[3]);
     return 9;
 }

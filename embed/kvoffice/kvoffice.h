@@ -31,7 +31,8 @@ KVOFFICE_API int kv_vec2(double* vector1, int n1, double* vector2, int n2, const
 KVOFFICE_API int kv_mat(double* matrix, int rows, int columns, const char* script, char* message);
 
 /* Writes "%g, %g, %g, %g" of the four values into `out` (256 bytes) and
- * returns 9: a check of the caller's calling convention and doubles. */
+ * returns 9: a check of the caller's calling convention and doubles.
+ * A null pointer fails the check: 0, nothing read or written. */
 KVOFFICE_API int kv_test(const double* values, char* out);
 
 #ifdef __cplusplus

@@ -29,8 +29,18 @@ void Kavla::setMessage(const char* text)
     message[kMessageSize - 1] = '\0';
 }
 
+bool Kavla::refusedWhileRunning()
+{
+    if (!running)
+        return false;
+    setMessage(kRunning);
+    return true;
+}
+
 bool Kavla::load(const char* file)
 {
+    if (refusedWhileRunning())
+        return false;
     message[0] = '\0';
     unload();
     module = api_parse_file(file ? file : "", message);
@@ -42,6 +52,8 @@ bool Kavla::load(const char* file)
 
 bool Kavla::refuseLoad(const char* reason)
 {
+    if (refusedWhileRunning())
+        return false;
     unload();
     setMessage(reason);
     return false;
@@ -106,6 +118,8 @@ bool Kavla::set(const char* name, const char* value)
 
 bool Kavla::exec()
 {
+    if (refusedWhileRunning())
+        return false;
     message[0] = '\0';
     if (!loaded()) {
         setMessage(kNotLoaded);
@@ -118,7 +132,10 @@ bool Kavla::exec()
     }
     bindParameters();
     // Only a positive result is success; anything else left a message.
-    return api_exec_module(module, message) > 0;
+    running = true;
+    const int rc = api_exec_module(module, message);
+    running = false;
+    return rc > 0;
 }
 
 bool Kavla::error(const OutputSink& out)

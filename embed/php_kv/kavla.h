@@ -21,6 +21,7 @@ public:
     static constexpr std::size_t kMessageSize = 1024;
     static constexpr const char* kNotLoaded = "KV module not loaded yet!";
     static constexpr const char* kLockBusy = "Failed to enter critical section!";
+    static constexpr const char* kRunning = "KV module is running!";
 
     Kavla();
     ~Kavla();
@@ -29,11 +30,15 @@ public:
 
     // Parses file (a null file reads as an empty path) into a new module,
     // replacing any loaded one and the values set for it. False with the
-    // engine's message when parsing fails.
+    // engine's message when parsing fails, and false with kRunning (the
+    // module kept) while this object's own run is in progress: PHP code
+    // running inside it (an output callback) must not free the running
+    // module.
     bool load(const char* file);
     // A load that the caller refused before parsing (for example a path
     // outside PHP's open_basedir): drops the loaded module like a failed
-    // load and keeps reason as the message.
+    // load and keeps reason as the message (kRunning and nothing dropped
+    // during this object's own run).
     bool refuseLoad(const char* reason);
 
     // Sets PHP_CGI[name] = value for the runs to come (a name set again
@@ -44,7 +49,8 @@ public:
 
     // Binds a new PHP_CGI holding the values set since the load and runs
     // the script under the run lock. False with kNotLoaded before a load,
-    // kLockBusy when another run kept the lock through the one wait, or the
+    // kLockBusy when another run kept the lock through the one wait,
+    // kRunning when called from inside this object's own run, or the
     // engine's message when the run failed.
     bool exec();
 
@@ -64,6 +70,9 @@ public:
     char message[kMessageSize] = {};
 
 private:
+    bool running = false;  // inside api_exec_module of this object's module
+
+    bool refusedWhileRunning();
     bool loaded() const;
     bool store(const char* name, Value value);
     void bindParameters();

@@ -21,11 +21,12 @@ static bool takeArguments(zend_execute_data* execute_data, uint32_t count, zval*
     return true;
 }
 
-// The Kavla object of argument 1; a fatal error for anything else.
-static Kavla* thisKavla(zval* argument, const char* typeError)
+// The Kavla object of argument 1 (and, if asked, its resource); a fatal
+// error for anything else.
+static Kavla* thisKavla(zval* argument, const char* typeError, zend_resource** resource = nullptr)
 {
     Kavla* object = nullptr;
-    switch (kavlaFromArgument(argument, &object)) {
+    switch (kavlaFromArgument(argument, &object, resource)) {
     case KavlaArgument::Found:
         return object;
     case KavlaArgument::Null:
@@ -50,7 +51,10 @@ ZEND_FUNCTION(kavla_load)
     zval args[2];
     if (!takeArguments(execute_data, 2, args))
         RETURN_THROWS();
-    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_load. Expected SWIGTYPE_p_Kavla");
+    zend_resource* resource = nullptr;
+    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_load. Expected SWIGTYPE_p_Kavla", &resource);
+    // A file name's __toString or an open_basedir warning's handler runs PHP code.
+    KavlaResourceHold hold(resource);
 
     zval* fileArgument = &args[1];
     ZVAL_DEREF(fileArgument);
@@ -104,8 +108,11 @@ ZEND_FUNCTION(kavla_exec)
     zval args[1];
     if (!takeArguments(execute_data, 1, args))
         RETURN_THROWS();
-    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_exec. Expected SWIGTYPE_p_Kavla");
+    zend_resource* resource = nullptr;
+    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_exec. Expected SWIGTYPE_p_Kavla", &resource);
+    KavlaResourceHold hold(resource);  // output callbacks run inside the run
     const bool succeeded = self->exec();
+    hold.release();
     kavlaResumeBailout();
     RETURN_BOOL(succeeded);
 }
@@ -115,8 +122,11 @@ ZEND_FUNCTION(kavla_error)
     zval args[1];
     if (!takeArguments(execute_data, 1, args))
         RETURN_THROWS();
-    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_error. Expected SWIGTYPE_p_Kavla");
+    zend_resource* resource = nullptr;
+    Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_error. Expected SWIGTYPE_p_Kavla", &resource);
+    KavlaResourceHold hold(resource);  // output callbacks run while printing
     const bool printed = self->error(kavlaPhpOutput);
+    hold.release();
     kavlaResumeBailout();
     RETURN_BOOL(printed);
 }

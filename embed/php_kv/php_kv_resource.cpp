@@ -42,7 +42,7 @@ KavlaRecord* kavlaFetchRecord(zval* value)
         zend_fetch_resource_ex(value, kavlaTypeTable.name, kavlaTypeTable.resource_type));
 }
 
-KavlaArgument kavlaFromArgument(zval* value, Kavla** object)
+KavlaArgument kavlaFromArgument(zval* value, Kavla** object, zend_resource** resource)
 {
     *object = nullptr;
     ZVAL_DEREF(value);
@@ -63,5 +63,27 @@ KavlaArgument kavlaFromArgument(zval* value, Kavla** object)
     if (!record || !record->object)
         return KavlaArgument::Null;
     *object = record->object;
+    if (resource)
+        *resource = Z_RES_P(value);
     return KavlaArgument::Found;
+}
+
+KavlaResourceHold::KavlaResourceHold(zend_resource* resource) : resource_(resource)
+{
+    if (resource_)
+        GC_ADDREF(resource_);
+}
+
+KavlaResourceHold::~KavlaResourceHold()
+{
+    release();
+}
+
+void KavlaResourceHold::release()
+{
+    if (!resource_)
+        return;
+    // Frees the resource (and an owned object) when this was the last reference.
+    zend_list_delete(resource_);
+    resource_ = nullptr;
 }

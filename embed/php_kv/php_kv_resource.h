@@ -33,8 +33,26 @@ zend_resource* kavlaNewResource(Kavla* object);
 KavlaRecord* kavlaFetchRecord(zval* value);
 
 // Argument 1 of kavla_load/set/exec/error: a "_p_Kavla" resource, an object
-// whose property "_cPtr" holds (or refers to) one, or null.
+// whose property "_cPtr" holds (or refers to) one, or null. When found,
+// resource (if given) receives the resource that holds the object.
 enum class KavlaArgument { Found, Null, WrongType };
-KavlaArgument kavlaFromArgument(zval* value, Kavla** object);
+KavlaArgument kavlaFromArgument(zval* value, Kavla** object, zend_resource** resource = nullptr);
+
+// Keeps a resource (and so its object) alive while PHP code may run inside
+// a call: an output callback or an error handler could otherwise drop the
+// last reference (say, by clearing a wrapper's "_cPtr") and free the object
+// under the call. release() gives the reference back; the destructor does
+// so if release() was not called.
+class KavlaResourceHold {
+public:
+    explicit KavlaResourceHold(zend_resource* resource);
+    ~KavlaResourceHold();
+    KavlaResourceHold(const KavlaResourceHold&) = delete;
+    KavlaResourceHold& operator=(const KavlaResourceHold&) = delete;
+    void release();
+
+private:
+    zend_resource* resource_;
+};
 
 #endif

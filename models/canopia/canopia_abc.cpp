@@ -15,6 +15,7 @@ constexpr double kMissingObservation = 999.9;  // |observed| at or above marks a
 extern "C" double abc(const double* data, int rows, int nvars, const char* const* names, const double* values,
                       int nnames, double* out) {
     CanopiaParams params;
+    if (nnames > 0 && (names == nullptr || values == nullptr)) return kFailureCost;  // nothing to read
     for (int k = 0; k < nnames; ++k) {
         double* slot = findParameter(params, names[k]);
         if (slot == nullptr) {
@@ -29,6 +30,7 @@ extern "C" double abc(const double* data, int rows, int nvars, const char* const
         std::fflush(stdout);
         return kFailureCost;
     }
+    if (data == nullptr) return kFailureCost;
 
     double sumAbsoluteError = 0;
     int usableRows = 0;

@@ -146,6 +146,28 @@ def case_long_path():
           "a 600-character path: message cut to 255 bytes")
 
 
+def case_null_arguments():
+    msg = Message(b"argument text")
+    v = np.zeros(1)
+    rc = lib.kv_vec1(ptr(v), 1, None, msg.raw)
+    check(rc == 0 and msg.text not in ("", "argument text") and msg.guard_intact(),
+          "no script name: 0 and the engine's message (%r)" % msg.text)
+    for n in (3, 0):
+        msg = Message()
+        rc = lib.kv_vec1(None, n, script("double.kvs"), msg.raw)
+        check(rc == (1 if n == 0 else 0) and msg.guard_intact(),
+              "null vector with count %d spans nothing (rc %d, %r)" % (n, rc, msg.text))
+    msg = Message()
+    rc = lib.kv_vec1(None, 2, script("view_empty.kvs"), msg.raw)
+    check(rc == 0 and msg.text != "", "a view over a null vector fails (%r)" % msg.text)
+    msg = Message()
+    rc = lib.kv_mat(None, 2, 2, script("view_empty.kvs"), msg.raw)
+    check(rc == 0 and msg.text != "", "a view over a null matrix fails (%r)" % msg.text)
+    out = Message(b"untouched")
+    check(lib.kv_test(None, out.raw) == 0 and out.text == "untouched", "kv_test without values: 0, nothing written")
+    check(lib.kv_test(ptr(np.ones(4)), None) == 0, "kv_test without an output buffer: 0")
+
+
 # --- kv_vec2 -----------------------------------------------------------------
 def case_dot_product():
     rng = np.random.default_rng(7)

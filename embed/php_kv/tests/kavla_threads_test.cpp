@@ -45,6 +45,13 @@ ScriptValue testNested(EngineContext, int32_t, ScriptValue*)
     return nullptr;
 }
 
+// test_reload(): loads nestedKavla again from inside the running script.
+ScriptValue testReload(EngineContext, int32_t, ScriptValue*)
+{
+    nestedResult = nestedKavla->load(scriptPath("quiet.kvs").c_str());
+    return nullptr;
+}
+
 class KavlaThreadsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,6 +59,7 @@ protected:
         registerCapturingPhpWrite();
         api_add_primitive("test_hold", 0, testHold);
         api_add_primitive("test_nested", 0, testNested);
+        api_add_primitive("test_reload", 0, testReload);
         capturedOutput().clear();
     }
     void TearDown() override
@@ -131,6 +139,28 @@ TEST_F(KavlaThreadsTest, RunInsideARunOnTheSameThread)
     EXPECT_TRUE(outer.exec()) << outer.message;
     EXPECT_TRUE(nestedResult) << inner.message;
     EXPECT_EQ(capturedOutput(), "outer inner=yes (string)\ndone\n");
+    nestedKavla = nullptr;
+}
+
+TEST_F(KavlaThreadsTest, ObjectInItsOwnRunRefusesToRunOrLoadAgain)
+{
+    Kavla self;
+    nestedKavla = &self;
+    for (const char* call : {"test_nested", "test_reload"}) {
+        const std::string source = std::string("php_write(\"a \");\n") + call + "();\nphp_write(\"b\\n\");\n";
+        ASSERT_TRUE(self.load(script(source).c_str())) << self.message;
+        ScriptModule running = self.module;
+        nestedResult = true;
+        capturedOutput().clear();
+        EXPECT_TRUE(self.exec()) << call;
+        EXPECT_FALSE(nestedResult) << call;
+        EXPECT_STREQ(self.message, Kavla::kRunning) << call;
+        EXPECT_EQ(self.module, running) << call << ": the running module must stay";
+        EXPECT_EQ(capturedOutput(), "a b\n") << call;
+    }
+    // Once the run is over, both work again.
+    EXPECT_TRUE(self.exec()) << self.message;
+    EXPECT_TRUE(self.load(scriptPath("quiet.kvs").c_str())) << self.message;
     nestedKavla = nullptr;
 }
 

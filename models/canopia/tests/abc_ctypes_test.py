@@ -82,6 +82,16 @@ cost, text = call(good[:, :4], 4, {})
 check(cost == FAIL and text == "Model requires 5 variable data but got 4\n", "four variables: 1e32 and message")
 cost, text = call(np.zeros((3, 7)), 7, {})
 check(cost == FAIL and text == "Model requires 5 variable data but got 7\n", "seven variables: 1e32 and message")
+# null pointers the call would have to read: the failure value, no crash
+def call_raw(data_ptr, rows, names, values, nnames):
+    return abc(data_ptr, rows, 5, names, values, nnames, None)
+one_name = (ctypes.c_char_p * 1)(b"vmax")
+one_value = (ctypes.c_double * 1)(60.0)
+check(call_raw(None, len(good), one_name, one_value, 1) == FAIL, "null data with rows: 1e32")
+check(call_raw(good.ctypes.data_as(DOUBLES), len(good), None, one_value, 1) == FAIL, "null names: 1e32")
+check(call_raw(good.ctypes.data_as(DOUBLES), len(good), one_name, None, 1) == FAIL, "null values: 1e32")
+check(math.isfinite(call_raw(good.ctypes.data_as(DOUBLES), len(good), None, None, 0)),
+      "no names needs no name arrays")
 missing = rows_with(np.where(np.arange(len(ENV)) % 2 == 0, 999.9, -1234.0))
 out = np.full(len(ENV), -77.0)
 cost, text = call(missing, 5, {}, out)
