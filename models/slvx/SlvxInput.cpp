@@ -1,8 +1,9 @@
 #include "SlvxInput.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
+
+#include "SlvxDecimal.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ bool parseRecordLine(std::string& line, double (&values)[kSlvxInputFields]) {
         const std::size_t start = pos;
         while (pos < n && !std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
         if (count == kSlvxInputFields) return false;  // too many tokens
-        const std::string token = line.substr(start, pos - start);
-        values[count++] = std::strtod(token.c_str(), nullptr);  // 0 when not a number
+        values[count++] = leadingDecimal(line.substr(start, pos - start));  // 0 when not a number
     }
     return count == kSlvxInputFields;
 }

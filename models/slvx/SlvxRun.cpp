@@ -64,9 +64,11 @@ void SlvxModel::run(EngineContext errorContext) {
         output.flush();
         input.close();
         output.close();
+        // %.15g writes every whole count up to 1e15 in full and keeps the
+        // sentence whole for the vast counts of a tiny dt.
         char message[200];
         std::snprintf(message, sizeof message,
-                      "Input holds %zu records, fewer than the %.0f of one year that spin-up needs.",
+                      "Input holds %zu records, fewer than the %.15g of one year that spin-up needs.",
                       count, recordsPerYear);
         api_runtime_error(errorContext, message);
     }

@@ -2,7 +2,13 @@
 // 11 values are records, commas count as blanks, fractions survive.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "SlvxInput.h"
 
@@ -48,13 +54,60 @@ TEST(SlvxInput, ConvertsTheLeadingNumberOfEachTokenOrZero) {
     } cases[] = {
         {"293.15", 293.15}, {"0.012", 0.012}, {"-1.5e2", -150}, {"12abc", 12},
         {"abc", 0},         {"+7", 7},        {".5", 0.5},      {"-", 0},
+        {"5.", 5},          {"1e3", 1000},    {"2.5e+", 2.5},   {"1e", 1},
+        {"-.25E-1", -0.025}, {"+-5", 0},      {"--1", 0},       {".", 0},
+        // not decimal numbers: missing-value markers must not become NaN
+        {"nan", 0},         {"NaN", 0},       {"-nan", 0},      {"inf", 0},
+        {"-Infinity", 0},   {"0x10", 0},      {"0X1p4", 0},
+        // beyond the range of a double
+        {"1e999", HUGE_VAL}, {"-1e999", -HUGE_VAL}, {"1e-999", 0}, {"-1e-999", 0},
+        {"0.000001e-320", 0}, {"123456e305", HUGE_VAL},
     };
     for (const auto& c : cases) {
         const std::string line = std::string(c.token) + ",0,0,0,0,0,0,0,0,0,0\n";
         const auto r = read("header\n" + line);
         ASSERT_EQ(r.size(), 11u) << c.token;
+        EXPECT_FALSE(std::isnan(r[0])) << c.token;
         EXPECT_DOUBLE_EQ(r[0], c.value) << c.token;
     }
+}
+
+TEST(SlvxInput, LongDigitStringsBeyondTheRangeOfADouble) {
+    const std::string huge = "1" + std::string(400, '0');         // 1e400
+    const std::string tiny = "0." + std::string(400, '0') + "1";  // 1e-401
+    const std::string scaledBack = tiny + "e402";                  // 10
+    for (const auto& c : {std::make_pair(huge, HUGE_VAL), std::make_pair(tiny, 0.0),
+                          std::make_pair(scaledBack, 10.0)}) {
+        const auto r = read("header\n" + c.first + ",0,0,0,0,0,0,0,0,0,0\n");
+        ASSERT_EQ(r.size(), 11u);
+        EXPECT_DOUBLE_EQ(r[0], c.second) << c.first;
+    }
+}
+
+// A host may run under a locale whose decimal mark is a comma; the forcing
+// file's fractions must read the same there.
+TEST(SlvxInput, FractionsReadTheSameUnderACommaDecimalLocale) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp") + "/slvx-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const bool made = std::system(command.c_str()) == 0;
+    const char* oldLocPath = std::getenv("LOCPATH");
+    const std::string savedLocPath = oldLocPath ? oldLocPath : "";
+    setenv("LOCPATH", dir.c_str(), 1);
+    const bool switched = made && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    std::vector<double> r;
+    if (switched) {
+        r = read("header\n2001,1,0,293.15,0.012,2.5,100.5,300.25,0.5,97585.13,380.5\n");
+        std::setlocale(LC_ALL, "C");
+    }
+    if (oldLocPath) setenv("LOCPATH", savedLocPath.c_str(), 1); else unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
+    if (!switched) GTEST_SKIP() << "no comma-decimal locale could be made here";
+    ASSERT_EQ(r.size(), 11u);
+    const double expected[11] = {2001, 1, 0, 293.15, 0.012, 2.5, 100.5, 300.25, 0.5, 97585.13, 380.5};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(r[i], expected[i]) << i;
 }
 
 TEST(SlvxInput, EmptyInputsHoldNoRecords) {

@@ -1,6 +1,7 @@
-"""Runs the slvx plug-in over two days of generated hourly forcing and
-compares every output value with the reference model at 6 significant
-digits (the precision of the output file).
+"""Runs the slvx plug-in over two days of generated hourly forcing, and a
+model twice (a year with spin-up, then two more days), and compares every
+output value with the reference model at 6 significant digits (the
+precision of the output file).
 
 usage: golden_check.py KVRUN SCRIPT WORKDIR"""
 import math
@@ -55,10 +56,67 @@ SCENARIOS = [
 ]
 
 
+def year_forcing():
+    """A year of the same kind of days, with showers every fifth day."""
+    recs = []
+    for d in range(365):
+        rain = {13: 1.5, 14: 6.0, 15: 0.5} if d % 5 == 2 else {}
+        recs += forcing(24, 1 + d, rain)
+    return recs
+
+
+def compare_rows(name, path, want):
+    """Number of values in the output file at path that differ from want."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    failures = 0
+    if lines[0] != "Year, DayOfYear, Hour, Rn, PARin, G, H, LE, NEE, NPP, GPP, APAR, LAI":
+        print(name, "bad header", lines[0])
+        failures += 1
+    got = [[float(t) for t in line.split(", ")] for line in lines[2:]]
+    if len(got) != len(want):
+        print(name, "rows:", len(got), "expected", len(want))
+        return failures + 1
+    for i, (g, w) in enumerate(zip(got, want)):
+        for j, (a, b) in enumerate(zip(g, w)):
+            if not close6(a, b):
+                failures += 1
+                if failures < 20:
+                    print("%s row %d column %d: plug-in %r reference %r" % (name, i, j, a, b))
+    print(name, "compared", len(got), "rows")
+    return failures
+
+
+def check_two_runs(kvrun, script, workdir):
+    """A run with one spin-up year over a year of records, then a further
+    run of two days on the same object: the set-up of the second run starts
+    from the state that the first left."""
+    first, second = year_forcing(), forcing(48, 200, {14: 12.0, 38: 1.5})
+    paths = [os.path.join(workdir, "two_runs_" + n) for n in
+             ("input1.csv", "output1.csv", "input2.csv", "output2.csv")]
+    write_input(paths[0], first)
+    write_input(paths[2], second)
+    run = subprocess.run([kvrun, script] + paths, cwd=workdir, capture_output=True, text=True)
+    if run.returncode != 0:
+        print("two_runs kvrun failed:", run.stderr)
+        return 1
+    model = Forest(spinup=1)
+    failures = compare_rows("two_runs first", paths[1], model.run(first))
+    failures += compare_rows("two_runs second", paths[3], model.run(second))
+    for line in run.stdout.splitlines():
+        name, value = line.split()
+        want = model.p["lambda_" if name == "lambda" else name]
+        if not close6(float(value), want):
+            failures += 1
+            print("two_runs state %s: plug-in %s reference %r" % (name, value, want))
+    return failures
+
+
 def main():
     kvrun, script, workdir = sys.argv[1:4]
     os.makedirs(workdir, exist_ok=True)
-    failures = 0
+    failures = check_two_runs(kvrun, os.path.join(os.path.dirname(script), "golden_two_runs.kvs"),
+                              workdir)
     for name, overrides, rain in SCENARIOS:
         recs = forcing(48, 200, rain)
         inp = os.path.join(workdir, name + "_input.csv")
@@ -71,24 +129,8 @@ def main():
         if run.returncode != 0:
             print(name, "kvrun failed:", run.stderr)
             return 1
-        with open(out) as f:
-            lines = f.read().splitlines()
-        if lines[0] != "Year, DayOfYear, Hour, Rn, PARin, G, H, LE, NEE, NPP, GPP, APAR, LAI":
-            print(name, "bad header", lines[0])
-            failures += 1
-        got = [[float(t) for t in line.split(", ")] for line in lines[2:]]
         model = Forest(**{("lambda_" if k == "lambda" else k): v for k, v in overrides.items()})
-        want = model.run_output_pass(recs)
-        if len(got) != len(want):
-            print(name, "rows:", len(got), "expected", len(want))
-            return 1
-        for i, (g, w) in enumerate(zip(got, want)):
-            for j, (a, b) in enumerate(zip(g, w)):
-                if not close6(a, b):
-                    failures += 1
-                    if failures < 20:
-                        print("%s row %d column %d: plug-in %r reference %r" % (name, i, j, a, b))
-        print(name, "compared", len(got), "rows")
+        failures += compare_rows(name, out, model.run_output_pass(recs))
     print("failures:", failures)
     return 1 if failures else 0
 

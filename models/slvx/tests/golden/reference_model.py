@@ -394,6 +394,30 @@ class Forest:
         return [self.year, self.doy, self.hour, Rn, PAR * 10 / 2.35, G, p['shf_total'], LE,
                 NEE, NPP * dt * 10000, Ag * 12 * dt, p['fr_par'] * PAR * dt / 1e6, self.lai]
 
+    def record(self, rec):
+        """One record of a pass: its output row, or None during spin-up."""
+        self.load(rec)
+        if self.t_u <= 0:
+            self.first_record()
+        row = self.step()
+        return row if self.p['spinup'] <= 0 else None
+
+    def run(self, records):
+        """A whole run: set-up, spin-up passes over the first year of records
+        while spin-up years remain, then one pass over all records."""
+        p = self.p
+        self.setup()
+        year_length = int(3600 / p['dt'] * 8760)
+        if len(records) >= year_length and p['spinup'] > 0:
+            while True:
+                for rec in records[:year_length]:
+                    self.record(rec)
+                p['spinup'] = p['spinup'] - 1
+                if not p['spinup'] > 0:
+                    break
+        rows = [self.record(rec) for rec in records]
+        return [row for row in rows if row is not None]
+
     def run_output_pass(self, records):
         """One pass without spin-up: the rows the output file would hold."""
         self.setup()
