@@ -1,4 +1,6 @@
 // Text: printf-style formatting, slicing, searching, splitting and case.
+#include <locale.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +11,23 @@
 
 namespace kv {
 
+namespace {
+
+// Numbers are formatted with a point whatever locale the host process set
+// (GUI toolkits set the user's, which may use a comma).
+locale_t cLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return c;
+}
+struct CNumbers {
+  locale_t saved = uselocale(cLocale());
+  ~CNumbers() { uselocale(saved); }
+};
+
+}  // namespace
+
 std::string formatValues(Context& c, const char* fn, std::string_view fmt, int argc, Value* argv, int first) {
+  CNumbers cNumbers;
   std::string out;
   int next = first;
   char buf[512];

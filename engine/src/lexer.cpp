@@ -1,6 +1,9 @@
 #include "lexer.h"
 
+#include "value.h"
+
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,18 +135,19 @@ bool Lexer::number(Token& t, std::string& error) {
     error = "bad number";
     return false;
   }
-  std::string text(src_.substr(start, pos_ - start));
+  std::string_view text = src_.substr(start, pos_ - start);
   if (!real) {
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == 0) {
+    int64_t v;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+    if (r.ec == std::errc()) {
       t.kind = Tok::Int;
       t.i = v;
       return true;
     }
   }
+  // Digits as written, whatever the process's locale says a decimal point is.
   t.kind = Tok::Real;
-  t.d = std::strtod(text.c_str(), nullptr);
+  readReal(text, t.d);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "value.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -181,15 +182,14 @@ void bufSet(Buf* b, int64_t i, double v) {
 
 // ---- conversions ---------------------------------------------------------
 
+// Shortest text that reads back as the same double, in every locale (a
+// GUI toolkit may set a comma-decimal one).
 std::string realText(double d) {
   if (std::isnan(d)) return "nan";
   if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
   char buf[40];
-  for (int prec = 15; prec <= 17; prec++) {
-    snprintf(buf, sizeof buf, "%.*g", prec, d);
-    if (std::strtod(buf, nullptr) == d) break;
-  }
-  std::string s(buf);
+  auto res = std::to_chars(buf, buf + sizeof buf, d);
+  std::string s(buf, res.ptr);
   if (s.find_first_of(".e") == std::string::npos) s += ".0";
   return s;
 }
@@ -265,19 +265,47 @@ bool parseNumber(std::string_view text, Value& out) {
   while (b < e && std::isspace(uint8_t(text[b]))) b++;
   while (e > b && std::isspace(uint8_t(text[e - 1]))) e--;
   if (b == e) return false;
-  std::string s(text.substr(b, e - b));
-  const char* p = s.c_str();
-  char* end = nullptr;
-  errno = 0;
-  size_t k = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  bool hex = s.size() > k + 2 && s[k] == '0' && (s[k + 1] == 'x' || s[k + 1] == 'X');
-  long long iv = std::strtoll(p, &end, hex ? 16 : 10);
-  if (*end == 0 && errno == 0 && end != p) { out = Value::integer(iv); return true; }
-  end = nullptr;
-  double dv = std::strtod(p, &end);
-  if (end == p || *end != 0) return false;
-  out = Value::real(dv);
-  return true;
+  std::string_view s = text.substr(b, e - b);
+  bool neg = false;
+  std::string_view body = s;
+  if (body[0] == '+' || body[0] == '-') {
+    neg = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+    uint64_t v = 0;
+    auto r = std::from_chars(body.data() + 2, body.data() + body.size(), v, 16);
+    if (r.ec != std::errc() || r.ptr != body.data() + body.size() || v > uint64_t(INT64_MAX)) return false;
+    out = Value::integer(neg ? -int64_t(v) : int64_t(v));
+    return true;
+  }
+  if (!body.empty() && body[0] != '+' && body[0] != '-') {
+    int64_t iv;
+    auto r = std::from_chars(s.data() + (s[0] == '+'), s.data() + s.size(), iv, 10);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+      out = Value::integer(iv);
+      return true;
+    }
+    double dv;
+    if (readReal(s.substr(s[0] == '+'), dv)) {
+      out = Value::real(dv);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool readReal(std::string_view s, double& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (r.ptr != s.data() + s.size()) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    size_t e = s.find_first_of("eE");
+    bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
+    double mag = tiny ? 0.0 : HUGE_VAL;
+    out = !s.empty() && s[0] == '-' ? -mag : mag;
+    return true;
+  }
+  return r.ec == std::errc();
 }
 
 }  // namespace kv

@@ -135,5 +135,8 @@ const char* typeName(Type t);
 bool valuesEqual(const Value& a, const Value& b);
 // Parses a whole text as an integer or a real; false when it is neither.
 bool parseNumber(std::string_view s, Value& out);
+// Reads a whole decimal real in any locale; beyond the double range it
+// gives infinity or zero, as a C library would.
+bool readReal(std::string_view s, double& out);
 
 }  // namespace kv

@@ -4,7 +4,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -335,6 +337,27 @@ TEST(Api, LengthsOfValues) {
   api_set_length(u, 256);
   EXPECT_EQ(api_get_length(u), 256);
   EXPECT_EQ(api_get_length(api_create_string(nullptr, "abc")), 0);
+}
+
+TEST(Api, NumbersIgnoreTheProcessLocale) {
+  std::string dir = tempDir() + "/locale";
+  std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no de_DE locale source to build a comma-decimal locale";
+  setenv("LOCPATH", dir.c_str(), 1);
+  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE locale does not load";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+  EXPECT_STREQ(probe, "2,5");  // the process really uses a comma now
+  ScriptRun r("OUT.a = string(2.5);\nOUT.b = format(\"%.2f|%g\", 1.25, 0.5);\nOUT.c = number(\"3.5\") * 2;\n"
+              "OUT.d = 0.5 + 1;\nOUT.e = \"x\" + 1.75;\n");
+  setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("a"), "2.5");
+  EXPECT_EQ(r.get("b"), "1.25|0.5");
+  EXPECT_EQ(r.get("c"), "7.0");
+  EXPECT_EQ(r.get("d"), "1.5");
+  EXPECT_EQ(r.get("e"), "x1.75");
 }
 
 // Deep recursion stops with a message, on the main thread and on a thread
