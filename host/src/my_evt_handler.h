@@ -1,0 +1,33 @@
+// One binding of a script function to events of one window. The window
+// method `push` makes it; the main frame owns it from then on.
+#pragma once
+
+#include <wx/event.h>
+
+#include "kvlib.h"
+
+class wxWindow;
+class wxWindowDestroyEvent;
+class myFrame;
+
+class myEvtHandler : public wxEvtHandler {
+public:
+    myEvtHandler(EngineContext context, ScriptFunction function, wxWindow* window);
+    ~myEvtHandler() override;
+
+    EngineContext scriptContext() const { return scriptContext_; }
+    ScriptFunction scriptFunction() const { return scriptFunction_; }
+    // The bound window; null once that window has been destroyed.
+    wxWindow* window() const { return window_; }
+
+private:
+    friend class myFrame;
+    // The frame hears of the window's end through this, so that it never
+    // touches a dead window when it unwinds its handlers.
+    void onWindowDestroyed(wxWindowDestroyEvent& event);
+
+    EngineContext scriptContext_;
+    ScriptFunction scriptFunction_;
+    wxWindow* window_;
+    myFrame* owner_ = nullptr;
+};

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs one GUI case: `kvw case.kvs` on the fixture's display, from a work
+# folder of its own, with a time limit. The run must end with status 0, its
+# standard output must equal case.out, and every line of case.stderr (when
+# present) must appear in its standard error.
+set -uo pipefail
+state=$1 kvw=$2 casedir=$3 case=$4 workroot=$5
+source "$(dirname "$0")/display_env.sh" "$state"
+work="$workroot/$case"
+rm -rf "$work"; mkdir -p "$work"; cd "$work" || exit 1
+timeout 120 "$kvw" "$casedir/$case.kvs" >stdout.txt 2>stderr.txt
+rc=$?
+fail=0
+if [ $rc -ne 0 ]; then echo "kvw ended with status $rc"; fail=1; fi
+if [ -f "$casedir/$case.out" ] && ! diff -u "$casedir/$case.out" stdout.txt; then
+  echo "standard output differs (above: - expected, + got)"; fail=1
+fi
+if [ -f "$casedir/$case.stderr" ]; then
+  while IFS= read -r want; do
+    [ -z "$want" ] && continue
+    grep -qF -- "$want" stderr.txt || { echo "standard error lacks: $want"; fail=1; }
+  done <"$casedir/$case.stderr"
+fi
+if [ $fail -ne 0 ]; then
+  echo "--- standard output"; cat stdout.txt
+  echo "--- standard error"; cat stderr.txt
+fi
+exit $fail
