@@ -1,5 +1,8 @@
 #include "luDrawables.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace luDraw {
 
 bool begin(const luTransform& drawable, const luVertex* vertices, const float ownColor[4],
@@ -60,6 +63,17 @@ void luPoint::draw(luDrawState* state) {
     glEnable(GL_COLOR_MATERIAL);
     GLsizei n = luDraw::arrays(vertices.get(), normals.get(), colors.get(), nullptr);
     glDrawArrays(GL_POINTS, 0, n);
+}
+
+void luLine::setStyle(uint16_t pattern, double factor, float lineWidth) {
+    stipplePattern = pattern;
+    // A factor beyond the 32-bit range would make the cut undefined: it
+    // saturates instead, and one that is not a number repeats once.
+    if (std::isnan(factor)) stippleFactor = 1;
+    else if (factor >= double(INT32_MAX)) stippleFactor = INT32_MAX;
+    else if (factor <= double(INT32_MIN)) stippleFactor = INT32_MIN;
+    else stippleFactor = int32_t(factor);
+    width = lineWidth;
 }
 
 void luLine::draw(luDrawState* state) {

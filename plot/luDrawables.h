@@ -30,6 +30,8 @@ public:
     luLine() { tag = TagLine; }
     void draw(luDrawState* state) override;
     void setVertices(luVertex* array) { vertices = array; }
+    // Stipple pattern, repeat factor (cut to a whole number) and width.
+    void setStyle(uint16_t pattern, double factor, float lineWidth);
 
     luRCP<luVertex> vertices;
     luRCP<luColor> colors;

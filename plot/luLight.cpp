@@ -13,6 +13,8 @@ luLight::luLight() {
     objects.parent = this;
 }
 
+luLight::~luLight() { luNode::detach(&objects, this); }
+
 luNode* luLight::add(luLight* light, luObject* object) {
     luNode::add(&light->objects, object);
     object->parent = light;

@@ -13,6 +13,7 @@ class luColorBar;
 class luLight : public luObject {
 public:
     luLight();
+    ~luLight() override;
     void render(luDrawState* state) override;
     static luNode* add(luLight* light, luObject* object);
     // The light id used, or GL_LIGHT7 + 1 when all eight are taken.

@@ -17,14 +17,27 @@ void luNode::add(luNode* node, luObject* object) {
     object->parent = node;
 }
 
+luNode::~luNode() { detach(this, this); }
+
+void luNode::detach(luNode* node, const luObject* holder) {
+    for (auto& held : node->children)
+        if (held->parent == holder) held->parent = nullptr;
+}
+
 void luNode::remove(luNode* node, luObject* object) {
     auto& list = node->children;
     auto found = std::find_if(list.begin(), list.end(),
                               [object](const luRCP<luObject>& held) { return held.get() == object; });
-    if (found != list.end()) list.erase(found);
+    if (found == list.end()) return;
+    luRCP<luObject> removed = *found; // alive until we are done with it
+    list.erase(found);
+    bool stillHere = std::any_of(list.begin(), list.end(),
+                                 [object](const luRCP<luObject>& held) { return held.get() == object; });
+    if (!stillHere && removed->parent == node) removed->parent = nullptr;
 }
 
 void luNode::clear(luNode* node) {
+    detach(node, node);
     // Move out first, so a destructor running during the release sees an
     // empty node.
     std::vector<luRCP<luObject>> released;

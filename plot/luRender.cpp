@@ -5,8 +5,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "luImageIO.h"
+#include "luSharedBytes.h"
 
 luRender::luRender() {
     tag = TagRender;
@@ -19,6 +21,7 @@ luRender::~luRender() {
     // the context still exists, then drop the context.
     if (gl.valid()) {
         gl.makeCurrent();
+        if (scene.root) luNode::detach(scene.root.get(), &scene);
         scene.root.reset();
     }
     gl.destroy();
@@ -52,13 +55,15 @@ void luRender::closeAnimation() {
 }
 
 void luRender::freeEncoded() {
-    if (encoded) gdFree(encoded);
+    luSharedBytesRelease(encoded);
     encoded = nullptr;
     encodedLength = 0;
 }
 
 void luRender::grabImage(bool keep) {
-    makeCurrent();
+    // Drawing with no context of ours current would leave a stale or empty
+    // picture and report it as written.
+    if (!makeCurrent()) luRaiseError("Failed to wglMakeCurrent");
     glClearColor(background[0], background[1], background[2], background[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     scene.draw();
@@ -98,10 +103,15 @@ int32_t luRender::toFile(const char* name) {
     }
     freeEncoded();
     int size = 0;
-    if (!std::strcmp(ext, ".GIF")) encoded = gdImageGifPtr(image, &size);
-    else if (!std::strcmp(ext, ".PNG")) encoded = gdImagePngPtr(image, &size);
-    else if (!std::strcmp(ext, ".JPG")) encoded = gdImageJpegPtr(image, &size, 80);
+    void* made = nullptr;
+    if (!std::strcmp(ext, ".GIF")) made = gdImageGifPtr(image, &size);
+    else if (!std::strcmp(ext, ".PNG")) made = gdImagePngPtr(image, &size);
+    else if (!std::strcmp(ext, ".JPG")) made = gdImageJpegPtr(image, &size, 80);
     else luRaiseError("Unexpected image format");
+    // Kept in a shared block: script values over it hold their own share.
+    if (made && size > 0) encoded = luSharedBytesCopy(made, size_t(size));
+    gdFree(made);
+    if (made && size > 0 && !encoded) throw std::bad_alloc();
     if (!encoded) size = 0;
     encodedLength = size;
     if (toStdout) {

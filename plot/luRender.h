@@ -34,7 +34,7 @@ public:
     luGLContext gl;
     gdImageStruct* image = nullptr;
     FILE* animation = nullptr;
-    void* encoded = nullptr;
+    void* encoded = nullptr;   // a shared block (luSharedBytes.h), or null
     int32_t encodedLength = 0; // bytes of the encoded buffer, for bounded script views
 
 private:

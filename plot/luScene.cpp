@@ -13,6 +13,10 @@ luScene::luScene() {
     setViewport(0, 0, 512, 512, 1);
 }
 
+luScene::~luScene() {
+    if (root) luNode::detach(root.get(), this);
+}
+
 luNode* luScene::add(luScene* scene, luObject* object) {
     if (!scene->root) {
         scene->root = new luNode();

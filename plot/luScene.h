@@ -6,6 +6,7 @@
 class luScene : public luObject {
 public:
     luScene();
+    ~luScene() override;
 
     static luNode* add(luScene* scene, luObject* object);
     void setViewport(int32_t x, int32_t y, uint64_t w, uint64_t h, float depthFactor);

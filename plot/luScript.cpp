@@ -1,5 +1,11 @@
 #include "luScript.h"
 
+extern "C" void luReleaseScriptHold(void* object) {
+    if (!object) return;
+    auto* held = static_cast<luObject*>(object);
+    if (--held->refCount == 0) delete held;
+}
+
 luObject* luAnyObject(EngineContext ctx, ScriptValue value) {
     if (!api_is_user(value)) return nullptr;
     TypeTag type = api_get_type(value);

@@ -82,7 +82,13 @@ luObject* luAnyObject(EngineContext ctx, ScriptValue value);
 // {"0": v0, "1": v1, ...} of reals.
 ScriptValue luRealArray(EngineContext ctx, const double* values, int count);
 
-// Wraps a scene object for the script without a destroy callback.
+// Destroy callback of wrapped scene objects: drops the script's hold.
+extern "C" void luReleaseScriptHold(void* object);
+
+// Wraps a scene object for the script. The value holds one count of the
+// object, so an array or drawable that its container replaced or dropped, or
+// that outlived its renderer, is still there for the script to use.
 inline ScriptValue luWrap(EngineContext ctx, luObject* object) {
-    return api_create_user(ctx, object, 0, nullptr, object->tag);
+    ++object->refCount;
+    return api_create_user(ctx, object, 0, luReleaseScriptHold, object->tag);
 }

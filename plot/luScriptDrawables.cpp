@@ -29,12 +29,6 @@ ScriptValue accessor(EngineContext ctx, int32_t argc, ScriptValue* argv, luRCP<T
     return luWrap(ctx, held.get());
 }
 
-void setLineStyle(luLine& line, uint16_t pattern, double factor, float width) {
-    line.stipplePattern = pattern;
-    line.stippleFactor = int32_t(factor);
-    line.width = width;
-}
-
 struct Word {
     const char* word;
     int32_t value;
@@ -91,7 +85,7 @@ LU_HANDLER(lu_point_size) {
 LU_HANDLER(lu_line_solid) {
     luNeedArgs(ctx, argc, 2);
     auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
-    setLineStyle(*line, 0, 1, luFloat(ctx, argv[1]));
+    line->setStyle(0, 1, luFloat(ctx, argv[1]));
     return nullptr;
 }
 
@@ -99,7 +93,7 @@ LU_HANDLER(lu_line_dot) {
     luNeedArgs(ctx, argc, 2);
     auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
     float width = luFloat(ctx, argv[1]);
-    setLineStyle(*line, 0x1111, argc > 2 ? api_get_number(ctx, argv[2]) : width, width);
+    line->setStyle(0x1111, argc > 2 ? api_get_number(ctx, argv[2]) : width, width);
     return nullptr;
 }
 
@@ -107,7 +101,7 @@ LU_HANDLER(lu_line_dash) {
     luNeedArgs(ctx, argc, 2);
     auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
     float width = luFloat(ctx, argv[1]);
-    setLineStyle(*line, 0xAAAA, argc > 2 ? api_get_number(ctx, argv[2]) : 2.5 * width, width);
+    line->setStyle(0xAAAA, argc > 2 ? api_get_number(ctx, argv[2]) : 2.5 * width, width);
     return nullptr;
 }
 
@@ -115,7 +109,7 @@ LU_HANDLER(lu_line_dotdash) {
     luNeedArgs(ctx, argc, 2);
     auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
     float width = luFloat(ctx, argv[1]);
-    setLineStyle(*line, 0x2727, argc > 2 ? api_get_number(ctx, argv[2]) : width, width);
+    line->setStyle(0x2727, argc > 2 ? api_get_number(ctx, argv[2]) : width, width);
     return nullptr;
 }
 

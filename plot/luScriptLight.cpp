@@ -28,7 +28,9 @@ LU_HANDLER(lu_light_add) {
 
 LU_HANDLER(lu_light_clear) {
     luNeedArgs(ctx, argc, 1);
-    luNode::clear(&luReceiver<luLight>(ctx, argv[0], TagLight)->objects);
+    auto* light = luReceiver<luLight>(ctx, argv[0], TagLight);
+    luNode::detach(&light->objects, light);
+    luNode::clear(&light->objects);
     return nullptr;
 }
 

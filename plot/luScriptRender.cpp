@@ -4,6 +4,7 @@
 #include "luFactory.h"
 #include "luRender.h"
 #include "luScript.h"
+#include "luSharedBytes.h"
 
 extern "C" void luDestroyRender(void* object) {
     delete static_cast<luRender*>(object);
@@ -88,7 +89,10 @@ LU_HANDLER(lu_render_tofile) {
     auto* renderer = luReceiver<luRender>(ctx, argv[0], TagRender);
     int32_t count = renderer->toFile(luString(ctx, argv[1]));
     if (!renderer->encoded) return nullptr;
-    ScriptValue buffer = api_create_user(nullptr, renderer->encoded, 0, nullptr, 0);
+    // The value holds a share of the bytes, so the script may keep reading
+    // them after the renderer encodes again or dies.
+    luSharedBytesRetain(renderer->encoded);
+    ScriptValue buffer = api_create_user(nullptr, renderer->encoded, 0, luSharedBytesRelease, 0);
     api_set_length(buffer, renderer->encodedLength);
     ScriptValue result = api_create_array(ctx, 2);
     api_set_array_object(ctx, result, "0", buffer);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "luFactory.h"
+#include "luLight.h"
 #include "luRender.h"
 #include "luScene.h"
 #include "probe.h"
@@ -122,6 +123,46 @@ TEST(Node, RefusedAdds) {
     EXPECT_TRUE(node->children.empty());
     EXPECT_EQ(scene.refCount, 0);
     EXPECT_EQ(renderer.refCount, 0);
+}
+
+// A script may hold an object longer than its container does; the object
+// must then stop pointing at the container.
+TEST(Node, ChildrenOutlivingTheirHoldersForgetThem) {
+    luRCP<luObject> topLevel, inLight, nested;
+    {
+        luRender renderer;
+        auto* node = new luNode();
+        luScene::add(&renderer.scene, node);
+        topLevel = node;
+        auto* light = new luLight();
+        luScene::add(&renderer.scene, light);
+        auto* lit = new luNode();
+        luLight::add(light, lit);
+        inLight = lit;
+        nested = new luNode();
+        luNode::add(lit, nested.get());
+        EXPECT_EQ(luFindRendererFont(nested.get()), &renderer.font);
+    }
+    EXPECT_EQ(topLevel->parent, nullptr);
+    EXPECT_EQ(inLight->parent, nullptr);
+    EXPECT_EQ(nested->parent, inLight.get()); // its holder is still alive
+    EXPECT_EQ(luFindRendererFont(nested.get()), nullptr);
+
+    luRCP<luNode> node(new luNode());
+    luRCP<luObject> child(new luNode());
+    luNode::add(node.get(), child.get());
+    luNode::add(node.get(), child.get());
+    luNode::remove(node.get(), child.get()); // still held once here
+    EXPECT_EQ(child->parent, node.get());
+    luNode::remove(node.get(), child.get());
+    EXPECT_EQ(child->parent, nullptr);
+    EXPECT_EQ(child->refCount, 1);
+    luNode::add(node.get(), child.get());
+    luNode::clear(node.get());
+    EXPECT_EQ(child->parent, nullptr);
+    luNode::add(node.get(), child.get());
+    node.reset();
+    EXPECT_EQ(child->parent, nullptr);
 }
 
 TEST(Scene, AddMakesRootAndParentsToScene) {

@@ -111,6 +111,23 @@ TEST(Pattern, StippleFromText) {
     EXPECT_EQ(polygon.stipple[127], 0x00);
 }
 
+TEST(LineStyle, FactorCutToAWholeNumber) {
+    struct Case {
+        double factor;
+        int32_t expected;
+    } cases[] = {
+        {5.0, 5}, {3.9, 3}, {1.5, 1}, {-2.5, -2},
+        {1e30, INT32_MAX}, {-1e30, INT32_MIN}, {std::nan(""), 1},
+    };
+    for (const Case& c : cases) {
+        luLine line;
+        line.setStyle(0xAAAA, c.factor, 2.5f);
+        EXPECT_EQ(line.stippleFactor, c.expected) << c.factor;
+        EXPECT_EQ(line.stipplePattern, 0xAAAA);
+        EXPECT_FLOAT_EQ(line.width, 2.5f);
+    }
+}
+
 TEST(ColorBar, LookupSmoothAndDiscrete) {
     luColorBar bar;
     EXPECT_EQ(bar.lookup(1)[3], -1);

@@ -4,7 +4,13 @@
 #include <GL/gl.h>
 #include <gd.h>
 
+#include <EGL/egl.h>
+
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "luRender.h"
 #include "probe.h"
@@ -172,6 +178,51 @@ TEST(Render, LookAtFromTheSide) {
     renderer->grabImage(true);
     EXPECT_EQ(pixelAt(renderer->image, 50, 50), black);
     EXPECT_EQ(pixelAt(renderer->image, 25, 25), black);
+}
+
+TEST(Render, ContextHeldByAnotherThreadIsAFailureNotAPicture) {
+    auto renderer = makeRenderer(32, 32);
+    addSquare(*renderer, 10);
+    renderer->grabImage(true);
+    EXPECT_EQ(pixelAt(renderer->image, 16, 16), black);
+    // While another thread keeps the context current, this thread can not
+    // draw with it: the grab must say so instead of keeping a stale image.
+    EGLDisplay display = eglGetCurrentDisplay();
+    ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool taken = false, current = false, done = false;
+    std::thread holder([&] {
+        bool made = renderer->makeCurrent();
+        std::unique_lock<std::mutex> guard(lock);
+        current = made;
+        taken = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return done; });
+        if (made) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return taken; });
+    }
+    std::string raised;
+    try {
+        renderer->grabImage(true);
+    } catch (const luError& error) {
+        raised = error.text;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_TRUE(current);
+    EXPECT_EQ(raised, "Failed to wglMakeCurrent");
+    // Released by the other thread, the context draws here again.
+    renderer->scene.state.color[0] = 1;
+    renderer->grabImage(true);
+    EXPECT_EQ(pixelAt(renderer->image, 16, 16), (Rgb{255, 0, 0}));
 }
 
 TEST(Render, ScratchGrabDropsImageAndBuffers) {

@@ -28,6 +28,10 @@ expect "background" "$(pixel $img 5 100)" "255 255 255"
 within "dash factor 2 lights half a row" "$(lit_in_row $img 20)" 95 105
 within "dot factor 1 lights a quarter of a row" "$(lit_in_row $img 180)" 44 52
 
+"$kvrun" "$here/lookat_default_up.kvs"
+expect "lookat without up: bar above the centre" "$(pixel lookat_default_up.png 32 12)" "0 0 0"
+expect "lookat without up: nothing below the centre" "$(pixel lookat_default_up.png 32 52)" "255 255 255"
+
 expect "stdout.gif writes a GIF to standard output" "$("$kvrun" "$here/stdout_gif.kvs" | head -c 4)" "GIF8"
 
 "$kvrun" "$examples/plot_demo.kvs" >/dev/null
