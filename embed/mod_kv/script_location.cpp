@@ -3,7 +3,9 @@
 namespace kv {
 
 bool locate_script(const std::string& filename, const std::string& uri, ScriptLocation& out) {
-    if (uri.size() > 1 && uri[0] == '/' && filename.size() >= uri.size() &&
+    // A URI that starts with "//" would leave a relative path with a leading
+    // "/", which the engine reads as absolute: a file outside the root.
+    if (uri.size() > 1 && uri[0] == '/' && uri[1] != '/' && filename.size() >= uri.size() &&
         filename.compare(filename.size() - uri.size(), uri.size(), uri) == 0) {
         out.root = filename.substr(0, filename.size() - uri.size() + 1);
         out.relative = uri.substr(1);

@@ -16,6 +16,8 @@ struct ScriptLocation {
 // the relative path is the URI less its "/". Otherwise (aliases, or a URI
 // that does not map one to one) the file's own directory is the root and its
 // base name the relative path, so the root never reaches above the file.
+// The relative path never starts with "/" (the engine would read it as an
+// absolute path and ignore the root).
 // False when the file name has no directory or no base name.
 bool locate_script(const std::string& filename, const std::string& uri, ScriptLocation& out);
 

@@ -165,6 +165,10 @@ def test_responses(server):
         ("/env.kvs?q=1&r=2", [], 200, "text/plain", lambda b: b == b"GET|q=1&r=2|/env.kvs|[]|[]"),
         ("/info.kvs", ["-H", "X-Probe: <i>&\"x\""], 200, "text/html",
          lambda b: b"HTTP_X_PROBE=&lt;i&gt;&amp;&quot;x&quot;<br>" in b and b"REQUEST_METHOD=GET<br>" in b),
+        # The README's greeting page: request values go out as plain text.
+        ("/readme_hello.kvs", [], 200, "text/plain", lambda b: b == b"Hello from 127.0.0.1, stranger!"),
+        ("/readme_hello.kvs?name=%3Cscript%3Ealert(1)%3C/script%3E", [], 200, "text/plain",
+         lambda b: b == b"Hello from 127.0.0.1, <script>alert(1)</script>!"),
         ("/aliased/hello.kvs", [], 200, "text/html", lambda b: b == b"Hello, world!"),
         (LONG_ALIAS + "/hello.kvs", [], 200, "text/html", lambda b: b == b"Hello, world!"),
         # Refused before any script runs.
@@ -184,6 +188,23 @@ def test_responses(server):
         ok = r.status == status and (content_type is None or r.content_type.split(";")[0] == content_type) \
             and body_ok(r.body)
         check(ok, "%s %s: %r" % (path[:80], args, r))
+
+
+def readme_example_matches():
+    """The greeting page in README.md is the script the suite serves."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "README.md")) as f:
+        readme = f.read().split("\n")
+    start = next(i for i, line in enumerate(readme) if 'HTTP_PARS["name"]' in line)
+    while start > 0 and readme[start - 1].startswith("    "):
+        start -= 1
+    end = start
+    while end < len(readme) and readme[end].startswith("    "):
+        end += 1
+    example = [line[4:] for line in readme[start:end]]
+    with open(os.path.join(here, "scripts", "readme_hello.kvs")) as f:
+        script = f.read().split("\n")[1:-1]  # less its first comment line
+    return check(example == script, "README example differs from readme_hello.kvs: %r" % example)
 
 
 def write_random_file(path, size, seed):
@@ -321,6 +342,7 @@ def make_server(args):
 def suite_requests(args):
     with make_server(args) as server, tempfile.TemporaryDirectory() as work:
         test_params(server)
+        readme_example_matches()
         test_responses(server)
         test_uploads(server, work)
         test_body_limit(server, work)

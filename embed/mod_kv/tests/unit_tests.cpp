@@ -101,6 +101,9 @@ TEST(ScriptLocation, Table) {
         // path info: the URI does not end the file name
         {"/srv/www/t.kvs", "/t.kvs/more/x", true, "/srv/www/", "t.kvs"},
         {"/srv/www/t.kvs", "", true, "/srv/www/", "t.kvs"},
+        // a URI with a doubled leading slash: never an absolute relative path
+        {"/srv/www//t.kvs", "//t.kvs", true, "/srv/www//", "t.kvs"},
+        {"/srv/www//etc/t.kvs", "//etc/t.kvs", true, "/srv/www//etc/", "t.kvs"},
         {"t.kvs", "/x", false, "", ""},
         {"/srv/www/", "/", false, "", ""},
     };
@@ -111,6 +114,7 @@ TEST(ScriptLocation, Table) {
         EXPECT_EQ(loc.root, c.root) << c.filename << " " << c.uri;
         EXPECT_EQ(loc.relative, c.relative) << c.filename << " " << c.uri;
         EXPECT_EQ(loc.root + loc.relative, c.filename);
+        EXPECT_NE(loc.relative.front(), '/') << c.filename << " " << c.uri;
     }
 }
 
