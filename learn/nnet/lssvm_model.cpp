@@ -83,6 +83,9 @@ void LssvmModel::train() {
                          api_create_real(context, gamma), api_create_real(context, b),
                          lendDoubles(context, alpha.data(), n)};
   api_call_func(context, callback, 5, args);
+  // alpha dies with this call; a script that kept the value past the report
+  // now finds nothing there instead of freed memory.
+  api_set_length(args[4], 0);
 }
 
 void LssvmModel::predict() {

@@ -7,7 +7,7 @@ import numpy as np
 from sklearn.kernel_ridge import KernelRidge
 from sklearn.metrics.pairwise import rbf_kernel
 
-from kvs_runner import bordered_solve, doubles, processors, run, tagged
+from kvs_runner import THREADS_FUNCTION, bordered_solve, doubles, processors, run, tagged
 
 KVRUN, CHECK = sys.argv[1], sys.argv[2]
 rng = np.random.default_rng(11)
@@ -179,8 +179,37 @@ def console_messages():
     assert lines.index("predicting...") < lines.index("Prediction completed.")
 
 
+def thread_counts():
+    # Training and predictions of several rows run on every processor; a
+    # prediction of one row keeps the thread count the process had (here the
+    # single thread OMP_NUM_THREADS asks for, so no thread is started).
+    data = make_data(30, 2)
+    cpus = min(4, processors())
+    text = "import krg;\n" + THREADS_FUNCTION + doubles("data", data) + doubles("fresh", data[:2, :2])
+    text += """var m = krg();
+m.verbose(0);
+var w = buffer("double", 30);
+printf("N %d\\n", threads());
+m.run(data, 30, 3, w, 0.0, fresh, 1, 2);
+printf("N %d\\n", threads());
+m.run(data, 30, 3, w, 0.0, fresh, 2, 2);
+printf("N %d\\n", threads());
+"""
+    counts = tagged(run(KVRUN, text, cpus=cpus, env_extra={"OMP_NUM_THREADS": "1"}).stdout, "N")
+    assert list(counts) == [counts[0], counts[0], counts[0] + cpus - 1], (counts, cpus)
+    text = "import krg;\n" + THREADS_FUNCTION + doubles("data", data)
+    text += """var m = krg();
+m.verbose(0);
+printf("N %d\\n", threads());
+m.run(data, 30, 3);
+printf("N %d\\n", threads());
+"""
+    counts = tagged(run(KVRUN, text, cpus=cpus, env_extra={"OMP_NUM_THREADS": "1"}).stdout, "N")
+    assert list(counts) == [counts[0], counts[0] + cpus - 1], (counts, cpus)
+
+
 CHECKS = {f.__name__: f for f in [stored_and_inline, negative_and_constant_columns, weights_buffer_reused,
                                   same_bits_on_one_and_all_cpus, non_convergence, singular_system,
-                                  console_messages]}
+                                  console_messages, thread_counts]}
 CHECKS[CHECK]()
 print(CHECK, "passed")

@@ -12,8 +12,9 @@ def doubles(name, values):
     return 'var %s = buffer("double", [%s]);\n' % (name, ", ".join("%.17g" % v for v in flat))
 
 
-def run(kvrun, text, cpus=None, check=True):
-    """Runs the script text; cpus limits the process to the first cpus CPUs."""
+def run(kvrun, text, cpus=None, check=True, env_extra=None):
+    """Runs the script text; cpus limits the process to the first cpus CPUs;
+    env_extra adds environment variables."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "case.kvs")
         with open(path, "w") as f:
@@ -23,6 +24,7 @@ def run(kvrun, text, cpus=None, check=True):
             command = ["taskset", "-c", "0-%d" % (cpus - 1)] + command
         env = dict(os.environ)
         env.pop("OMP_NUM_THREADS", None)
+        env.update(env_extra or {})
         done = subprocess.run(command, cwd=folder, capture_output=True, text=True, env=env)
     if check and done.returncode != 0:
         raise AssertionError("script failed (%d): %s\n%s" % (done.returncode, done.stderr, text[-2000:]))
@@ -53,3 +55,12 @@ def bordered_solve(kernel, y, gamma):
 
 def processors():
     return len(os.sched_getaffinity(0))
+
+
+# A script function giving the number of threads the process runs now.
+THREADS_FUNCTION = """
+function threads() {
+    for (line in split(readfile("/proc/self/status"), "\\n"))
+        if (find(line, "Threads:") == 0) return number(trim(substr(line, 8)));
+}
+"""

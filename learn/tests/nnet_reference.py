@@ -8,7 +8,7 @@ import numpy as np
 from sklearn.kernel_ridge import KernelRidge
 from sklearn.metrics.pairwise import rbf_kernel
 
-from kvs_runner import bordered_solve, doubles, processors, run, tagged
+from kvs_runner import THREADS_FUNCTION, bordered_solve, doubles, processors, run, tagged
 
 KVRUN, CHECK = sys.argv[1], sys.argv[2]
 rng = np.random.default_rng(5)
@@ -232,8 +232,30 @@ def network_epochs_against_numpy():
     assert np.allclose(tagged(out, "Y"), network(params, x, nhidden), rtol=1e-12, atol=1e-14)
 
 
+def thread_counts():
+    # The network trains and predicts on the caller's thread; making an
+    # LS-SVM sets the thread count to the processors, for its loops.
+    cpus = min(4, processors())
+    x = rng.uniform(-1, 1, (20, 2))
+    y = 0.5 + 0.2 * x[:, 0]
+    text = "import nnet;\n" + THREADS_FUNCTION + doubles("x", x) + doubles("y", y)
+    text += """printf("N %d\\n", threads());
+var net = nnetff();
+net.data(x, y, 20, 2);
+net.train(2, 3, 0.1, 1);
+net.predict();
+printf("N %d\\n", threads());
+var m = lssvm();
+var out = buffer("double", 2);
+m.predict(x, out, 2, 2, y, x, 20, 0.0);
+printf("N %d\\n", threads());
+"""
+    counts = tagged(run(KVRUN, text, cpus=cpus, env_extra={"OMP_NUM_THREADS": "1"}).stdout, "N")
+    assert list(counts) == [counts[0], counts[0], counts[0] + cpus - 1], (counts, cpus)
+
+
 CHECKS = {f.__name__: f for f in [lssvm_against_direct_solve, lssvm_tolerance_parameter,
                                   lssvm_same_bits_on_one_and_all_cpus, lssvm_non_convergence,
-                                  network_epochs_against_numpy]}
+                                  network_epochs_against_numpy, thread_counts]}
 CHECKS[CHECK]()
 print(CHECK, "passed")
