@@ -63,14 +63,16 @@ double MetField::verticalIndex(int row, int column, double z, int& k, double& lo
         }
     const double below = height.at(k, row, column), above = height.at(k + 1, row, column);
     const double thickness = std::fabs(above - below);
-    if (thickness > 0) {
-        lower = std::fabs((above - z) / thickness);
-        upper = std::fabs((z - below) / thickness);
-    } else {
+    if (thickness == 0) {
         // Two levels at one height (levels under high ground carry the
         // surface): both hold the value there, so either weight serves.
         lower = 0.5;
         upper = 0.5;
+    } else {
+        // A height that is not a number gives weights that are not numbers,
+        // which the check below refuses.
+        lower = std::fabs((above - z) / thickness);
+        upper = std::fabs((z - below) / thickness);
     }
     if (!(lower + upper <= 1.0001)) throwError("Bad vertical interpolcation factor");
     return thickness;

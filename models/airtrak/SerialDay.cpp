@@ -7,13 +7,13 @@ namespace {
 constexpr long long kSerialDayEpoch = 2415019;
 }
 
-int serialDay(int year, int month, int day)
+long long serialDay(int year, int month, int day)
 {
-    const int a = (14 - month) / 12;
-    const int y = year + 4800 - a;
-    const int m = month + 12 * a - 3;
-    const int julianDay = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-    return static_cast<int>(julianDay - kSerialDayEpoch);
+    const long long a = (14 - static_cast<long long>(month)) / 12;
+    const long long y = year + 4800LL - a;
+    const long long m = month + 12 * a - 3;
+    const long long julianDay = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    return julianDay - kSerialDayEpoch;
 }
 
 void serialDayToDate(long long serial, int& year, int& month, int& dayOfMonth)

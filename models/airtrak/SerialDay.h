@@ -2,8 +2,9 @@
 // fraction being the time of day.
 #pragma once
 
-// Serial day of a date of the proleptic Gregorian calendar.
-int serialDay(int year, int month, int day);
+// Serial day of a date of the proleptic Gregorian calendar. Computed in
+// 64 bits, so that no year, month or day a script passes can overflow.
+long long serialDay(int year, int month, int day);
 
 struct CalendarTime {
     int year;

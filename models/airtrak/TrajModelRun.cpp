@@ -56,9 +56,13 @@ void TrajModel::run(int direction, int hours, int releases, int interval)
     // step at the full hour, where the fields may change.
     const double startHours = start * 24.0;
     const bool startsOnHour = std::fabs(startHours - std::round(startHours)) < 1e-5 * 24.0;
+    // Such a start is taken at its full hour exactly: the data times are
+    // chosen for that hour, and a release a fraction of a second before it
+    // would lie outside them.
+    const double runStart = startsOnHour ? std::round(startHours) / 24.0 : start;
 
     for (int release = 1; release <= releases; ++release) {
-        const double T = start + (release - 1) * (interval / 24.0);
+        const double T = runStart + (release - 1) * (interval / 24.0);
         setTimeLevels(T, d);
         for (auto& parcel : parcels) {
             parcel->release(*this, T);

@@ -51,8 +51,13 @@ void TrajModel::readGridAxis(MetField& file, int slot, double* buffer, double& f
 void TrajModel::initialize(double x, int offset)
 {
     initialized = false;
+    // The calendar and the data file names hold dates of the years 1 to
+    // 9999; anything else (a NaN or infinite serial day above all) is refused
+    // before the calendar arithmetic converts it to integers.
+    const double utcStart = x - offset / 24.0;
+    if (!(utcStart >= serialDay(1, 1, 1) && utcStart < serialDay(10000, 1, 1))) throwError("Bad start time");
     utcOffset = offset;
-    start = x - offset / 24.0;
+    start = utcStart;
     const CalendarTime t = splitSerialDay(start);
     std::printf("initialize: %d %d %d %d %d %.6f %.6f\n", t.year, t.month, t.day, t.hour, t.minute, x, start);
     std::fflush(stdout);

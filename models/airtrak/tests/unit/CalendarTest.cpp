@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -75,4 +76,20 @@ TEST(Calendar, DateOfIntegerDayRoundTrips)
         serialDayToDate(serial, y, m, d);
         EXPECT_EQ(serialDay(y, m, d), serial);
     }
+}
+
+TEST(Calendar, SerialDayOfExtremeDatesDoesNotOverflow)
+{
+    // Any year, month and day a script passes: the 400-year cycle of 146097
+    // days holds at both ends of the 32-bit range, and months and days
+    // outside their ranges roll over into the neighbouring ones.
+    EXPECT_EQ(serialDay(INT_MAX, 1, 1) - serialDay(INT_MAX - 400, 1, 1), 146097);
+    EXPECT_GT(serialDay(INT_MAX, 1, 1), serialDay(9999, 12, 31));
+    EXPECT_EQ(serialDay(INT_MIN + 400, 1, 1) - serialDay(INT_MIN, 1, 1), 146097);
+    EXPECT_LT(serialDay(INT_MIN, 1, 1), serialDay(1, 1, 1));
+    EXPECT_EQ(serialDay(2007, 13, 1), serialDay(2008, 1, 1));
+    EXPECT_EQ(serialDay(2007, 1, 32), serialDay(2007, 2, 1));
+    EXPECT_EQ(serialDay(2007, 1, INT_MAX) - serialDay(2007, 1, INT_MAX - 1), 1);
+    EXPECT_GT(serialDay(2007, INT_MAX, 1), serialDay(2007, INT_MAX - 12, 1));
+    EXPECT_LT(serialDay(2007, INT_MIN, 1), serialDay(2007, INT_MIN + 12, 1));
 }

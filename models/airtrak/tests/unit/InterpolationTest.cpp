@@ -103,6 +103,30 @@ TEST(Interpolation, LevelsAtOneHeightGiveFiniteWeights)
     EXPECT_NEAR(lower + upper, 1, 1e-12);
 }
 
+TEST(Interpolation, HeightsThatAreNotNumbersAreRefused)
+{
+    // A column whose heights are not numbers around the point: the weights
+    // would be NaN, which must not pass as a zero-thickness layer.
+    TrajModel model("", 6);
+    MetField f(&model);
+    f.height.resize(4, 1, 1);
+    const float heights[][4] = {{NAN, NAN, NAN, NAN}, {0, NAN, 2000, 3000}, {0, 1000, 2000, NAN}};
+    const double z[] = {500, 500, 2500};
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 4; ++k) f.height.at(k, 0, 0) = heights[c][k];
+        int k;
+        double lower, upper;
+        EXPECT_EQ(failureOf([&] { f.verticalIndex(0, 0, z[c], k, lower, upper); }), "Bad vertical interpolcation factor!\n")
+            << c;
+    }
+    // Not a number above the point's layer does not matter.
+    for (int k = 0; k < 4; ++k) f.height.at(k, 0, 0) = heights[2][k];
+    int k;
+    double lower, upper;
+    EXPECT_NEAR(f.verticalIndex(0, 0, 500, k, lower, upper), 1000, 1e-12);
+    EXPECT_NEAR(lower, 0.5, 1e-12);
+}
+
 TEST(Interpolation, HeightToThetaAndThetaSurfaces)
 {
     ModelAt m("linear", 6, 2007, 1, 2, 0);

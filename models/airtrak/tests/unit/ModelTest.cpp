@@ -140,3 +140,32 @@ TEST(Model, InnerModelLearnsOfItsOuterModelsEnd)
     }
     EXPECT_TRUE(outer2.innerModels.empty());
 }
+
+TEST(Model, StartTimesOutsideTheCalendarAreRefused)
+{
+    // Not a number, infinite, or outside the years 1 to 9999 (where the
+    // calendar arithmetic would convert the time to integers it cannot hold).
+    TrajModel m((testData() + "/linear").c_str(), 6);
+    m.initialize(serialDay(2007, 1, 2), 0);
+    ASSERT_TRUE(m.initialized);
+    const double start = m.start;
+    const double bad[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, static_cast<double>(serialDay(10000, 1, 1)),
+                          serialDay(1, 1, 1) - 1e-3};
+    for (double x : bad) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(failureOf([&] { m.initialize(x, 0); }), "Bad start time!\n") << x;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << x;
+        EXPECT_FALSE(m.initialized) << x;
+        EXPECT_EQ(m.start, start) << x;
+    }
+    // The offset counts: 9999-12-31 23:00 local at UTC-2 is in the year 10000.
+    const double lastHour = serialDay(9999, 12, 31) + 23 / 24.0;
+    EXPECT_EQ(failureOf([&] { m.initialize(lastHour, -2); }), "Bad start time!\n");
+    // The first and last days are accepted (and then find no data).
+    for (double x : {static_cast<double>(serialDay(1, 1, 1)), lastHour}) {
+        testing::internal::CaptureStdout();
+        EXPECT_NE(failureOf([&] { m.initialize(x, 0); }).find("Failed to open "), std::string::npos) << x;
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(failureOf([&] { m.run(1, 1, 1, 1); }), "No start time: call time or julian before start!\n");
+}

@@ -95,6 +95,34 @@ TEST(Trajectory, StartBetweenHoursWithOffsetSplitsSteps)
     }
 }
 
+TEST(Trajectory, StartsAFractionOfASecondOffTheHourRunFromThatHour)
+{
+    // Half a second before 06 UTC forward, half a second after it backward:
+    // both run from 06 UTC with the data times of that hour, never with a
+    // release outside its two data times.
+    const double sixUtc = serialDay(2007, 1, 2) + 6 / 24.0;
+    const double halfSecond = 0.5 / 86400.0;
+    for (int direction : {1, -1}) {
+        TrajModel model((testData() + "/linear").c_str(), 6);
+        testing::internal::CaptureStdout();
+        model.initialize(sixUtc - direction * halfSecond, 0);
+        testing::internal::GetCapturedStdout();
+        model.addParcel(20, 0, 1000, false);
+        std::vector<Record> records;
+        ASSERT_EQ(failureOf([&] { records = runToRecords(model, direction, 6, 2, 6); }), "no failure")
+            << direction;
+        ASSERT_EQ(records.size(), 14u);
+        for (size_t k = 0; k < 7; ++k) {
+            EXPECT_EQ(records[k].hour, 6 + direction * static_cast<int>(k)) << direction << " " << k;
+            EXPECT_EQ(records[k].minute, 0);
+            // The wind at 06 UTC is 11 m/s, growing by 1 m/s an hour.
+            const double t_s = direction * 3600.0 * k;
+            EXPECT_NEAR(records[k].lon, linearWindLongitude(20, 11, t_s), kPrinted) << direction << " " << k;
+        }
+        EXPECT_EQ(records[7].hour, 12);  // the second release, 6 hours later
+    }
+}
+
 TEST(Trajectory, ForwardThenBackwardReturnsToStart)
 {
     ModelAt forward("linear", 6, 2007, 1, 2, 0);
