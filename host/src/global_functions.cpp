@@ -4,9 +4,11 @@
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "gui_handlers.h"
+#include "my_frame.h"
 #include "script_values.h"
 #include "type_tags.h"
 #include "utf8_text.h"
@@ -20,9 +22,29 @@ ScriptValue global_wxmsg(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return nullptr;
 }
 
+namespace {
+
+// The main frame for as long as it lives. The toolkit stops calling a frame
+// its top window as soon as a close is asked for, yet the frame lives on and
+// its events still reach the script until it is destroyed. Only a real main
+// frame may be handed out as one: the frame methods rely on its type.
+myFrame* mainFrame()
+{
+    if (!wxTheApp)
+        return nullptr;
+    if (auto* frame = dynamic_cast<myFrame*>(wxTheApp->GetTopWindow()))
+        return frame;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<myFrame*>(window))
+            return frame;
+    return nullptr;
+}
+
+}  // namespace
+
 ScriptValue global_wxframe(EngineContext ctx, int32_t, ScriptValue*)
 {
-    wxWindow* frame = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    myFrame* frame = mainFrame();
     return frame ? wrapObject(ctx, frame, TagFrame) : nullptr;
 }
 
@@ -64,6 +86,10 @@ ScriptValue global_wxexec(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (argc < 1)
         api_input_error(ctx);
     const std::string command = argumentText(ctx, argv, 0);
+    // A command of nothing but blanks names no program: the toolkit would
+    // only assert.
+    if (command.find_first_not_of(" \t\r\n") == std::string::npos)
+        return nullptr;
     wxExecute(wxFromScript(command.c_str()), wxEXEC_ASYNC);
     return nullptr;
 }

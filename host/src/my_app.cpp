@@ -11,9 +11,16 @@
 #include "script_path.h"
 #include "utf8_text.h"
 
-wxIMPLEMENT_APP(myApp);
+wxIMPLEMENT_WX_THEME_SUPPORT;
+wxIMPLEMENT_APP_NO_MAIN(myApp);
 
 namespace {
+
+// The command line as the system passed it. File names are bytes; the
+// toolkit's own wide copy of the arguments goes through the locale, which
+// mangles a UTF-8 name under the C locale and drops a name that is not valid
+// in a UTF-8 locale.
+std::vector<std::string> commandLine;
 
 void showScriptFailure(const char* message)
 {
@@ -39,14 +46,11 @@ bool myApp::OnInit()
     frame->SetIcon(iconFromResource("sample"));
     SetTopWindow(frame);
 
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.push_back(scriptFromWx(argv[i]));
     std::vector<const char*> argumentPointers;
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : commandLine)
         argumentPointers.push_back(argument.c_str());
-    const std::string scriptPath =
-        chooseScriptPath(argc, argumentPointers.data(), std::getenv("PATH"));
+    const std::string scriptPath = chooseScriptPath(static_cast<int>(argumentPointers.size()),
+                                                    argumentPointers.data(), std::getenv("PATH"));
 
     char message[KV_MESSAGE_SIZE];
     message[0] = '\0';
@@ -61,4 +65,11 @@ bool myApp::OnInit()
     }
     showScriptFailure(message);
     return false;
+}
+
+int main(int argc, char** argv)
+{
+    commandLine.assign(argv, argv + argc);
+    wxDISABLE_DEBUG_SUPPORT();
+    return wxEntry(argc, argv);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one GUI case: `kvw case.kvs` on the fixture's display, from a work
 # folder of its own, with a time limit. The run must end with status 0, its
-# standard output must equal case.out, and every line of case.stderr (when
-# present) must appear in its standard error.
+# standard output must equal case.out, every line of case.stderr (when
+# present) must appear in its standard error, and no toolkit assertion may
+# appear there unless case.stderr expects one.
 set -uo pipefail
 state=$1 kvw=$2 casedir=$3 case=$4 workroot=$5
 source "$(dirname "$0")/display_env.sh" "$state"
@@ -14,6 +15,11 @@ fail=0
 if [ $rc -ne 0 ]; then echo "kvw ended with status $rc"; fail=1; fi
 if [ -f "$casedir/$case.out" ] && ! diff -u "$casedir/$case.out" stdout.txt; then
   echo "standard output differs (above: - expected, + got)"; fail=1
+fi
+# A toolkit assertion is a fault of kvw unless the case provokes one.
+if grep -q "toolkit assertion" stderr.txt \
+    && ! grep -qs "toolkit assertion" "$casedir/$case.stderr"; then
+  echo "unexpected toolkit assertion:"; grep "toolkit assertion" stderr.txt; fail=1
 fi
 if [ -f "$casedir/$case.stderr" ]; then
   while IFS= read -r want; do

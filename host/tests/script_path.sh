@@ -23,6 +23,13 @@ write_script bin/Tool.kvs bin/Tool.kvs
 write_script bin/Show.kvs bin/Show.kvs
 ln -s "$kvw" bin/Tool.EXE
 ln -s "$kvw" bin/Show
+# Names are bytes: UTF-8 whatever the locale, and a Latin-1 byte that is
+# no valid UTF-8 at all.
+write_script "Grün.kvs" "Grün.kvs"
+latin1=$(printf 'caf\xe9')
+write_script "$latin1.kvs" "latin1 name"
+write_script bin/Gräs.kvs bin/Gräs.kvs
+ln -s "$kvw" bin/Gräs
 
 # description | command | expected output
 cases=(
@@ -31,6 +38,10 @@ cases=(
   "argument of three characters|$kvw a.k|ran a.k"
   "link named Tool.EXE|./bin/Tool.EXE|ran bin/Tool.kvs"
   "link without .exe found along PATH|env PATH=$work/bin:$PATH Show|ran bin/Show.kvs"
+  "UTF-8 argument under the C locale|env LC_ALL=C $kvw Grün.kvs|ran Grün.kvs"
+  "UTF-8 argument under a UTF-8 locale|env LC_ALL=C.UTF-8 $kvw Grün.kvs|ran Grün.kvs"
+  "Latin-1 argument under a UTF-8 locale|env LC_ALL=C.UTF-8 $kvw $latin1.kvs|ran latin1 name"
+  "UTF-8 link name under the C locale|env LC_ALL=C ./bin/Gräs|ran bin/Gräs.kvs"
 )
 fail=0
 for row in "${cases[@]}"; do
