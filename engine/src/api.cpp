@@ -1,11 +1,10 @@
 // The C interface of kvlib. A ScriptValue is a pointer to a Value: the
 // arguments of a call, or a handle made here and reclaimed per call.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "array.h"
 #include "nodes.h"
@@ -72,15 +71,24 @@ std::string joinPath(const char* base, const char* rel) {
 }
 
 ScriptModule parseFile(const std::string& path, char* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     copyMessage(error, "cannot open script '" + path + "': " + std::strerror(errno));
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // A directory opens but does not read: that is a failure, not an empty script.
+  std::string text;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  int readError = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (readError) {
+    copyMessage(error, "cannot read script '" + path + "': " + std::strerror(readError));
+    return nullptr;
+  }
   std::string msg;
-  std::unique_ptr<Module> m = parseModule(path, text.str(), msg);
+  std::unique_ptr<Module> m = parseModule(path, text, msg);
   if (!m) {
     copyMessage(error, msg);
     return nullptr;
@@ -193,9 +201,9 @@ void* api_get_user(EngineContext ctx, ScriptValue value, TypeTag tag) {
   if (v.t == Type::User && v.u->tag == tag) return v.u->ptr;
   if (tag == 0 && v.t == Type::Buf) return v.b->data;
   Context* c = errorContext(ctx);
-  std::string want = tag ? tagText(tag) + " object" : "untyped value";
+  std::string want = tag ? "a " + tagText(tag) + " object" : "an untyped value";
   std::string got = v.t == Type::User ? (v.u->tag ? tagText(v.u->tag) + " object" : "untyped value") : typeName(v.t);
-  c->fail(std::string(c->primName) + ": missing or bad arguments (expected a " + want + ", got " +
+  c->fail(std::string(c->primName) + ": missing or bad arguments (expected " + want + ", got " +
           (got == "integer" || got == "array" || got == "untyped value" ? "an " : "a ") + got + ")");
 }
 
@@ -242,7 +250,7 @@ void api_set_array_object2(EngineContext, ScriptValue array, int32_t position, S
   const Value& a = val(array);
   if (a.t != Type::Arr || position < 0) return;
   if (size_t(position) < a.a->size()) a.a->vals[size_t(position)] = val(value);
-  else a.a->set(int64_t(position), val(value));
+  else a.a->push(val(value));  // past the end: appended, never replacing a keyed element
 }
 
 ScriptValue api_get_array_object2(EngineContext ctx, ScriptValue array, int32_t position) {
@@ -275,7 +283,10 @@ ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t ar
   for (int32_t i = 0; i < argc; i++) args.push_back(val(argv ? argv[i] : nullptr));
   RunScope scope(c);
   try {
-    Value r = callFunction(*c, reinterpret_cast<FuncDef*>(function), args.data(), int(args.size()));
+    FuncDef* f = reinterpret_cast<FuncDef*>(function);
+    // Its body names globals by their slots in its own module: never run it on another's.
+    if (f->module != c->mod) c->fail("function '" + f->name + "' belongs to another script module");
+    Value r = callFunction(*c, f, args.data(), int(args.size()));
     if (outermost) c->handles.clear();  // what the host made for this call
     return S(c->handle(std::move(r)));
   } catch (const KvError& e) {

@@ -37,6 +37,20 @@ inline double realMod(double a, double b) {
   return m;
 }
 
+// Real floor division that matches realMod, so that (a // b) * b + a % b
+// gives a back: floor(a / b) alone rounds 1 / 0.1 up to 10 while the
+// remainder is 0.0999....
+inline double realFloorDiv(double a, double b) {
+  if (b == 0 || !std::isfinite(a)) return std::floor(a / b);
+  double m = std::fmod(a, b);
+  double q = (a - m) / b;
+  if (m != 0 && ((m < 0) != (b < 0))) q -= 1.0;
+  if (q == 0) return std::copysign(0.0, a / b);
+  double f = std::floor(q);
+  if (q - f > 0.5) f += 1.0;  // q is integral up to rounding
+  return f;
+}
+
 inline int compareStr(const Str* a, const Str* b) {
   size_t n = a->len < b->len ? a->len : b->len;
   int r = std::memcmp(a->data, b->data, n);
@@ -57,6 +71,29 @@ inline bool compares(BinOp op, T a, T b) {
   }
 }
 
+constexpr bool isComparison(BinOp op) { return op >= BinOp::Eq; }
+
+// Compares two numbers, at least one of them real, by their exact values: a
+// double holds integers exactly only up to 2^53, so the integer is not
+// converted (9007199254740993 > 9007199254740992.0).
+inline bool comparesNumbers(BinOp op, const Value& a, const Value& b) {
+  if (a.t == Type::Real && b.t == Type::Real) return compares(op, a.d, b.d);
+  bool intFirst = a.t == Type::Int;
+  int64_t i = intFirst ? a.i : b.i;
+  double d = intFirst ? b.d : a.d;
+  if (std::isnan(d)) return op == BinOp::Ne;
+  int order;  // the sign of i - d
+  if (d >= 9.2233720368547758e18) order = -1;
+  else if (d < -9.2233720368547758e18) order = 1;
+  else {
+    double whole = std::trunc(d);
+    int64_t w = int64_t(whole);
+    if (i != w) order = i < w ? -1 : 1;
+    else order = d > whole ? -1 : d < whole ? 1 : 0;
+  }
+  return intFirst ? compares(op, order, 0) : compares(op, 0, order);
+}
+
 inline Value intOp(Context& c, BinOp op, int64_t a, int64_t b) {
   switch (op) {
     case BinOp::Add: return Value::integer(wrapAdd(a, b));
@@ -75,7 +112,7 @@ inline Value realOp(BinOp op, double a, double b) {
     case BinOp::Sub: return Value::real(a - b);
     case BinOp::Mul: return Value::real(a * b);
     case BinOp::Div: return Value::real(a / b);
-    case BinOp::IDiv: return Value::real(std::floor(a / b));
+    case BinOp::IDiv: return Value::real(realFloorDiv(a, b));
     case BinOp::Mod: return Value::real(realMod(a, b));
     default: return Value::integer(compares(op, a, b));
   }
@@ -90,7 +127,10 @@ inline Value fastOp(Context& c, const Value& a, const Value& b) {
     else if constexpr (OP == BinOp::Mul) return Value::integer(wrapMul(a.i, b.i));
     else return intOp(c, OP, a.i, b.i);
   }
-  if (a.isNumber() && b.isNumber()) return realOp(OP, a.num(), b.num());
+  if (a.isNumber() && b.isNumber()) {
+    if constexpr (isComparison(OP)) return Value::integer(comparesNumbers(OP, a, b));
+    else return realOp(OP, a.num(), b.num());
+  }
   return binop(c, OP, a, b);
 }
 
@@ -101,7 +141,7 @@ inline bool fastTest(Context& c, const Value& a, const Value& b) {
   if constexpr (OP == BinOp::Lt || OP == BinOp::Le || OP == BinOp::Gt || OP == BinOp::Ge || OP == BinOp::Eq ||
                 OP == BinOp::Ne) {
     if (a.t == Type::Int && b.t == Type::Int) return compares(OP, a.i, b.i);
-    if (a.isNumber() && b.isNumber()) return compares(OP, a.num(), b.num());
+    if (a.isNumber() && b.isNumber()) return comparesNumbers(OP, a, b);
   }
   return truthy(fastOp<OP>(c, a, b));
 }

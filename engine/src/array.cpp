@@ -95,6 +95,16 @@ void Arr::set(const Value& key, Value v) {
   set(std::string_view(toText(key)), std::move(v));
 }
 
+void Arr::push(Value v) {
+  if (!index) {  // every key implied: the next one is free
+    vals.push_back(std::move(v));
+    return;
+  }
+  int64_t n = int64_t(vals.size());
+  while (find(n)) n++;  // only a stored key past the end can be found here
+  set(n, std::move(v));
+}
+
 void Arr::insertNamed(std::string_view key, Value v) {
   if (keys.empty()) keys.assign(vals.size(), nullptr);
   if (!index) index = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();

@@ -27,7 +27,9 @@ struct Arr : Heap {
   void set(int64_t n, Value v);
   void set(std::string_view key, Value v);
   void set(const Value& key, Value v);
-  void push(Value v) { set(int64_t(vals.size()), std::move(v)); }
+  // Appends v at the end, under the decimal text of its position, or under
+  // the next integer key that is free when an element already holds that one.
+  void push(Value v);
   // The key at a position, as text.
   std::string keyText(size_t pos) const;
   Value keyValue(size_t pos) const;

@@ -24,13 +24,46 @@ struct CNumbers {
   ~CNumbers() { uselocale(saved); }
 };
 
+// One number through the C library, however wide the field.
+template <class T>
+void appendFormatted(std::string& out, const std::string& spec, T value) {
+  char small[128];
+  int n = snprintf(small, sizeof small, spec.c_str(), value);
+  if (n < 0) return;
+  if (size_t(n) < sizeof small) {
+    out.append(small, size_t(n));
+    return;
+  }
+  size_t at = out.size();
+  out.resize(at + size_t(n) + 1);
+  snprintf(&out[at], size_t(n) + 1, spec.c_str(), value);
+  out.resize(at + size_t(n));
+}
+
+// %s by hand: a text is bytes and may hold NULs, which the C library would stop at.
+void appendPadded(std::string& out, const std::string& spec, std::string_view text) {
+  bool left = spec.find('-') != std::string::npos;
+  size_t at = 1;
+  while (at < spec.size() && std::strchr("-+ #0", spec[at])) at++;
+  size_t width = 0, precision = std::string::npos;
+  while (at < spec.size() && std::isdigit(uint8_t(spec[at]))) width = width * 10 + size_t(spec[at++] - '0');
+  if (at < spec.size() && spec[at] == '.') {
+    precision = 0;
+    for (at++; at < spec.size() && std::isdigit(uint8_t(spec[at]));) precision = precision * 10 + size_t(spec[at++] - '0');
+  }
+  if (precision < text.size()) text = text.substr(0, precision);
+  size_t pad = width > text.size() ? width - text.size() : 0;
+  if (!left) out.append(pad, ' ');
+  out.append(text);
+  if (left) out.append(pad, ' ');
+}
+
 }  // namespace
 
 std::string formatValues(Context& c, const char* fn, std::string_view fmt, int argc, Value* argv, int first) {
   CNumbers cNumbers;
   std::string out;
   int next = first;
-  char buf[512];
   for (size_t i = 0; i < fmt.size(); i++) {
     char ch = fmt[i];
     if (ch != '%') {
@@ -42,7 +75,7 @@ std::string formatValues(Context& c, const char* fn, std::string_view fmt, int a
       i++;
       continue;
     }
-    // %[flags][width][.precision]conversion, width and precision at most 2 digits... of sense
+    // %[flags][width][.precision]conversion; width and precision of at most six digits together
     std::string spec = "%";
     size_t j = i + 1;
     while (j < fmt.size() && std::strchr("-+ #0", fmt[j])) spec += fmt[j++];
@@ -58,7 +91,6 @@ std::string formatValues(Context& c, const char* fn, std::string_view fmt, int a
     i = j;
     if (next >= argc) argError(c, fn, "too few arguments for the format");
     const Value& v = argv[next++];
-    int n = 0;
     switch (conv) {
       case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': {
         int64_t iv;
@@ -67,33 +99,23 @@ std::string formatValues(Context& c, const char* fn, std::string_view fmt, int a
         else argError(c, fn, std::string("%") + conv + " needs a number, not " + typeName(v.t));
         if (conv == 'c') {
           spec += 'c';
-          n = snprintf(buf, sizeof buf, spec.c_str(), int(uint8_t(iv)));
+          appendFormatted(out, spec, int(uint8_t(iv)));
         } else {
           spec += "ll";
           spec += conv == 'i' ? 'd' : conv;
-          n = snprintf(buf, sizeof buf, spec.c_str(), (long long)iv);
+          appendFormatted(out, spec, (long long)iv);
         }
         break;
       }
       case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': {
         if (!v.isNumber()) argError(c, fn, std::string("%") + conv + " needs a number, not " + typeName(v.t));
         spec += conv;
-        n = snprintf(buf, sizeof buf, spec.c_str(), v.num());
+        appendFormatted(out, spec, v.num());
         break;
       }
-      case 's': {
-        std::string text = toText(v);
-        spec += 's';
-        int len = snprintf(nullptr, 0, spec.c_str(), text.c_str());
-        std::string tmp(size_t(len) + 1, '\0');
-        snprintf(tmp.data(), tmp.size(), spec.c_str(), text.c_str());
-        tmp.resize(size_t(len));
-        out += tmp;
-        continue;
-      }
+      case 's': appendPadded(out, spec, toText(v)); break;
       default: argError(c, fn, std::string("unknown conversion %") + conv);
     }
-    if (n > 0) out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // Calling script functions, plug-in primitives and methods.
 #include <alloca.h>
+#include <cxxabi.h>
 
 #include <exception>
 #include <new>
@@ -39,7 +40,7 @@ std::string tagText(TypeTag tag) {
 
 static Value runBody(Context& c, FuncDef* f, Value* slots) {
   int savedLine = c.line;
-  c.line = f->line;
+  c.line = f->body->line;  // a body of one statement runs as that statement
   Flow fl = f->body->exec(c, slots);
   c.line = savedLine;
   if (fl == Flow::Return) return std::move(c.ret);
@@ -81,6 +82,12 @@ Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* arg
   } catch (const std::exception& e) {
     c.hasPending = false;
     c.fail(std::string(name) + ": " + e.what());
+  } catch (abi::__forced_unwind&) {
+    throw;  // a cancelled thread must finish unwinding
+  } catch (...) {
+    // Whatever a plug-in throws stops at the engine, never in its host.
+    c.hasPending = false;
+    c.fail(std::string(name) + ": failed with an exception");
   }
   if (c.hasPending) {
     c.hasPending = false;
@@ -124,6 +131,7 @@ Value CallExpr::eval(Context& c, Value* fp) {
 }
 
 Value MethodExpr::eval(Context& c, Value* fp) {
+  guard(c);
   int argc = int(args.size()) + 1;
   KV_NEW_FRAME(vals, argc);
   vals[0] = obj->eval(c, fp);

@@ -110,6 +110,7 @@ Value readIndexed(Context& c, const Value& obj, Subs& s) {
 }  // namespace
 
 Value IndexExpr::eval(Context& c, Value* fp) {
+  guard(c);
   if (subs.size() == 1) {
     // One subscript: the key first, then the container read in place.
     Value key = subs[0]->eval(c, fp);
@@ -128,6 +129,7 @@ Value IndexExpr::eval(Context& c, Value* fp) {
 }
 
 Value MemberExpr::eval(Context& c, Value* fp) {
+  guard(c);
   Value o = obj->eval(c, fp);
   if (o.t == Type::Arr) {
     Value* p = o.a->find(name.s->view());

@@ -30,7 +30,10 @@ struct Token {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view src) : src_(src) {}
+  explicit Lexer(std::string_view src) : src_(src) {
+    // Editors on Windows often start UTF-8 files with a byte-order mark.
+    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = lineStart_ = 3;
+  }
   // Reads the next token; on a lexical error returns false with a message.
   bool next(Token& out, std::string& error);
   // Where the last error's token or comment began.

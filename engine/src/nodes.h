@@ -16,6 +16,13 @@ enum class BinOp { Add, Sub, Mul, Div, IDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge };
 
 struct Expr {
   int line = 0;
+  int depth = 1;  // height of this expression's tree: running and freeing it recurse that deep
+  // Nodes that head long chains (a + b + c ..., a[i][j] ...) check the stack
+  // as they run when their tree is deep, so such a chain at the bottom of a
+  // deep recursion ends in "stack overflow" instead of a crash.
+  void guard(Context& c) const {
+    if (depth > 32) checkStack(c);
+  }
   virtual ~Expr() = default;
   virtual Value eval(Context& c, Value* fp) = 0;
   // As a condition: comparisons answer without making a value.
@@ -39,6 +46,7 @@ using StmtP = std::unique_ptr<Stmt>;
 
 struct FuncDef {
   std::string name;
+  const Module* module = nullptr;  // whose globals its body reads by slot
   int line = 0;
   int nparams = 0;
   int nslots = 0;
@@ -105,13 +113,19 @@ ExprP makeBinary(BinOp op, ExprP l, ExprP r, int line);
 struct AndExpr : Expr {
   ExprP l, r;
   Value eval(Context& c, Value* fp) override { return Value::integer(test(c, fp)); }
-  bool test(Context& c, Value* fp) override { return l->test(c, fp) && r->test(c, fp); }
+  bool test(Context& c, Value* fp) override {
+    guard(c);
+    return l->test(c, fp) && r->test(c, fp);
+  }
 };
 
 struct OrExpr : Expr {
   ExprP l, r;
   Value eval(Context& c, Value* fp) override { return Value::integer(test(c, fp)); }
-  bool test(Context& c, Value* fp) override { return l->test(c, fp) || r->test(c, fp); }
+  bool test(Context& c, Value* fp) override {
+    guard(c);
+    return l->test(c, fp) || r->test(c, fp);
+  }
 };
 
 struct CondExpr : Expr {

@@ -32,7 +32,10 @@ namespace {
 
 Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
   if (a.t == Type::Int && b.t == Type::Int) return intOp(c, op, a.i, b.i);
-  if (a.isNumber() && b.isNumber()) return realOp(op, a.num(), b.num());
+  if (a.isNumber() && b.isNumber()) {
+    if (isComparison(op)) return Value::integer(comparesNumbers(op, a, b));
+    return realOp(op, a.num(), b.num());
+  }
   switch (op) {
     case BinOp::Add:
       if (a.t == Type::Str || b.t == Type::Str) {
@@ -69,8 +72,14 @@ namespace {
 template <BinOp OP>
 struct BinNode : Expr {
   ExprP l, r;
-  Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, l->eval(c, fp), r->eval(c, fp)); }
-  bool test(Context& c, Value* fp) override { return fastTest<OP>(c, l->eval(c, fp), r->eval(c, fp)); }
+  Value eval(Context& c, Value* fp) override {
+    guard(c);
+    return fastOp<OP>(c, l->eval(c, fp), r->eval(c, fp));
+  }
+  bool test(Context& c, Value* fp) override {
+    guard(c);
+    return fastTest<OP>(c, l->eval(c, fp), r->eval(c, fp));
+  }
 };
 
 template <BinOp OP>
@@ -99,8 +108,14 @@ template <BinOp OP>
 struct BinExprConst : Expr {  // any expression OP constant
   ExprP l;
   Value k;
-  Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, l->eval(c, fp), k); }
-  bool test(Context& c, Value* fp) override { return fastTest<OP>(c, l->eval(c, fp), k); }
+  Value eval(Context& c, Value* fp) override {
+    guard(c);
+    return fastOp<OP>(c, l->eval(c, fp), k);
+  }
+  bool test(Context& c, Value* fp) override {
+    guard(c);
+    return fastTest<OP>(c, l->eval(c, fp), k);
+  }
 };
 
 template <BinOp OP>

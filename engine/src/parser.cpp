@@ -37,6 +37,10 @@ struct FuncScope {
 };
 
 constexpr int kMaxNesting = 400;
+// Operator chains (a + b + c ..., a[i][j] ...) are parsed in loops but make
+// trees as deep as they are long. Freeing a tree recurses once per level, so
+// its height is bounded too; running one checks the stack (Expr::guard).
+constexpr int kMaxDepth = 1000;
 
 class Parser {
  public:
@@ -101,6 +105,16 @@ class Parser {
     return s;
   }
 
+  // Records the height of e's tree, failing when it grows too deep.
+  void setDepth(Expr& e, int depth) {
+    e.depth = depth;
+    if (depth > kMaxDepth) fail("too deeply nested");
+  }
+  // Makes e at least one level above child.
+  void above(Expr& e, const Expr* child) {
+    if (child && child->depth >= e.depth) setDepth(e, child->depth + 1);
+  }
+
   struct Nest {
     Parser& p;
     explicit Nest(Parser& parser) : p(parser) {
@@ -163,6 +177,7 @@ class Parser {
     if (mod_.funcs.count(name)) failAt(at, "function '" + name + "' is already defined");
     auto f = std::make_unique<FuncDef>();
     f->name = name;
+    f->module = &mod_;
     f->line = at.line;
     FuncScope scope;
     scope.blocks.emplace_back();
@@ -219,7 +234,7 @@ class Parser {
     int line = cur_.line;
     StmtP s;
     switch (cur_.kind) {
-      case Tok::LBrace: s = block(); break;
+      case Tok::LBrace: return block();  // keeps the line of its own statement
       case Tok::Var: s = varDecl(); expect(Tok::Semi, "';'"); break;
       case Tok::If: s = ifStmt(); break;
       case Tok::While: s = whileStmt(); break;
@@ -450,6 +465,9 @@ class Parser {
     c->a = expression();
     expect(Tok::Colon, "':'");
     c->b = expression();
+    above(*c, c->cond.get());
+    above(*c, c->a.get());
+    above(*c, c->b.get());
     return c;
   }
 
@@ -462,6 +480,8 @@ class Parser {
       o->line = line;
       o->l = std::move(e);
       o->r = andExpr();
+      above(*o, o->l.get());
+      above(*o, o->r.get());
       e = std::move(o);
     }
     return e;
@@ -476,6 +496,8 @@ class Parser {
       a->line = line;
       a->l = std::move(e);
       a->r = equality();
+      above(*a, a->l.get());
+      above(*a, a->r.get());
       e = std::move(a);
     }
     return e;
@@ -490,7 +512,10 @@ class Parser {
         if (cur_.kind != tok) continue;
         int line = cur_.line;
         advance();
-        e = makeBinary(op, std::move(e), (this->*next)(), line);
+        ExprP r = (this->*next)();
+        int depth = 1 + (e->depth > r->depth ? e->depth : r->depth);
+        e = makeBinary(op, std::move(e), std::move(r), line);
+        setDepth(*e, depth);
         found = true;
         break;
       }
@@ -519,12 +544,14 @@ class Parser {
       auto neg = std::make_unique<NegExpr>();
       neg->line = line;
       neg->e = std::move(e);
+      above(*neg, neg->e.get());
       return neg;
     }
     if (accept(Tok::Bang)) {
       auto no = std::make_unique<NotExpr>();
       no->line = line;
       no->e = unary();
+      above(*no, no->e.get());
       return no;
     }
     return postfix();
@@ -552,6 +579,8 @@ class Parser {
         do ix->subs.push_back(expression());
         while (accept(Tok::Comma));
         expect(Tok::RBracket, "']'");
+        above(*ix, ix->obj.get());
+        for (auto& sub : ix->subs) above(*ix, sub.get());
         e = std::move(ix);
       } else if (accept(Tok::Dot)) {
         std::string name = memberName();
@@ -561,12 +590,15 @@ class Parser {
           m->obj = std::move(e);
           m->name = name;
           m->args = arguments();
+          above(*m, m->obj.get());
+          for (auto& arg : m->args) above(*m, arg.get());
           e = std::move(m);
         } else {
           auto m = std::make_unique<MemberExpr>();
           m->line = line;
           m->obj = std::move(e);
           m->name = strValue(name);
+          above(*m, m->obj.get());
           e = std::move(m);
         }
       } else {
@@ -613,6 +645,7 @@ class Parser {
           do {
             if (cur_.kind == Tok::RBracket) break;  // a trailing comma
             a->items.push_back(expression());
+            above(*a, a->items.back().get());
           } while (accept(Tok::Comma));
         }
         expect(Tok::RBracket, "']'");
@@ -627,6 +660,7 @@ class Parser {
           call->line = line;
           call->name = name;
           call->args = arguments();
+          for (auto& arg : call->args) above(*call, arg.get());
           calls_.push_back(call.get());
           return call;
         }
@@ -661,6 +695,7 @@ class Parser {
       advance();
       expect(Tok::Colon, "':'");
       m->items.emplace_back(std::move(key), expression());
+      above(*m, m->items.back().second.get());
       if (!accept(Tok::Comma)) break;
     }
     expect(Tok::RBrace, "'}'");

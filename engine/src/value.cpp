@@ -171,12 +171,22 @@ Value bufGet(const Buf* b, int64_t i) {
   return Value();
 }
 
+// Integer elements take the value truncated and wrapped to their width;
+// NaN and reals beyond the 64-bit range (whose C++ conversion is undefined)
+// become 0 and the nearest 64-bit integer first.
+static int64_t truncated(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9.2233720368547758e18) return INT64_MAX;
+  if (v <= -9.2233720368547758e18) return INT64_MIN;
+  return int64_t(v);
+}
+
 void bufSet(Buf* b, int64_t i, double v) {
   switch (b->kind) {
     case BufKind::Double: static_cast<double*>(b->data)[i] = v; break;
     case BufKind::Float: static_cast<float*>(b->data)[i] = float(v); break;
-    case BufKind::Int32: static_cast<int32_t*>(b->data)[i] = int32_t(int64_t(v)); break;
-    case BufKind::Byte: static_cast<uint8_t*>(b->data)[i] = uint8_t(int64_t(v)); break;
+    case BufKind::Int32: static_cast<int32_t*>(b->data)[i] = int32_t(truncated(v)); break;
+    case BufKind::Byte: static_cast<uint8_t*>(b->data)[i] = uint8_t(truncated(v)); break;
   }
 }
 
@@ -248,7 +258,11 @@ std::string toText(const Value& v) {
 bool valuesEqual(const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) {
     if (a.t == Type::Int && b.t == Type::Int) return a.i == b.i;
-    return a.num() == b.num();
+    if (a.t == Type::Real && b.t == Type::Real) return a.d == b.d;
+    // An integer equals a real only when the real is exactly that integer.
+    int64_t i = a.t == Type::Int ? a.i : b.i;
+    double d = a.t == Type::Int ? b.d : a.d;
+    return d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 && d == std::trunc(d) && int64_t(d) == i;
   }
   bool an = a.t == Type::Null || a.t == Type::Undef, bn = b.t == Type::Null || b.t == Type::Undef;
   if (an || bn) return an && bn;

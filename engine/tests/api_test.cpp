@@ -140,6 +140,24 @@ TEST(Api, GetUserWithAnotherTagFails) {
   EXPECT_EQ(ok.get("id"), "5");
 }
 
+TEST(Api, UntypedMemoryIsAskedForByName) {
+  ScriptRun r("OUT.b = tp_first_byte(buffer(\"byte\", [65]));\ntp_first_byte(tp_new_a(1));\n");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(r.get("b"), "65");
+  EXPECT_NE(std::string(r.error).find("case.kvs:3: tp_first_byte: missing or bad arguments (expected an untyped value, got a TPA object)"),
+            std::string::npos) << r.error;
+}
+
+TEST(Api, ForeignExceptionFromHandlerFailsTheRun) {
+  int before = plugin().unwound();
+  ScriptRun r("var x = 1;\ntp_throw_foreign();\nOUT.after = 1;\n", "foreign.kvs");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(plugin().unwound() - before, 1);
+  EXPECT_NE(std::string(r.error).find("foreign.kvs:3: tp_throw_foreign: failed with an exception"), std::string::npos)
+      << r.error;
+  EXPECT_EQ(r.get("after"), "<missing>");
+}
+
 TEST(Api, GetSetProtocolOnUserValues) {
   ScriptRun r("var a = tp_new_a(1);\na.colour = \"red\";\na[1, 2] = \"cell\";\nOUT.c = a.colour;\nOUT.d = a[1, 2];\n"
         "a.colour += \"dish\";\nOUT.e = a.colour;");
@@ -203,6 +221,13 @@ TEST(Api, ArraysByKeyAndPosition) {
   EXPECT_EQ(api_get_array_size(a), 3);
   api_set_array_object2(nullptr, a, 3, api_create_integer(nullptr, 30));  // one past the end: appended
   EXPECT_EQ(api_get_integer(nullptr, api_get_array_object(nullptr, a, "3")), 30);
+  // Past the end never replaces an element that holds the next position's key.
+  ScriptValue k = api_create_array(nullptr, 0);
+  api_set_array_object(nullptr, k, "1", api_create_string(nullptr, "keyed"));
+  api_set_array_object2(nullptr, k, 1, api_create_string(nullptr, "appended"));
+  EXPECT_EQ(api_get_array_size(k), 2);
+  EXPECT_STREQ(api_get_string(nullptr, api_get_array_object(nullptr, k, "1")), "keyed");
+  EXPECT_STREQ(api_get_string(nullptr, api_get_array_object2(nullptr, k, 1)), "appended");
   EXPECT_EQ(api_get_array_object2(nullptr, a, 9), nullptr);
   EXPECT_EQ(api_get_array_object(nullptr, a, "missing"), nullptr);
   EXPECT_EQ(api_get_array_size(api_create_integer(nullptr, 1)), 0);
@@ -261,6 +286,9 @@ TEST(Api, ParseErrorsAndUntouchedBufferOnSuccess) {
   EXPECT_EQ(std::string(msg), bad + ":2:7: expected ')' but found '{'");
   EXPECT_EQ(api_parse_file((tempDir() + "/nowhere.kvs").c_str(), msg), nullptr);
   EXPECT_NE(std::string(msg).find("cannot open script"), std::string::npos);
+  // A directory opens but is no script.
+  EXPECT_EQ(api_parse_file(tempDir().c_str(), msg), nullptr);
+  EXPECT_NE(std::string(msg).find("cannot read script"), std::string::npos) << msg;
   // A relative path under a base directory.
   writeScript("rel.kvs", "var y = 2;\n");
   m = api_parse_file2("rel.kvs", msg, tempDir().c_str());
@@ -288,7 +316,7 @@ TEST(Api, HostCallsAfterTheRunDoNotAccumulate) {
     if (f) std::fclose(f);
     return resident * sysconf(_SC_PAGESIZE);
   };
-  long start = 0;
+  [[maybe_unused]] long start = 0;
   for (int i = 0; i < 200000; i++) {
     ScriptValue args[2] = {api_create_string(ctx, "timer"), api_create_integer(ctx, 1)};
     ScriptValue r = api_call_func(ctx, f, 2, args);
@@ -306,6 +334,26 @@ TEST(Api, HostCallsAfterTheRunDoNotAccumulate) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("events.kvs:3: undefined variable 'undefinedThing'"), std::string::npos) << err;
   api_delete_module(m);
+}
+
+TEST(Api, FunctionOfAnotherModuleIsRefused) {
+  char error[KV_MESSAGE_SIZE] = "";
+  std::string a = writeScript("owner.kvs", "var x = 1;\nvar y = 2;\nfunction f() { return y; }\n");
+  std::string b = writeScript("other.kvs", "var z = 3;\n");
+  ScriptModule ma = api_parse_file(a.c_str(), error);
+  ScriptModule mb = api_parse_file(b.c_str(), error);
+  ASSERT_TRUE(ma && mb) << error;
+  ASSERT_EQ(api_exec_module(ma, error), 1) << error;
+  ASSERT_EQ(api_exec_module(mb, error), 1) << error;
+  ScriptFunction f = api_get_func(api_get_context(ma), "f");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(api_get_integer(nullptr, api_call_func(api_get_context(ma), f, 0, nullptr)), 2);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(api_call_func(api_get_context(mb), f, 0, nullptr), nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("function 'f' belongs to another script module"), std::string::npos) << err;
+  api_delete_module(mb);
+  api_delete_module(ma);
 }
 
 TEST(Api, LentMemoryIsBoundedByItsDeclaredLength) {
@@ -381,6 +429,46 @@ TEST(Api, DeepRecursionIsAnError) {
   ASSERT_EQ(pthread_create(&t, &attr, recurseOnSmallStack, &message), 0);
   pthread_join(t, nullptr);
   pthread_attr_destroy(&attr);
+  EXPECT_NE(message.find("stack overflow"), std::string::npos) << message;
+}
+
+// a + a + ... and a[0][0]... chains: fine up to the nesting limit, a parse
+// error beyond it, and a clean "stack overflow" when run at the bottom of a
+// deep recursion on a small stack.
+std::string chain(const char* head, const char* link, int n) {
+  std::string s = head;
+  for (int i = 0; i < n; i++) s += link;
+  return s;
+}
+
+void* recurseIntoChains(void* arg) {
+  auto* message = static_cast<std::string*>(arg);
+  ScriptRun r("var a = [1];\nfor (var i = 0; i < 990; i++) a = [a];\n"
+              "function down(n) {\n  var x = " + chain("a", "[0]", 990) + ";\n  var y = " + chain("1", " + 1", 990) +
+                  ";\n  return down(n + 1) + x + y;\n}\ndown(0);\n",
+              "chains.kvs");
+  *message = r.error;
+  return nullptr;
+}
+
+TEST(Api, LongOperatorChains) {
+  ScriptRun ok("OUT.s = " + chain("0", " + 1", 999) + ";\nOUT.o = " + chain("0", " || 0", 999) + ";\n");
+  ASSERT_EQ(ok.ok, 1) << ok.error;
+  EXPECT_EQ(ok.get("s"), "999");
+  EXPECT_EQ(ok.get("o"), "0");
+  ScriptRun tooLong("var x = " + chain("1", " + 1", 100000) + ";\n", "long.kvs");
+  EXPECT_EQ(tooLong.ok, -1);
+  EXPECT_NE(std::string(tooLong.error).find("long.kvs:2:"), std::string::npos) << tooLong.error;
+  EXPECT_NE(std::string(tooLong.error).find("too deeply nested"), std::string::npos) << tooLong.error;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t t;
+  std::string message;
+  ASSERT_EQ(pthread_create(&t, &attr, recurseIntoChains, &message), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_NE(message.find("chains.kvs:"), std::string::npos) << message;
   EXPECT_NE(message.find("stack overflow"), std::string::npos) << message;
 }
 

@@ -131,6 +131,18 @@ extern "C" ScriptValue tp_call_count(EngineContext ctx, int32_t argc, ScriptValu
   return api_create_integer(ctx, done);
 }
 
+// A plug-in that lets a foreign exception escape its handler.
+extern "C" ScriptValue tp_throw_foreign(EngineContext, int32_t, ScriptValue*) {
+  CountsUnwind guard;
+  throw 42;
+}
+
+// Reads the first byte of lent, untyped memory.
+extern "C" ScriptValue tp_first_byte(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 1) api_input_error(ctx);
+  return api_create_integer(ctx, *static_cast<unsigned char*>(api_get_user(ctx, argv[0], 0)));
+}
+
 extern "C" ScriptValue tp_destroyed(EngineContext ctx, int32_t, ScriptValue*) { return api_create_integer(ctx, destroyed.load()); }
 
 struct Registrar {
@@ -151,6 +163,8 @@ struct Registrar {
     api_add_primitive("tp_call", 0, tp_call);
     api_add_primitive("tp_call_count", 0, tp_call_count);
     api_add_primitive("tp_destroyed", 0, tp_destroyed);
+    api_add_primitive("tp_throw_foreign", 0, tp_throw_foreign);
+    api_add_primitive("tp_first_byte", 0, tp_first_byte);
   }
 } registrar;
 
