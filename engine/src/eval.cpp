@@ -239,21 +239,35 @@ struct CountedFor : Stmt {
   int slot;
   BinOp cmp;
   int64_t limit, delta;
+  int limitSlot;  // -1: the limit is the constant
 
-  bool more(int64_t i) const {
+  bool more(int64_t i, int64_t lim) const {
     switch (cmp) {
-      case BinOp::Lt: return i < limit;
-      case BinOp::Le: return i <= limit;
-      case BinOp::Gt: return i > limit;
-      default: return i >= limit;
+      case BinOp::Lt: return i < lim;
+      case BinOp::Le: return i <= lim;
+      case BinOp::Gt: return i > lim;
+      default: return i >= lim;
     }
+  }
+
+  // The limit as an integer, or false when the general test must decide.
+  bool integerLimit(const Value* fp, int64_t& lim) const {
+    if (limitSlot < 0) {
+      lim = limit;
+      return true;
+    }
+    const Value& v = fp[limitSlot];
+    lim = v.i;
+    return v.t == Type::Int;
   }
 
   Flow exec(Context& c, Value* fp) override {
     if (loop->init) loop->init->exec(c, fp);
     for (;;) {
       Value& i = fp[slot];
-      if (i.t == Type::Int ? !more(i.i) : !loop->cond->test(c, fp)) return Flow::Next;
+      int64_t lim;
+      bool fast = i.t == Type::Int && integerLimit(fp, lim);
+      if (fast ? !more(i.i, lim) : !loop->cond->test(c, fp)) return Flow::Next;
       c.line = loop->body->line;
       Flow f = loop->body->exec(c, fp);
       if (f == Flow::Break) return Flow::Next;
@@ -271,10 +285,10 @@ struct CountedFor : Stmt {
 }  // namespace
 
 StmtP makeFor(std::unique_ptr<ForStmt> loop) {
-  int condSlot, stepSlot;
+  int condSlot, stepSlot, limitSlot;
   BinOp cmp;
   int64_t limit, delta;
-  if (loop->cond && loop->step && loop->cond->isLocalIntCompare(condSlot, cmp, limit) &&
+  if (loop->cond && loop->step && loop->cond->isLocalCompare(condSlot, cmp, limit, limitSlot) &&
       loop->step->isLocalIntStep(stepSlot, delta) && condSlot == stepSlot) {
     auto n = std::make_unique<CountedFor>();
     n->line = loop->line;
@@ -282,6 +296,7 @@ StmtP makeFor(std::unique_ptr<ForStmt> loop) {
     n->cmp = cmp;
     n->limit = limit;
     n->delta = delta;
+    n->limitSlot = limitSlot;
     n->loop = std::move(loop);
     return n;
   }

@@ -30,8 +30,9 @@ struct Expr {
   // Where a variable keeps its value, for reading it in place; null for
   // expressions that make values. Valid until script code runs again.
   virtual const Value* ref(Context&, Value*) { return nullptr; }
-  // "local < integer" and its kin, for counted loops.
-  virtual bool isLocalIntCompare(int&, BinOp&, int64_t&) const { return false; }
+  // "local < integer" or "local < local" and their kin, for counted loops:
+  // limitSlot is -1 when the limit is the constant limit.
+  virtual bool isLocalCompare(int&, BinOp&, int64_t&, int&) const { return false; }
 };
 using ExprP = std::unique_ptr<Expr>;
 

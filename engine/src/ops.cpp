@@ -69,6 +69,10 @@ Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
 
 namespace {
 
+constexpr bool isOrdering(BinOp op) {
+  return op == BinOp::Lt || op == BinOp::Le || op == BinOp::Gt || op == BinOp::Ge;
+}
+
 template <BinOp OP>
 struct BinNode : Expr {
   ExprP l, r;
@@ -88,11 +92,12 @@ struct BinLocalConst : Expr {  // local OP constant
   Value k;
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[slot], k); }
   bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[slot], k); }
-  bool isLocalIntCompare(int& s, BinOp& op, int64_t& limit) const override {
-    if (k.t != Type::Int || !(OP == BinOp::Lt || OP == BinOp::Le || OP == BinOp::Gt || OP == BinOp::Ge)) return false;
+  bool isLocalCompare(int& s, BinOp& op, int64_t& limit, int& limitSlot) const override {
+    if (k.t != Type::Int || !isOrdering(OP)) return false;
     s = slot;
     op = OP;
     limit = k.i;
+    limitSlot = -1;
     return true;
   }
 };
@@ -102,6 +107,14 @@ struct BinLocalLocal : Expr {
   int a, b;
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[a], fp[b]); }
   bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[a], fp[b]); }
+  bool isLocalCompare(int& s, BinOp& op, int64_t& limit, int& limitSlot) const override {
+    if (!isOrdering(OP) || a == b) return false;
+    s = a;
+    op = OP;
+    limit = 0;
+    limitSlot = b;
+    return true;
+  }
 };
 
 template <BinOp OP>
