@@ -25,28 +25,8 @@ void KrgModel::trainStored(const std::vector<double>& z, std::vector<double>& et
   const double c = 0.5 / (sigma * sigma);
   const double g = 1.0 / gamma;
   const uint64_t features = cols - 1;
-  const long n = static_cast<long>(rows);
   KernelMatrix A(rows);
-  const double* zs = z.data();
-
-  // Upper triangle: row i (and the diagonal) by one thread each; rows dealt
-  // round-robin so that the long first rows do not all land on one thread.
-#pragma omp parallel for schedule(static, 1)
-  for (long i = 0; i < n; ++i) {
-    const double* zi = zs + static_cast<uint64_t>(i) * cols;
-    double* Ai = A[i];
-    for (long k = i; k < n; ++k) {
-      double v = gaussianKernel(zi, zs + static_cast<uint64_t>(k) * cols, features, c);
-      if (k == i) v += g;
-      Ai[k] = v;
-    }
-  }
-  // Lower triangle mirrored, each thread writing only its own rows.
-#pragma omp parallel for schedule(static)
-  for (long i = 0; i < n; ++i) {
-    double* Ai = A[i];
-    for (long k = 0; k < i; ++k) Ai[k] = A[k][i];
-  }
+  fillKernelMatrix(A, z.data(), cols, features, c, g);
 
   std::printf("solving...\n");
   ConsoleProgress progress;

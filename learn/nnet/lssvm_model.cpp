@@ -15,29 +15,6 @@
 
 namespace kvlearn {
 
-namespace {
-
-// Fills (K + I/gamma) over the rows of x; each thread writes its own rows.
-void fillKernelMatrix(KernelMatrix& A, const double* x, uint64_t ncols, double c, double g) {
-  const long n = static_cast<long>(A.size());
-#pragma omp parallel for schedule(static, 1)
-  for (long i = 0; i < n; ++i) {
-    const double* xi = x + static_cast<uint64_t>(i) * ncols;
-    double* Ai = A[i];
-    for (long j = i; j < n; ++j) {
-      double v = gaussianKernel(xi, x + static_cast<uint64_t>(j) * ncols, ncols, c);
-      if (j == i) v += g;
-      Ai[j] = v;
-    }
-  }
-#pragma omp parallel for schedule(static)
-  for (long i = 0; i < n; ++i) {
-    double* Ai = A[i];
-    for (long j = 0; j < i; ++j) Ai[j] = A[j][i];
-  }
-}
-
-}  // namespace
 
 void LssvmModel::train() {
   // Local copies: a callback may call train again and re-point the members.
@@ -60,7 +37,7 @@ void LssvmModel::train() {
     }
     if (!failure.empty()) api_runtime_error(context, failure.c_str());
     std::unique_ptr<KernelMatrix> owner(A);
-    fillKernelMatrix(*A, x, columns, c, g);
+    fillKernelMatrix(*A, x, columns, columns, c, g);
     CallbackProgress progress(context, callback);
     eta = solveConjugateGradient(*A, ones, tolerance, progress);
     if (eta.status == CgStatus::Breakdown) api_runtime_error(context, "singular system");
