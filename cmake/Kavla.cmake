@@ -8,21 +8,29 @@ function(kv_add_plugin name)
   target_link_libraries(${name} PRIVATE kvlib)
 endfunction()
 
-# kv_add_script_tests(DIR dir [PREFIX name] [ENV var=value...] [DEPENDS targets...]):
-# every dir/*.kvs becomes a ctest case run by kvrun from inside dir.
+# kv_add_script_tests(DIR dir [PREFIX name] [FRESH_FOLDER [MKDIRS sub...]] [ENV var=value...]):
+# every dir/*.kvs becomes a ctest case run by kvrun. It runs from inside dir,
+# or with FRESH_FOLDER from an empty folder of its own under the build tree
+# (holding the MKDIRS subfolders), for scripts that write files.
 # case.out holds the exact expected standard output (the run must succeed);
 # case.err holds text that the error message must contain (the run must fail).
 # A case with neither must simply succeed.
 function(kv_add_script_tests)
-  cmake_parse_arguments(A "" "DIR;PREFIX" "ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "FRESH_FOLDER" "DIR;PREFIX" "ENV;MKDIRS" ${ARGN})
   if(NOT A_PREFIX)
     get_filename_component(A_PREFIX ${A_DIR} NAME)
   endif()
   file(GLOB cases RELATIVE ${A_DIR} CONFIGURE_DEPENDS ${A_DIR}/*.kvs)
   foreach(case IN LISTS cases)
     get_filename_component(stem ${case} NAME_WE)
+    set(workdir "")
+    if(A_FRESH_FOLDER)
+      set(workdir ${CMAKE_CURRENT_BINARY_DIR}/script-work/${stem})
+    endif()
+    string(REPLACE ";" "," mkdirs "${A_MKDIRS}")
     add_test(NAME ${A_PREFIX}.${stem}
       COMMAND ${CMAKE_COMMAND} -DKVRUN=$<TARGET_FILE:kvrun> -DDIR=${A_DIR} -DCASE=${stem}
+              -DWORKDIR=${workdir} -DMKDIRS=${mkdirs}
               -P ${CMAKE_SOURCE_DIR}/cmake/RunScriptTest.cmake)
     if(A_ENV)
       set_tests_properties(${A_PREFIX}.${stem} PROPERTIES ENVIRONMENT "${A_ENV}")

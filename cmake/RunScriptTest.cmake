@@ -1,5 +1,18 @@
-# Runs DIR/CASE.kvs with kvrun and compares with CASE.out or CASE.err.
-execute_process(COMMAND ${KVRUN} ${CASE}.kvs WORKING_DIRECTORY ${DIR}
+# Runs DIR/CASE.kvs with kvrun and compares with CASE.out or CASE.err. With
+# WORKDIR the script runs from that folder, emptied first and holding the
+# comma-separated MKDIRS subfolders; otherwise from DIR.
+if(WORKDIR)
+  file(REMOVE_RECURSE ${WORKDIR})
+  file(MAKE_DIRECTORY ${WORKDIR})
+  string(REPLACE "," ";" subdirs "${MKDIRS}")
+  foreach(sub IN LISTS subdirs)
+    file(MAKE_DIRECTORY ${WORKDIR}/${sub})
+  endforeach()
+  set(from ${WORKDIR})
+else()
+  set(from ${DIR})
+endif()
+execute_process(COMMAND ${KVRUN} ${DIR}/${CASE}.kvs WORKING_DIRECTORY ${from}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(EXISTS ${DIR}/${CASE}.err)
   file(READ ${DIR}/${CASE}.err want)
