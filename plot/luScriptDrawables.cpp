@@ -89,29 +89,21 @@ LU_HANDLER(lu_line_solid) {
     return nullptr;
 }
 
-LU_HANDLER(lu_line_dot) {
-    luNeedArgs(ctx, argc, 2);
-    auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
-    float width = luFloat(ctx, argv[1]);
-    line->setStyle(0x1111, argc > 2 ? api_get_number(ctx, argv[2]) : width, width);
-    return nullptr;
+namespace {
+// line.dot/dash/dotdash(width [, factor]): a stipple whose factor defaults to
+// a multiple of the width.
+ScriptValue setStipple(EngineContext ctx, int32_t argc, ScriptValue* argv, uint16_t pattern, double widths) {
+  luNeedArgs(ctx, argc, 2);
+  auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
+  float width = luFloat(ctx, argv[1]);
+  line->setStyle(pattern, argc > 2 ? api_get_number(ctx, argv[2]) : widths * width, width);
+  return nullptr;
 }
+}  // namespace
 
-LU_HANDLER(lu_line_dash) {
-    luNeedArgs(ctx, argc, 2);
-    auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
-    float width = luFloat(ctx, argv[1]);
-    line->setStyle(0xAAAA, argc > 2 ? api_get_number(ctx, argv[2]) : 2.5 * width, width);
-    return nullptr;
-}
-
-LU_HANDLER(lu_line_dotdash) {
-    luNeedArgs(ctx, argc, 2);
-    auto* line = luReceiver<luLine>(ctx, argv[0], TagLine);
-    float width = luFloat(ctx, argv[1]);
-    line->setStyle(0x2727, argc > 2 ? api_get_number(ctx, argv[2]) : width, width);
-    return nullptr;
-}
+LU_HANDLER(lu_line_dot) { return setStipple(ctx, argc, argv, 0x1111, 1.0); }
+LU_HANDLER(lu_line_dash) { return setStipple(ctx, argc, argv, 0xAAAA, 2.5); }
+LU_HANDLER(lu_line_dotdash) { return setStipple(ctx, argc, argv, 0x2727, 1.0); }
 
 LU_HANDLER(lu_line_type) {
     luNeedArgs(ctx, argc, 2);

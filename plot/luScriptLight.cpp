@@ -34,29 +34,19 @@ LU_HANDLER(lu_light_clear) {
     return nullptr;
 }
 
-LU_HANDLER(lu_material_ambient) {
-    luNeedArgs(ctx, argc, 4);
-    luReadColor(ctx, argc, argv, 1, luReceiver<luMaterial>(ctx, argv[0], TagMaterial)->ambient);
-    return nullptr;
+namespace {
+// material.ambient/diffuse/emission/specular(r, g, b [, a]) set one colour.
+ScriptValue setMaterialColor(EngineContext ctx, int32_t argc, ScriptValue* argv, float (luMaterial::*colour)[4]) {
+  luNeedArgs(ctx, argc, 4);
+  luReadColor(ctx, argc, argv, 1, luReceiver<luMaterial>(ctx, argv[0], TagMaterial)->*colour);
+  return nullptr;
 }
+}  // namespace
 
-LU_HANDLER(lu_material_diffuse) {
-    luNeedArgs(ctx, argc, 4);
-    luReadColor(ctx, argc, argv, 1, luReceiver<luMaterial>(ctx, argv[0], TagMaterial)->diffuse);
-    return nullptr;
-}
-
-LU_HANDLER(lu_material_emission) {
-    luNeedArgs(ctx, argc, 4);
-    luReadColor(ctx, argc, argv, 1, luReceiver<luMaterial>(ctx, argv[0], TagMaterial)->emission);
-    return nullptr;
-}
-
-LU_HANDLER(lu_material_specular) {
-    luNeedArgs(ctx, argc, 4);
-    luReadColor(ctx, argc, argv, 1, luReceiver<luMaterial>(ctx, argv[0], TagMaterial)->specular);
-    return nullptr;
-}
+LU_HANDLER(lu_material_ambient) { return setMaterialColor(ctx, argc, argv, &luMaterial::ambient); }
+LU_HANDLER(lu_material_diffuse) { return setMaterialColor(ctx, argc, argv, &luMaterial::diffuse); }
+LU_HANDLER(lu_material_emission) { return setMaterialColor(ctx, argc, argv, &luMaterial::emission); }
+LU_HANDLER(lu_material_specular) { return setMaterialColor(ctx, argc, argv, &luMaterial::specular); }
 
 LU_HANDLER(lu_material_shininess) {
     luNeedArgs(ctx, argc, 2);

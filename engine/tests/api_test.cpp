@@ -417,18 +417,25 @@ void* recurseOnSmallStack(void* arg) {
   return nullptr;
 }
 
-TEST(Api, DeepRecursionIsAnError) {
-  ScriptRun r("function down(n) { return down(n + 1) + 1; }\ndown(0);\n", "deep.kvs");
-  EXPECT_EQ(r.ok, 0);
-  EXPECT_NE(std::string(r.error).find("stack overflow"), std::string::npos) << r.error;
+// Runs body on a thread with a 512 KB stack, as a web server's worker has;
+// body leaves its error message in the string it is given.
+std::string onSmallStack(void* (*body)(void*)) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 512 * 1024);
   pthread_t t;
   std::string message;
-  ASSERT_EQ(pthread_create(&t, &attr, recurseOnSmallStack, &message), 0);
-  pthread_join(t, nullptr);
+  if (pthread_create(&t, &attr, body, &message) != 0) message = "thread not started";
+  else pthread_join(t, nullptr);
   pthread_attr_destroy(&attr);
+  return message;
+}
+
+TEST(Api, DeepRecursionIsAnError) {
+  ScriptRun r("function down(n) { return down(n + 1) + 1; }\ndown(0);\n", "deep.kvs");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_NE(std::string(r.error).find("stack overflow"), std::string::npos) << r.error;
+  std::string message = onSmallStack(recurseOnSmallStack);
   EXPECT_NE(message.find("stack overflow"), std::string::npos) << message;
 }
 
@@ -460,14 +467,7 @@ TEST(Api, LongOperatorChains) {
   EXPECT_EQ(tooLong.ok, -1);
   EXPECT_NE(std::string(tooLong.error).find("long.kvs:2:"), std::string::npos) << tooLong.error;
   EXPECT_NE(std::string(tooLong.error).find("too deeply nested"), std::string::npos) << tooLong.error;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512 * 1024);
-  pthread_t t;
-  std::string message;
-  ASSERT_EQ(pthread_create(&t, &attr, recurseIntoChains, &message), 0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
+  std::string message = onSmallStack(recurseIntoChains);
   EXPECT_NE(message.find("chains.kvs:"), std::string::npos) << message;
   EXPECT_NE(message.find("stack overflow"), std::string::npos) << message;
 }
