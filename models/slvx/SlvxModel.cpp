@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "SlvxConstants.h"
 #include "SlvxParameterTable.h"
@@ -108,7 +110,7 @@ SlvxStability stabilityCorrections(double zeta) {
     return s;
 }
 
-void SlvxModel::step() {
+void SlvxModel::advance() {
     stepPrecipitationAndAbsorptivity();
     stepRadiation();
     stepStabilityAndWinds();
@@ -120,5 +122,26 @@ void SlvxModel::step() {
     stepSoilWater();
     stepSoilHeat();
     stepCarbon();
+}
+
+bool SlvxModel::step() {
+    advance();
+    // A NaN or an infinity would pass into every later step and run: the
+    // step that makes one writes nothing, and the run reports it.
+    if (!allFinite()) return false;
     if (spinup <= 0) writeOutputRow();
+    return true;
+}
+
+bool SlvxModelValues::allFinite() const {
+    // The parameter block, the state block and the terms hold doubles and
+    // nothing else, so the whole reads as one array of them.
+    static_assert(std::is_trivially_copyable<SlvxModelValues>::value, "plain numbers only");
+    static_assert(sizeof(SlvxModelValues) % sizeof(double) == 0, "doubles only");
+    constexpr std::size_t kCount = sizeof(SlvxModelValues) / sizeof(double);
+    double values[kCount];
+    std::memcpy(values, this, sizeof values);
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
 }
