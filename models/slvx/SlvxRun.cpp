@@ -129,15 +129,15 @@ std::string SlvxModel::run() {
 }
 
 std::string SlvxModel::runRecords(const SlvxRecords& records, std::size_t count) {
-    // The numbers before this record and before the one ahead of it, from
-    // which a failed step is traced to its cause.
-    SlvxModelValues beforePrevious = *this, beforeRecord = *this;
+    // before[i % 2] holds the numbers before record i, and the other the
+    // numbers before the record ahead of it: a failed step is traced from
+    // them to its cause.
+    SlvxModelValues before[2];
     for (std::size_t i = 0; i < count; ++i) {
-        beforePrevious = beforeRecord;
-        beforeRecord = *this;
+        before[i % 2] = *this;
         copyRecord(records.record(i));
         if (t_u <= 0) initFirstRecord();
-        if (!step()) return stepFailureText(records, i, beforePrevious, beforeRecord);
+        if (!step()) return stepFailureText(records, i, before[(i + 1) % 2], before[i % 2]);
         reportProgress();
     }
     return "";
