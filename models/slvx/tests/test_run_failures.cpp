@@ -112,6 +112,18 @@ TEST_F(SlvxRunFailure, ABadValueInTheSpinUpYearPutsSpinUpBack) {
     EXPECT_TRUE(sameValues(model, before));
 }
 
+// With no neighbouring record to compare against, the line alone is named.
+TEST_F(SlvxRunFailure, ALoneRecordThatBreaksTheStepIsNamedByItsLine) {
+    SlvxModel model;
+    runCleanDay(model);
+    const SlvxModelValues before = model;
+    writeInputText(withField(slvxForcingText(makeSlvxForcing(1)), 2, kAirPressure, "0"));
+    std::string failure;
+    runFailing(model, &failure);
+    EXPECT_EQ(failure, "Line 2: the record makes the step produce a value that is not a finite number.");
+    EXPECT_TRUE(sameValues(model, before));
+}
+
 TEST_F(SlvxRunFailure, AFileWithoutRecordsWritesNothing) {
     for (const char* text : {"", "year,doy,hour,tair,q,wind,sw,lw,prec,pres,co2\n"}) {
         SlvxModel model;
