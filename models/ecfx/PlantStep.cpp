@@ -72,8 +72,8 @@ bool Plant::energyStep(const ForcingRecord& r, Site& site) {
         const Leaf& leaf = foliage.leaf;
         foliage._litter -= foliage.decomposition * dt * kCarbonPerUmol;
         foliage.carbon += (leaf.grossAssimilation - leaf.darkRespiration) * _alloc1 * dt * kCarbonPerUmol / allocationSum();
-        const int day = std::min(r.day, Foliage::kDays);
-        const double change = foliage.laiOfDay(day) - foliage.laiOfDay(day == 1 ? Foliage::kDays : day - 1);
+        // day 1 follows day 365; day 366 has day 365's value, so no change
+        const double change = foliage.laiOfDay(r.day) - foliage.laiOfDay(r.day == 1 ? Foliage::kDays : r.day - 1);
         if (change < 0) {
             // 99 % of the foliage would fall within _rt days
             const double fallen = (1 - std::exp(-std::log(100.0) * dt / (foliage._rt * 86400.0))) * foliage.carbon;
