@@ -127,5 +127,24 @@ TEST(Carbon, RootPools) {
     EXPECT_NEAR(y.soil.coarse._life, 1 + 1.5 - 0.015, 1e-9);
 }
 
+TEST(Carbon, RootSupplyFollowsTheActiveLayers) {
+    // the shrub's net gain feeds the roots only when the site runs it
+    for (int type : {0, 1}) {
+        Site s;
+        s._type = type;
+        s.soil.surfaceTemperature = 298;
+        Root& fine = s.soil.fine;
+        fine._dynamic = 2;  // any non-zero value is dynamic
+        fine._re25 = 0;
+        fine._rt = 1e9;     // no turnover worth the name
+        s.tree.foliage.leaf.grossAssimilation = 10;
+        s.shrub.foliage.leaf.grossAssimilation = 20;
+        ASSERT_TRUE(fine.computeFluxes(s));
+        ASSERT_TRUE(fine.carbonStep(s));
+        const double perLayer = 10 * 10 * 0.35 * kCarbonPerUmol;  // dt 10 s x A 10 x _alloc3 0.35 of a sum of 1
+        EXPECT_NEAR(fine._life - 1.5, perLayer * (type == 1 ? 3 : 1), 1e-12) << type;
+    }
+}
+
 }  // namespace
 }  // namespace ecfx
