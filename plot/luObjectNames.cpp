@@ -4,13 +4,14 @@
 #include "luDrawables.h"
 #include "luLight.h"
 #include "luNode.h"
+#include "luText.h"
 
 luObject* luMakeObjectByName(const char* name, luFreetype* font) {
-    (void)font; // handed to the objects that draw text
     if (!std::strcmp(name, "light")) return new luLight();
     if (!std::strcmp(name, "line")) return new luLine();
     if (!std::strcmp(name, "node")) return new luNode();
     if (!std::strcmp(name, "point")) return new luPoint();
     if (!std::strcmp(name, "polygon")) return new luPolygon();
+    if (!std::strcmp(name, "text")) return new luText(font);
     return nullptr;
 }
