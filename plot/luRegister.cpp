@@ -33,6 +33,7 @@ ScriptValue lu_drawable_smooth(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_drawable_color(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_drawable_vertex(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_drawable_normal(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_line_vector(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_material_ambient(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_material_diffuse(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_material_emission(EngineContext, int32_t, ScriptValue*);
@@ -52,6 +53,12 @@ ScriptValue lu_polygon_cull(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_polygon_clockwise(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_polygon_material(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_polygon_texture(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_polygon_box(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_polygon_sphere(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_polygon_cone(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_polygon_disk(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_polygon_cylinder(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_polygon_torus(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_render_add(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_render_color(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_render_bgcolor(EngineContext, int32_t, ScriptValue*);
@@ -165,7 +172,7 @@ constexpr Registration registrations[] = {
     /*  75 */ {"vertex", TagLine, lu_drawable_vertex},
     /*  76 */ {"normal", TagLine, lu_drawable_normal},
     /*  77 */ {"contour", TagLine, nullptr},
-    /*  78 */ {"vector", TagLine, nullptr},
+    /*  78 */ {"vector", TagLine, lu_line_vector},
     /*  79 */ {"gshhs", TagLine, nullptr},
     /*  80 */ {"enable", TagLine, lu_common_enable},
     /*  81 */ {"disable", TagLine, lu_common_disable},
@@ -234,12 +241,12 @@ constexpr Registration registrations[] = {
     /* 144 */ {"material", TagPolygon, lu_polygon_material},
     /* 145 */ {"texture", TagPolygon, lu_polygon_texture},
     /* 146 */ {"isosurface", TagPolygon, nullptr},
-    /* 147 */ {"box", TagPolygon, nullptr},
-    /* 148 */ {"sphere", TagPolygon, nullptr},
-    /* 149 */ {"cone", TagPolygon, nullptr},
-    /* 150 */ {"disk", TagPolygon, nullptr},
-    /* 151 */ {"cylinder", TagPolygon, nullptr},
-    /* 152 */ {"torus", TagPolygon, nullptr},
+    /* 147 */ {"box", TagPolygon, lu_polygon_box},
+    /* 148 */ {"sphere", TagPolygon, lu_polygon_sphere},
+    /* 149 */ {"cone", TagPolygon, lu_polygon_cone},
+    /* 150 */ {"disk", TagPolygon, lu_polygon_disk},
+    /* 151 */ {"cylinder", TagPolygon, lu_polygon_cylinder},
+    /* 152 */ {"torus", TagPolygon, lu_polygon_torus},
     /* 153 */ {"enable", TagPolygon, lu_common_enable},
     /* 154 */ {"disable", TagPolygon, lu_common_disable},
     /* 155 */ {"rotatex", TagPolygon, lu_common_rotatex},
