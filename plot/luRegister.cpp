@@ -10,6 +10,19 @@
 
 extern "C" {
 ScriptValue lu_lumora(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_color(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_font(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_linewidth(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_range(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_showticks(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_showlabels(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_smooth(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_type(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_title(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_tickmarks(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_ticksize(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_ticklabels(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_axis_tickdigits(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_common_enable(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_common_disable(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_common_rotatex(EngineContext, int32_t, ScriptValue*);
@@ -20,6 +33,16 @@ ScriptValue lu_common_translate(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_color_add(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_color_clear(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_color_print(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_size(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_discrete(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_labeldigits(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_font(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_color(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_add(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_get(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_clear(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_linewidth(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_colorbar_interpolate(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_light_position(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_light_ambient(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_light_add(EngineContext, int32_t, ScriptValue*);
@@ -43,6 +66,16 @@ ScriptValue lu_node_add(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_node_color(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_node_clear(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_node_remove(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_add(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_color(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_scale(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_global(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_local(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_xaxis(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_yaxis(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_zaxis(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_clear(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_clip(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_point_size(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_polygon_texcoord(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_polygon_pattern(EngineContext, int32_t, ScriptValue*);
@@ -96,19 +129,19 @@ struct Registration {
 
 constexpr Registration registrations[] = {
     /*   1 */ {"lumora", 0, lu_lumora},
-    /*   2 */ {"color", TagAxis, nullptr},
-    /*   3 */ {"font", TagAxis, nullptr},
-    /*   4 */ {"linewidth", TagAxis, nullptr},
-    /*   5 */ {"range", TagAxis, nullptr},
-    /*   6 */ {"showticks", TagAxis, nullptr},
-    /*   7 */ {"showlabels", TagAxis, nullptr},
-    /*   8 */ {"smooth", TagAxis, nullptr},
-    /*   9 */ {"type", TagAxis, nullptr},
-    /*  10 */ {"title", TagAxis, nullptr},
-    /*  11 */ {"tickmarks", TagAxis, nullptr},
-    /*  12 */ {"ticksize", TagAxis, nullptr},
-    /*  13 */ {"ticklabels", TagAxis, nullptr},
-    /*  14 */ {"tickdigits", TagAxis, nullptr},
+    /*   2 */ {"color", TagAxis, lu_axis_color},
+    /*   3 */ {"font", TagAxis, lu_axis_font},
+    /*   4 */ {"linewidth", TagAxis, lu_axis_linewidth},
+    /*   5 */ {"range", TagAxis, lu_axis_range},
+    /*   6 */ {"showticks", TagAxis, lu_axis_showticks},
+    /*   7 */ {"showlabels", TagAxis, lu_axis_showlabels},
+    /*   8 */ {"smooth", TagAxis, lu_axis_smooth},
+    /*   9 */ {"type", TagAxis, lu_axis_type},
+    /*  10 */ {"title", TagAxis, lu_axis_title},
+    /*  11 */ {"tickmarks", TagAxis, lu_axis_tickmarks},
+    /*  12 */ {"ticksize", TagAxis, lu_axis_ticksize},
+    /*  13 */ {"ticklabels", TagAxis, lu_axis_ticklabels},
+    /*  14 */ {"tickdigits", TagAxis, lu_axis_tickdigits},
     /*  15 */ {"enable", TagAxis, lu_common_enable},
     /*  16 */ {"disable", TagAxis, lu_common_disable},
     /*  17 */ {"rotatex", TagAxis, lu_common_rotatex},
@@ -119,16 +152,16 @@ constexpr Registration registrations[] = {
     /*  22 */ {"add", TagColor, lu_color_add},
     /*  23 */ {"clear", TagColor, lu_color_clear},
     /*  24 */ {"print", TagColor, lu_color_print},
-    /*  25 */ {"size", TagColorBar, nullptr},
-    /*  26 */ {"discrete", TagColorBar, nullptr},
-    /*  27 */ {"labeldigits", TagColorBar, nullptr},
-    /*  28 */ {"font", TagColorBar, nullptr},
-    /*  29 */ {"color", TagColorBar, nullptr},
-    /*  30 */ {"add", TagColorBar, nullptr},
-    /*  31 */ {"get", TagColorBar, nullptr},
-    /*  32 */ {"clear", TagColorBar, nullptr},
-    /*  33 */ {"linewidth", TagColorBar, nullptr},
-    /*  34 */ {"interpolate", TagColorBar, nullptr},
+    /*  25 */ {"size", TagColorBar, lu_colorbar_size},
+    /*  26 */ {"discrete", TagColorBar, lu_colorbar_discrete},
+    /*  27 */ {"labeldigits", TagColorBar, lu_colorbar_labeldigits},
+    /*  28 */ {"font", TagColorBar, lu_colorbar_font},
+    /*  29 */ {"color", TagColorBar, lu_colorbar_color},
+    /*  30 */ {"add", TagColorBar, lu_colorbar_add},
+    /*  31 */ {"get", TagColorBar, lu_colorbar_get},
+    /*  32 */ {"clear", TagColorBar, lu_colorbar_clear},
+    /*  33 */ {"linewidth", TagColorBar, lu_colorbar_linewidth},
+    /*  34 */ {"interpolate", TagColorBar, lu_colorbar_interpolate},
     /*  35 */ {"enable", TagColorBar, lu_common_enable},
     /*  36 */ {"disable", TagColorBar, lu_common_disable},
     /*  37 */ {"rotatex", TagColorBar, lu_common_rotatex},
@@ -197,16 +230,16 @@ constexpr Registration registrations[] = {
     /* 100 */ {"rotatez", TagNode, lu_common_rotatez},
     /* 101 */ {"scale", TagNode, lu_common_scale},
     /* 102 */ {"translate", TagNode, lu_common_translate},
-    /* 103 */ {"add", TagPlot, nullptr},
-    /* 104 */ {"color", TagPlot, nullptr},
-    /* 105 */ {"scale", TagPlot, nullptr},
-    /* 106 */ {"global", TagPlot, nullptr},
-    /* 107 */ {"local", TagPlot, nullptr},
-    /* 108 */ {"xaxis", TagPlot, nullptr},
-    /* 109 */ {"yaxis", TagPlot, nullptr},
-    /* 110 */ {"zaxis", TagPlot, nullptr},
-    /* 111 */ {"clear", TagPlot, nullptr},
-    /* 112 */ {"clip", TagPlot, nullptr},
+    /* 103 */ {"add", TagPlot, lu_plot_add},
+    /* 104 */ {"color", TagPlot, lu_plot_color},
+    /* 105 */ {"scale", TagPlot, lu_plot_scale},
+    /* 106 */ {"global", TagPlot, lu_plot_global},
+    /* 107 */ {"local", TagPlot, lu_plot_local},
+    /* 108 */ {"xaxis", TagPlot, lu_plot_xaxis},
+    /* 109 */ {"yaxis", TagPlot, lu_plot_yaxis},
+    /* 110 */ {"zaxis", TagPlot, lu_plot_zaxis},
+    /* 111 */ {"clear", TagPlot, lu_plot_clear},
+    /* 112 */ {"clip", TagPlot, lu_plot_clip},
     /* 113 */ {"clabel", TagPlot, nullptr},
     /* 114 */ {"enable", TagPlot, lu_common_enable},
     /* 115 */ {"disable", TagPlot, lu_common_disable},
