@@ -127,7 +127,9 @@ TEST(Axis, TickAndLabelCounts) {
         if (c.type == luAxis::TypeY) axis->setTypeY(true);
         if (c.type == luAxis::TypeZ) axis->setTypeZ(true);
         ASSERT_TRUE(axis->setRange(c.min, c.max, true)) << c.name;
-        if (c.marks) ASSERT_TRUE(axis->setTickMarks(c.start, c.end, c.step, c.minor)) << c.name;
+        if (c.marks) {
+            ASSERT_TRUE(axis->setTickMarks(c.start, c.end, c.step, c.minor)) << c.name;
+        }
         renderer->grabImage(false);
         Ticks ticks = ticksOf(*axis);
         EXPECT_EQ(ticks.major.size(), c.majors) << c.name;
@@ -135,7 +137,9 @@ TEST(Axis, TickAndLabelCounts) {
         size_t labels = c.type == luAxis::TypeZ ? c.majors + 1 : c.majors; // labels are not tested against the box
         ASSERT_EQ(axis->labels.size(), labels) << c.name;
         EXPECT_EQ(axis->labels.back()->pen, textWidth(renderer->font, 12, c.lastLabel)) << c.name;
-        if (c.minors) EXPECT_NEAR(ticks.minor[0], axis->toBox(0.2, renderer->scene.state), 1e-3) << c.name;
+        if (c.minors) {
+            EXPECT_NEAR(ticks.minor[0], axis->toBox(0.2, renderer->scene.state), 1e-3) << c.name;
+        }
         luNode::clear(renderer->scene.root.get());
     }
 }

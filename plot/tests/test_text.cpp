@@ -105,7 +105,9 @@ TEST(TextMarkup, TokenTable) {
         const char* after = luParseMarkupToken(c.text, token, hex);
         EXPECT_EQ(token, c.token) << c.text;
         EXPECT_EQ(size_t(after - c.text), c.length) << c.text;
-        if (c.token == luTokenHex) EXPECT_EQ(hex, c.hex) << c.text;
+        if (c.token == luTokenHex) {
+            EXPECT_EQ(hex, c.hex) << c.text;
+        }
     }
     EXPECT_EQ(luParseHex("03C2"), 0x3C2u);
     EXPECT_EQ(luParseHex("ffff"), 0xFFFFu);
