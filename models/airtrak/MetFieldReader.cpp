@@ -2,9 +2,12 @@
 // grid variables and single columns.
 #include <netcdf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
+#include "ClassicFileExtent.h"
 #include "MetField.h"
 #include "ThrowError.h"
 #include "TrajModel.h"
@@ -34,6 +37,16 @@ void MetField::open(const std::string& path)
     int id = 0;
     if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) throwError("Failed to open ", path.c_str(), " for reading");
     fileId = id;
+    // A file cut short opens without complaint and reads its missing tail as zeros.
+    const long long declared = classicDeclaredExtent(path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (declared >= 0 && !error && static_cast<long long>(size) < declared) {
+        close();
+        const std::string sizes = " is cut short: " + std::to_string(size) + " of the " + std::to_string(declared) +
+                                  " bytes its header declares";
+        throwError("Data file ", path.c_str(), sizes.c_str());
+    }
 }
 
 void MetField::close()
@@ -162,4 +175,5 @@ void MetField::readColumn(const char* name, int row, int column, float* out, int
     } else {
         throwError("Unexpected variable type");
     }
+    if (dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
 }
