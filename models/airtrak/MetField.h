@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GridArray.h"
+#include "MetFieldTiles.h"
 
 class TrajModel;
 
@@ -29,6 +30,9 @@ public:
     void getAttribute(const char* name, double* value, int* ivalue);
     bool hasVariable(const char* name);
     int readGrid(const char* name, double* buffer, int capacity);
+    // The column of a variable at (row, column): from the tile cache, or with
+    // one netCDF read of the column itself when readByTiles is off (the
+    // reference the cache is tested against).
     void readColumn(const char* name, int row, int column, float* out, int count);
 
     // ---- data times and columns
@@ -78,6 +82,9 @@ public:
     double readSeconds = 0;
     std::vector<ColumnRead>* columnLog = nullptr;
 
+    bool readByTiles = true;
+    FieldTiles tiles;  // of the open data time
+
     // ---- shape and packing of the last variable inquired
     int fileId = 0;
     int variableId = 0;
@@ -118,6 +125,23 @@ public:
     int year = -1, month = -1, day = -1, hour = -1;
 
 private:
+    // Shape and packing of a variable of the open file, inquired once.
+    struct FileVariable {
+        std::string name;
+        bool present = false;
+        int id = 0, dimensionCount = 0, levelCount = 0, rows = 0, columns = 0, type = 0;
+        double scaleFactor = 1.0, addOffset = 0.0;
+        int missingValue = -32768;
+    };
+    int fileVariable(const char* name);
+    const float* readTile(int index, int row, int column);
+    void readColumnDirect(const FileVariable& v, int row, int column, float* out, int count);
+    float unpacked(const FileVariable& v, short packed) const
+    {
+        return packed == v.missingValue ? 0.0f : static_cast<float>(packed * v.scaleFactor + v.addOffset);
+    }
+
+    std::vector<FileVariable> fileVariables_;
     // Sizes the arrays for the model's grid, levels and mode; a change of
     // any of them drops what was loaded.
     void ensureArrays();

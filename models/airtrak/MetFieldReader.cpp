@@ -37,6 +37,8 @@ void MetField::open(const std::string& path)
     int id = 0;
     if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) throwError("Failed to open ", path.c_str(), " for reading");
     fileId = id;
+    fileVariables_.clear();
+    tiles.reset(model->latCount, model->lonCount);
     // A file cut short opens without complaint and reads its missing tail as zeros.
     const long long declared = classicDeclaredExtent(path);
     std::error_code error;
@@ -53,6 +55,8 @@ void MetField::close()
 {
     if (fileId != 0) nc_close(fileId);
     fileId = 0;
+    fileVariables_.clear();
+    tiles.reset(0, 0);
     readBuffer.clear();
     readBuffer.shrink_to_fit();
     year = month = day = hour = -1;
@@ -121,9 +125,38 @@ void MetField::getAttribute(const char* name, double* value, int* ivalue)
 
 bool MetField::hasVariable(const char* name)
 {
+    for (const FileVariable& v : fileVariables_)
+        if (v.name == name) return v.present;
     ReadTimer timer(readSeconds);
     int id = 0;
-    return nc_inq_varid(fileId, name, &id) == NC_NOERR;
+    const bool present = nc_inq_varid(fileId, name, &id) == NC_NOERR;
+    // Only an absence is kept here: a present variable is inquired whole when read.
+    if (!present) fileVariables_.push_back({name, false});
+    return present;
+}
+
+int MetField::fileVariable(const char* name)
+{
+    for (size_t i = 0; i < fileVariables_.size(); ++i)
+        if (fileVariables_[i].name == name && fileVariables_[i].present) return static_cast<int>(i);
+    {
+        ReadTimer timer(readSeconds);
+        inquire(name);
+    }
+    FileVariable v;
+    v.name = name;
+    v.present = true;
+    v.id = variableId;
+    v.dimensionCount = dimensionCount;
+    v.levelCount = levelCount;
+    v.rows = rows;
+    v.columns = columns;
+    v.type = type;
+    v.scaleFactor = scaleFactor;
+    v.addOffset = addOffset;
+    v.missingValue = missingValue;
+    fileVariables_.push_back(v);
+    return static_cast<int>(fileVariables_.size()) - 1;
 }
 
 int MetField::readGrid(const char* name, double* buffer, int capacity)
@@ -137,43 +170,80 @@ int MetField::readGrid(const char* name, double* buffer, int capacity)
 
 void MetField::readColumn(const char* name, int row, int column, float* out, int count)
 {
-    ReadTimer timer(readSeconds);
-    inquire(name);
-    if (count != levelCount) throwError("ptr np != layer number for ", name);
-    size_t start[3] = {0, 0, 0};
-    size_t edge[3] = {1, 1, 1};
-    if (dimensionCount == 2) {
-        start[0] = static_cast<size_t>(row);
-        start[1] = static_cast<size_t>(column);
-    } else if (dimensionCount == 3) {
-        start[1] = static_cast<size_t>(row);
-        start[2] = static_cast<size_t>(column);
-        edge[0] = static_cast<size_t>(levelCount);
-    } else {
-        throwError("ndims != 2 or 3 ", name);
-    }
+    const int index = fileVariable(name);
+    const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
+    if (count != v.levelCount) throwError("ptr np != layer number for ", name);
+    if (v.dimensionCount != 2 && v.dimensionCount != 3) throwError("ndims != 2 or 3 ", name);
     // A variable on another grid than the model's would be read at the wrong
     // place (or past its end).
-    if (rows != model->latCount || columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
-    if (type == NC_FLOAT) {
-        if (nc_get_vara_float(fileId, variableId, start, edge, out) != NC_NOERR)
-            throwError("Failed to read variable (float)");
-    } else if (type == NC_SHORT) {
-        if (readBuffer.size() < static_cast<size_t>(count)) {
-            try {
-                readBuffer.resize(static_cast<size_t>(count));
-            } catch (...) {
-                throwError("Failed to allocate memory");
-            }
-        }
-        if (nc_get_vara_short(fileId, variableId, start, edge, readBuffer.data()) != NC_NOERR)
-            throwError("Failed to read variable (short)");
-        for (int i = 0; i < count; ++i) {
-            const short packed = readBuffer[static_cast<size_t>(i)];
-            out[i] = packed == missingValue ? 0.0f : static_cast<float>(packed * scaleFactor + addOffset);
-        }
+    if (v.rows != model->latCount || v.columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
+    if (v.type != NC_FLOAT && v.type != NC_SHORT) throwError("Unexpected variable type");
+    if (readByTiles) {
+        const float* tile = tiles.find(index, row, column);
+        if (!tile) tile = readTile(index, row, column);
+        const TileShape s = tiles.shapeOf(row, column);
+        const size_t plane = static_cast<size_t>(s.rows) * s.columns;
+        const size_t at = static_cast<size_t>(row - s.firstRow) * s.columns + (column - s.firstColumn);
+        for (int k = 0; k < count; ++k) out[k] = tile[plane * k + at];
     } else {
-        throwError("Unexpected variable type");
+        readColumnDirect(v, row, column, out, count);
     }
-    if (dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
+    if (v.dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
+}
+
+const float* MetField::readTile(int index, int row, int column)
+{
+    const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
+    const TileShape s = tiles.shapeOf(row, column);
+    size_t start[3] = {0, 0, 0};
+    size_t edge[3] = {1, 1, 1};
+    const int d = v.dimensionCount - 2;  // the level dimension, when there is one, comes first
+    start[d] = static_cast<size_t>(s.firstRow);
+    start[d + 1] = static_cast<size_t>(s.firstColumn);
+    edge[0] = static_cast<size_t>(v.levelCount);
+    edge[d] = static_cast<size_t>(s.rows);
+    edge[d + 1] = static_cast<size_t>(s.columns);
+    const size_t n = static_cast<size_t>(v.levelCount) * s.rows * s.columns;
+    std::vector<float> values;
+    try {
+        values.resize(n);
+        if (v.type == NC_SHORT && readBuffer.size() < n) readBuffer.resize(n);
+    } catch (...) {
+        throwError("Failed to allocate memory");
+    }
+    ReadTimer timer(readSeconds);
+    if (v.type == NC_FLOAT) {
+        if (nc_get_vara_float(fileId, v.id, start, edge, values.data()) != NC_NOERR)
+            throwError("Failed to read variable (float)");
+    } else {
+        if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+            throwError("Failed to read variable (short)");
+        for (size_t i = 0; i < n; ++i) values[i] = unpacked(v, readBuffer[i]);
+    }
+    return tiles.store(index, row, column, std::move(values));
+}
+
+void MetField::readColumnDirect(const FileVariable& v, int row, int column, float* out, int count)
+{
+    ReadTimer timer(readSeconds);
+    size_t start[3] = {0, 0, 0};
+    size_t edge[3] = {1, 1, 1};
+    const int d = v.dimensionCount - 2;
+    start[d] = static_cast<size_t>(row);
+    start[d + 1] = static_cast<size_t>(column);
+    edge[0] = static_cast<size_t>(v.levelCount);
+    if (v.type == NC_FLOAT) {
+        if (nc_get_vara_float(fileId, v.id, start, edge, out) != NC_NOERR) throwError("Failed to read variable (float)");
+        return;
+    }
+    if (readBuffer.size() < static_cast<size_t>(count)) {
+        try {
+            readBuffer.resize(static_cast<size_t>(count));
+        } catch (...) {
+            throwError("Failed to allocate memory");
+        }
+    }
+    if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+        throwError("Failed to read variable (short)");
+    for (int i = 0; i < count; ++i) out[i] = unpacked(v, readBuffer[static_cast<size_t>(i)]);
 }
