@@ -13,9 +13,6 @@
 
 class TrajModel;
 
-// Value that marks a column of U as not read for the current data time.
-constexpr float kUnloadedMarker = -2e15f;
-
 class MetField {
 public:
     explicit MetField(TrajModel* model);
@@ -47,8 +44,8 @@ public:
     // The horizontal part of locate: cell, weights and the four columns.
     void locateHorizontal(double longitude, double latitude);
     double verticalIndex(int row, int column, double z, int& k, double& lowerWeight, double& upperWeight);
-    double trilinear(const GridArray<float>& a) const;
-    double bilinear(const GridArray<float>& a, int level) const;
+    double trilinear(const ColumnGrid& a) const;
+    double bilinear(const ColumnGrid& a, int level) const;
     void thetaColumn(double theta, int row, int column);
     double thetaAtHeight(double z, int row, int column);
     double heightAtTheta(double theta, int row, int column);
@@ -104,10 +101,10 @@ public:
     TrajModel* model;
 
     // levels x latitudes x longitudes; W only in kinematic runs
-    GridArray<float> U, V, W, height, temperatureGrid, theta, pressureGrid;
+    ColumnGrid U, V, W, height, temperatureGrid, theta, pressureGrid;
     // on the potential-temperature surface (isentropic runs), latitudes x longitudes
-    GridArray<float> pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
-    GridArray<float> boundaryLayer;  // m above the lowest level
+    ColumnGrid pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
+    ColumnGrid boundaryLayer;  // m above the lowest level
 
     // ---- interpolation state
     int j0 = 0, j1 = 0, i0 = 0, i1 = 0;
@@ -133,7 +130,9 @@ private:
         double scaleFactor = 1.0, addOffset = 0.0;
         int missingValue = -32768;
     };
+    // Index in fileVariables_ of a variable, inquired on first use.
     int fileVariable(const char* name);
+    int lookUpVariable(const char* name);
     const float* readTile(int index, int row, int column);
     void readColumnDirect(const FileVariable& v, int row, int column, float* out, int count);
     float unpacked(const FileVariable& v, short packed) const
@@ -142,6 +141,18 @@ private:
     }
 
     std::vector<FileVariable> fileVariables_;
+    std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1
+    int unknownSlot_ = -1;
+    // Room for the six columns (u, v, T, z, w, omega) of one column load.
+    void columnScratch(int levels, float*& u, float*& v, float*& t, float*& z, float*& w, float*& omega);
+
+    // Which columns the open data time has loaded: the number of the load
+    // that read each column (loads are counted from 1).
+    std::vector<unsigned> columnLoad_;
+    unsigned loadNumber_ = 0;
+    std::vector<float> columnScratch_;
+    std::vector<double> levelThetaFactor_;  // (p0 / p)^kappa of each pressure level
+    std::vector<float> tileBuffer_;  // a tile as the file holds it, level planes first
     // Sizes the arrays for the model's grid, levels and mode; a change of
     // any of them drops what was loaded.
     void ensureArrays();

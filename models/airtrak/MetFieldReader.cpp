@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "ClassicFileExtent.h"
@@ -38,6 +39,7 @@ void MetField::open(const std::string& path)
     if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) throwError("Failed to open ", path.c_str(), " for reading");
     fileId = id;
     fileVariables_.clear();
+    slotVariable_.assign(kFieldSlotCount, -1);
     tiles.reset(model->latCount, model->lonCount);
     // A file cut short opens without complaint and reads its missing tail as zeros.
     const long long declared = classicDeclaredExtent(path);
@@ -56,9 +58,11 @@ void MetField::close()
     if (fileId != 0) nc_close(fileId);
     fileId = 0;
     fileVariables_.clear();
+    slotVariable_.assign(kFieldSlotCount, -1);
     tiles.reset(0, 0);
     readBuffer.clear();
     readBuffer.shrink_to_fit();
+    tileBuffer_ = std::vector<float>();
     year = month = day = hour = -1;
     dataHour = -1;
 }
@@ -126,7 +130,7 @@ void MetField::getAttribute(const char* name, double* value, int* ivalue)
 bool MetField::hasVariable(const char* name)
 {
     for (const FileVariable& v : fileVariables_)
-        if (v.name == name) return v.present;
+        if (std::strcmp(v.name.c_str(), name) == 0) return v.present;
     ReadTimer timer(readSeconds);
     int id = 0;
     const bool present = nc_inq_varid(fileId, name, &id) == NC_NOERR;
@@ -137,8 +141,21 @@ bool MetField::hasVariable(const char* name)
 
 int MetField::fileVariable(const char* name)
 {
+    // The model asks by its own slot texts, column after column; their
+    // contents change only through setFieldName, which closes the file.
+    const char* slots = model->variableNames[0];
+    const bool ownSlot = !slotVariable_.empty() && name >= slots && name < slots + sizeof(model->variableNames) &&
+                         (name - slots) % kFieldNameSize == 0;
+    int& known = ownSlot ? slotVariable_[static_cast<size_t>((name - slots) / kFieldNameSize)] : unknownSlot_;
+    if (ownSlot && known >= 0) return known;
+    known = lookUpVariable(name);
+    return known;
+}
+
+int MetField::lookUpVariable(const char* name)
+{
     for (size_t i = 0; i < fileVariables_.size(); ++i)
-        if (fileVariables_[i].name == name && fileVariables_[i].present) return static_cast<int>(i);
+        if (fileVariables_[i].present && std::strcmp(fileVariables_[i].name.c_str(), name) == 0) return static_cast<int>(i);
     {
         ReadTimer timer(readSeconds);
         inquire(name);
@@ -182,9 +199,8 @@ void MetField::readColumn(const char* name, int row, int column, float* out, int
         const float* tile = tiles.find(index, row, column);
         if (!tile) tile = readTile(index, row, column);
         const TileShape s = tiles.shapeOf(row, column);
-        const size_t plane = static_cast<size_t>(s.rows) * s.columns;
         const size_t at = static_cast<size_t>(row - s.firstRow) * s.columns + (column - s.firstColumn);
-        for (int k = 0; k < count; ++k) out[k] = tile[plane * k + at];
+        std::copy(tile + at * count, tile + (at + 1) * count, out);
     } else {
         readColumnDirect(v, row, column, out, count);
     }
@@ -203,22 +219,40 @@ const float* MetField::readTile(int index, int row, int column)
     edge[0] = static_cast<size_t>(v.levelCount);
     edge[d] = static_cast<size_t>(s.rows);
     edge[d + 1] = static_cast<size_t>(s.columns);
-    const size_t n = static_cast<size_t>(v.levelCount) * s.rows * s.columns;
+    const size_t levels = static_cast<size_t>(v.levelCount), plane = static_cast<size_t>(s.rows) * s.columns;
+    const size_t n = levels * plane;
     std::vector<float> values;
     try {
-        values.resize(n);
+        values = tiles.spare(n);
         if (v.type == NC_SHORT && readBuffer.size() < n) readBuffer.resize(n);
+        if (v.type == NC_FLOAT && levels > 1 && tileBuffer_.size() < n) tileBuffer_.resize(n);
     } catch (...) {
         throwError("Failed to allocate memory");
     }
-    ReadTimer timer(readSeconds);
-    if (v.type == NC_FLOAT) {
-        if (nc_get_vara_float(fileId, v.id, start, edge, values.data()) != NC_NOERR)
-            throwError("Failed to read variable (float)");
-    } else {
-        if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
-            throwError("Failed to read variable (short)");
-        for (size_t i = 0; i < n; ++i) values[i] = unpacked(v, readBuffer[i]);
+    {
+        ReadTimer timer(readSeconds);
+        float* target = v.type == NC_FLOAT && levels > 1 ? tileBuffer_.data() : values.data();
+        if (v.type == NC_FLOAT) {
+            if (nc_get_vara_float(fileId, v.id, start, edge, target) != NC_NOERR)
+                throwError("Failed to read variable (float)");
+        } else {
+            if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+                throwError("Failed to read variable (short)");
+        }
+    }
+    // The file holds level planes; the tile keeps each column's levels side
+    // by side (a surface variable of floats was read in place). Blocks of
+    // columns keep the turn within the cache.
+    constexpr size_t kBlock = 64;
+    for (size_t first = 0; first < plane; first += kBlock) {
+        const size_t last = std::min(first + kBlock, plane);
+        if (v.type == NC_SHORT) {
+            for (size_t k = 0; k < levels; ++k)
+                for (size_t at = first; at < last; ++at) values[at * levels + k] = unpacked(v, readBuffer[k * plane + at]);
+        } else if (levels > 1) {
+            for (size_t k = 0; k < levels; ++k)
+                for (size_t at = first; at < last; ++at) values[at * levels + k] = tileBuffer_[k * plane + at];
+        }
     }
     return tiles.store(index, row, column, std::move(values));
 }

@@ -4,9 +4,14 @@
 
 void FieldTiles::reset(int rows, int columns)
 {
+    for (Tile& t : tiles_)
+        if (t.variable >= 0) drop(t);
     tiles_.clear();
     slotOf_.clear();
-    heldBytes = 0;
+    if (rows <= 0 || columns <= 0) {
+        spares_.clear();
+        heldBytes = 0;
+    }
     gridRows_ = rows;
     gridColumns_ = columns;
     rows_ = tileRows > 0 ? tileRows : 1;
@@ -36,6 +41,26 @@ const float* FieldTiles::find(int variable, int row, int column)
     return t.values.data();
 }
 
+std::vector<float> FieldTiles::spare(size_t values)
+{
+    for (size_t i = 0; i < spares_.size(); ++i)
+        if (spares_[i].size() == values) {
+            std::vector<float> block = std::move(spares_[i]);
+            spares_.erase(spares_.begin() + static_cast<long>(i));
+            heldBytes -= values * sizeof(float);
+            return block;
+        }
+    return std::vector<float>(values);
+}
+
+void FieldTiles::drop(Tile& t)
+{
+    spares_.push_back(std::move(t.values));
+    t.values = std::vector<float>();
+    t.variable = -1;
+    t.index = -1;
+}
+
 const float* FieldTiles::store(int variable, int row, int column, std::vector<float>&& values)
 {
     const size_t bytes = values.size() * sizeof(float);
@@ -62,6 +87,11 @@ const float* FieldTiles::store(int variable, int row, int column, std::vector<fl
 
 void FieldTiles::makeRoom(size_t bytes)
 {
+    // Spare blocks go first, then the least recently used tiles.
+    while (!spares_.empty() && heldBytes + bytes > capBytes) {
+        heldBytes -= spares_.back().size() * sizeof(float);
+        spares_.pop_back();
+    }
     while (heldBytes > 0 && heldBytes + bytes > capBytes) {
         Tile* oldest = nullptr;
         for (Tile& t : tiles_)

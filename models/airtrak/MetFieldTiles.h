@@ -24,6 +24,10 @@ public:
     // The values of the given variable's tile holding (row, column), level by
     // level, row by row; null when that tile is not held.
     const float* find(int variable, int row, int column);
+    // Room for a tile of the given number of floats, from the blocks of
+    // tiles dropped before when there is one: the memory of the last data
+    // time serves the next.
+    std::vector<float> spare(size_t values);
     // Keeps a tile just read and returns its values.
     const float* store(int variable, int row, int column, std::vector<float>&& values);
 
@@ -33,7 +37,7 @@ public:
     int tileRows = 8;
     int tileColumns = 360;
     size_t capBytes = kDefaultCap_bytes;
-    size_t heldBytes = 0;
+    size_t heldBytes = 0;   // tiles and their spare blocks
     size_t peakBytes = 0;   // the most held at once since construction
     long tilesRead = 0;     // since construction
     long long bytesRead = 0;
@@ -48,7 +52,10 @@ private:
     int indexOf(int row, int column) const { return row / rows_ * tilesAcross_ + column / columns_; }
     void makeRoom(size_t bytes);
 
+    void drop(Tile& t);
+
     std::vector<Tile> tiles_;
+    std::vector<std::vector<float>> spares_;  // blocks of dropped tiles, counted in heldBytes
     std::vector<std::vector<int>> slotOf_;  // per variable: tile index -> slot in tiles_, or -1
     int gridRows_ = 0, gridColumns_ = 0, rows_ = 1, columns_ = 1, tilesDown_ = 0, tilesAcross_ = 0;
     long long clock_ = 0;
