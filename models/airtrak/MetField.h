@@ -1,8 +1,9 @@
 // The meteorology of one data time of a trajectory model: one netCDF file,
-// whose columns (all levels at one grid point) are read when an
-// interpolation first needs them, with the derived vertical wind, potential
-// temperature, pressure and boundary-layer height, and the interpolation
-// state of the last point located.
+// whose columns (all levels at one grid point) are derived when an
+// interpolation first needs them, from tiles of the file read on first touch
+// (the derived vertical wind, potential temperature, pressure and
+// boundary-layer height), and the interpolation state of the last point
+// located.
 #pragma once
 
 #include <string>
@@ -142,7 +143,6 @@ private:
 
     std::vector<FileVariable> fileVariables_;
     std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1
-    int unknownSlot_ = -1;
     // Room for the six columns (u, v, T, z, w, omega) of one column load.
     void columnScratch(int levels, float*& u, float*& v, float*& t, float*& z, float*& w, float*& omega);
 

@@ -1,5 +1,6 @@
-// netCDF access of a MetField: opening, variable shapes, packing attributes,
-// grid variables and single columns.
+// netCDF access of a MetField: opening (with the size check), variable
+// shapes, packing attributes, grid variables, and columns served from tiles
+// (or read one by one).
 #include <netcdf.h>
 
 #include <algorithm>
@@ -146,9 +147,9 @@ int MetField::fileVariable(const char* name)
     const char* slots = model->variableNames[0];
     const bool ownSlot = !slotVariable_.empty() && name >= slots && name < slots + sizeof(model->variableNames) &&
                          (name - slots) % kFieldNameSize == 0;
-    int& known = ownSlot ? slotVariable_[static_cast<size_t>((name - slots) / kFieldNameSize)] : unknownSlot_;
-    if (ownSlot && known >= 0) return known;
-    known = lookUpVariable(name);
+    if (!ownSlot) return lookUpVariable(name);
+    int& known = slotVariable_[static_cast<size_t>((name - slots) / kFieldNameSize)];
+    if (known < 0) known = lookUpVariable(name);
     return known;
 }
 

@@ -1,3 +1,5 @@
+// Tiles of one data file: where each lies, which are held, and which go
+// first when the cap is reached.
 #include "MetFieldTiles.h"
 
 #include <utility>
@@ -34,6 +36,7 @@ const float* FieldTiles::find(int variable, int row, int column)
 {
     if (variable >= static_cast<int>(slotOf_.size())) return nullptr;
     const std::vector<int>& slots = slotOf_[static_cast<size_t>(variable)];
+    if (slots.empty()) return nullptr;  // no tile of this variable yet
     const int slot = slots[static_cast<size_t>(indexOf(row, column))];
     if (slot < 0) return nullptr;
     Tile& t = tiles_[static_cast<size_t>(slot)];
