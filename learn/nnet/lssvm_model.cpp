@@ -11,10 +11,9 @@
 #include "conjugate_gradient.h"
 #include "gaussian_kernel.h"
 #include "kernel_matrix.h"
-#include "script_buffer.h"
+#include "lent_values.h"
 
 namespace kvlearn {
-
 
 void LssvmModel::train() {
   // Local copies: a callback may call train again and re-point the members.
@@ -56,13 +55,14 @@ void LssvmModel::train() {
   std::vector<double> alpha(n);
   for (uint64_t i = 0; i < n; ++i) alpha[i] = nu.x[i] - b * eta.x[i];
 
+  // alpha dies with this call: the lent value is withdrawn when `lent` goes,
+  // so a script that kept it (or a view over it) past the report finds
+  // nothing there instead of freed memory.
+  LentValues lent;
   ScriptValue args[5] = {api_create_string(context, "output"), api_create_real(context, sigma),
                          api_create_real(context, gamma), api_create_real(context, b),
-                         lendDoubles(context, alpha.data(), n)};
+                         lent.lend(context, alpha.data(), n)};
   api_call_func(context, callback, 5, args);
-  // alpha dies with this call; a script that kept the value past the report
-  // now finds nothing there instead of freed memory.
-  api_set_length(args[4], 0);
 }
 
 void LssvmModel::predict() {
