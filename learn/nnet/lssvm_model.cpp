@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "callback_progress.h"
-#include "conjugate_gradient.h"
+#include "conjugate_gradient_pair.h"
 #include "gaussian_kernel.h"
-#include "kernel_matrix.h"
+#include "symmetric_kernel_matrix.h"
 #include "lent_values.h"
 
 namespace kvlearn {
@@ -28,20 +28,21 @@ void LssvmModel::train() {
   CgResult eta, nu;
   {
     std::string failure;
-    KernelMatrix* A = nullptr;
+    SymmetricKernelMatrix* A = nullptr;
     try {
-      A = new KernelMatrix(n);
+      A = new SymmetricKernelMatrix(n);
     } catch (const std::bad_alloc&) {
       failure = "not enough memory for the kernel matrix";
     }
     if (!failure.empty()) api_runtime_error(context, failure.c_str());
-    std::unique_ptr<KernelMatrix> owner(A);
+    std::unique_ptr<SymmetricKernelMatrix> owner(A);
     fillKernelMatrix(*A, x, columns, columns, c, g);
     CallbackProgress progress(context, callback);
-    eta = solveConjugateGradient(*A, ones, tolerance, progress);
-    if (eta.status == CgStatus::Breakdown) api_runtime_error(context, "singular system");
-    nu = solveConjugateGradient(*A, t, tolerance, progress);
-    if (nu.status == CgStatus::Breakdown) api_runtime_error(context, "singular system");
+    CgPairResult solved = solveConjugateGradientPair(*A, ones, t, tolerance, progress, progress);
+    if (solved.first.status == CgStatus::Breakdown || solved.second.status == CgStatus::Breakdown)
+      api_runtime_error(context, "singular system");
+    eta = std::move(solved.first);
+    nu = std::move(solved.second);
   }
 
   double sumNu = 0.0, sumEta = 0.0;
