@@ -83,15 +83,24 @@ bool luContourChain(const luVertex& segments, std::vector<char>& flags, std::deq
     chain.push_back(point(segments.tuple(2 * k)));
     chain.push_back(point(segments.tuple(2 * k + 1)));
     flags[2 * k] = flags[2 * k + 1] = 0;
-    for (size_t j = k + 1; j < count; ++j) {
-        if (!flags[2 * j]) continue;
-        const float *a = segments.tuple(2 * j), *b = segments.tuple(2 * j + 1);
-        if (samePoint(a, chain.back())) chain.push_back(point(b));
-        else if (samePoint(b, chain.back())) chain.push_back(point(a));
-        else if (samePoint(a, chain.front())) chain.push_front(point(b));
-        else if (samePoint(b, chain.front())) chain.push_front(point(a));
-        else continue;
-        flags[2 * j] = flags[2 * j + 1] = 0;
+    // Segments come in cell order, not along the line: one that touches the
+    // chain only through a later one joins in a further pass, so a closed
+    // contour comes out as one closed chain.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t j = k + 1; j < count; ++j) {
+            if (!flags[2 * j]) continue;
+            const float *a = segments.tuple(2 * j), *b = segments.tuple(2 * j + 1);
+            if (samePoint(a, chain.back())) chain.push_back(point(b));
+            else if (samePoint(b, chain.back())) chain.push_back(point(a));
+            else if (samePoint(a, chain.front())) chain.push_front(point(b));
+            else if (samePoint(b, chain.front())) chain.push_front(point(a));
+            else continue;
+            flags[2 * j] = flags[2 * j + 1] = 0;
+            joined = true;
+        }
+        // A closed chain takes nothing more.
+        if (chain.size() > 2 && samePoint(chain.front().data(), chain.back())) break;
     }
     return true;
 }

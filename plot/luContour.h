@@ -31,8 +31,9 @@ int luContourTriangle(luVertex* out, float level, const luFieldPoint& a, const l
 // segments. Saddles always cut off corners 1 and 3.
 int luContourCell(luVertex* out, float level, const luFieldPoint& p0, const luFieldPoint& p1,
                   const luFieldPoint& p2, const luFieldPoint& p3);
-// The next chain of still-free segments (flag 1 = free), grown at both
-// ends in one pass over the later segments; false when none is left.
+// The next chain of still-free segments (flag 1 = free): the first free
+// segment, grown at both ends by the later free segments that touch them
+// until none does; false when none is left.
 bool luContourChain(const luVertex& segments, std::vector<char>& flags, std::deque<luVec3>& chain);
 // Labels along the chains of `line` that are at least 1.5 n points long, one
 // every n + 1 points, each the same `text` turned along the line (never
