@@ -1,6 +1,7 @@
 #include "luContour.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 
 #include "luDrawables.h"
@@ -10,8 +11,11 @@
 
 namespace {
 void addSegment(luVertex* out, const luVec3& a, const luVec3& b) {
-    out->add(a[0], a[1], a[2]);
-    out->add(b[0], b[1], b[2]);
+    std::vector<float>& values = out->values;
+    const size_t at = values.size();
+    values.resize(at + 6);
+    std::copy(a.begin(), a.end(), &values[at]);
+    std::copy(b.begin(), b.end(), &values[at + 3]);
 }
 
 // Neighbouring cells reach a shared edge's crossing from opposite ends, so
@@ -72,6 +76,13 @@ int luContourCell(luVertex* out, float level, const luFieldPoint& p0, const luFi
     default: addSegment(out, cross(p3, p2), cross(p3, p0)); break;
     }
     return code;
+}
+
+void luContourGrid(luVertex* out, float level, const double* values, const double* x, int64_t nx, const double* y,
+                   int64_t ny) {
+    auto at = [&](int64_t c, int64_t r) { return luFieldPoint{float(x[c]), float(y[r]), float(values[r * nx + c])}; };
+    for (int64_t r = 1; r < ny; ++r)
+        for (int64_t c = 0; c + 1 < nx; ++c) luContourCell(out, level, at(c, r - 1), at(c + 1, r - 1), at(c + 1, r), at(c, r));
 }
 
 bool luContourChain(const luVertex& segments, std::vector<char>& flags, std::deque<luVec3>& chain) {

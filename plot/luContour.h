@@ -31,6 +31,10 @@ int luContourTriangle(luVertex* out, float level, const luFieldPoint& a, const l
 // segments. Saddles always cut off corners 1 and 3.
 int luContourCell(luVertex* out, float level, const luFieldPoint& p0, const luFieldPoint& p1,
                   const luFieldPoint& p2, const luFieldPoint& p3);
+// The cells of a grid of nx x ny values (rows of nx, row r at y[r]) walked
+// row by row, each passed to luContourCell with its corners going round it.
+void luContourGrid(luVertex* out, float level, const double* values, const double* x, int64_t nx, const double* y,
+                   int64_t ny);
 // The next chain of still-free segments (flag 1 = free): the first free
 // segment, grown at both ends by the later free segments that touch them
 // until none does; false when none is left.

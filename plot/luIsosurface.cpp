@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "luDrawables.h"
 
 namespace {
 void addTriangle(luVertex* out, const luVec3& a, const luVec3& b, const luVec3& c) {
-    out->add(a[0], a[1], a[2]);
-    out->add(b[0], b[1], b[2]);
-    out->add(c[0], c[1], c[2]);
+    std::vector<float>& values = out->values;
+    const size_t at = values.size();
+    values.resize(at + 9);
+    float* to = &values[at];
+    std::copy(a.begin(), a.end(), to);
+    std::copy(b.begin(), b.end(), to + 3);
+    std::copy(c.begin(), c.end(), to + 6);
 }
 
 // Corner k of a cell is at (x + (k & 1), y + (k >> 1 & 1), z + (k >> 2 & 1)).
@@ -39,6 +44,18 @@ constexpr FaceOrder flipped = {{
     {0, 2, 3, 1},
     {4, 5, 7, 6},
 }};
+
+// One unit normal per triangle from point `first` on, (third - first) x
+// (second - first), written for each of its three points.
+void addNormals(const luVertex& points, size_t first, luVertex& normals) {
+    normals.values.resize(points.values.size());
+    for (size_t t = first; t + 2 < points.count(); t += 3) {
+        const float *p0 = points.tuple(t), *p1 = points.tuple(t + 1), *p2 = points.tuple(t + 2);
+        luVec3 n = luTriangleNormal({p0[0], p0[1], p0[2]}, {p2[0], p2[1], p2[2]}, {p1[0], p1[1], p1[2]});
+        luNormalize(n);
+        for (size_t k = 0; k < 3; ++k) std::copy(n.begin(), n.end(), normals.tuple(t + k));
+    }
+}
 
 luFieldPoint4 mean(std::initializer_list<const luFieldPoint4*> points) {
     luFieldPoint4 m{0, 0, 0, 0};
@@ -99,21 +116,30 @@ void luBuildIsosurface(luPolygon* polygon, const double* values, const double* x
     polygon->normals = normals;
     polygon->primitive = GL_TRIANGLES;
     const int64_t slab = nx * ny;
-    for (int64_t k = 0; k + 1 < nz; ++k)
+    // Which grid points lie below the level, for the two slabs a row of
+    // cells spans: each point is compared once, and a cell whose eight
+    // corners agree (means lie within their values, so no tetrahedron of it
+    // crosses the level) costs eight byte reads.
+    std::vector<unsigned char> below(size_t(2 * slab));
+    auto markSlab = [&](int64_t k, unsigned char* marks) {
+        for (int64_t p = 0; p < slab; ++p) marks[p] = level > float(values[k * slab + p]) ? 1 : 0;
+    };
+    if (nz > 1 && slab > 0) markSlab(0, below.data() + slab);
+    for (int64_t k = 0; k + 1 < nz; ++k) {
+        unsigned char* lower = below.data() + (k % 2 ? 0 : slab);
+        unsigned char* upper = below.data() + (k % 2 ? slab : 0);
+        markSlab(k + 1, upper);
         for (int64_t j = 0; j + 1 < ny; ++j)
             for (int64_t i = 0; i + 1 < nx; ++i) {
+                const int64_t p = j * nx + i;
+                int count = lower[p] + lower[p + 1] + lower[p + nx] + lower[p + nx + 1] + upper[p] + upper[p + 1] +
+                            upper[p + nx] + upper[p + nx + 1];
+                if (count == 0 || count == 8) continue;
                 std::array<luFieldPoint4, 8> c;
-                float low = 0, high = 0;
                 for (int corner = 0; corner < 8; ++corner) {
                     int64_t ci = i + (corner & 1), cj = j + (corner >> 1 & 1), ck = k + (corner >> 2 & 1);
-                    float v = float(values[ck * slab + cj * nx + ci]);
-                    c[size_t(corner)] = {float(x[ci]), float(y[cj]), float(z[ck]), v};
-                    low = corner ? std::min(low, v) : v;
-                    high = corner ? std::max(high, v) : v;
+                    c[size_t(corner)] = {float(x[ci]), float(y[cj]), float(z[ck]), float(values[ck * slab + cj * nx + ci])};
                 }
-                // Means lie within their values: a cell wholly on one side
-                // of the level holds no tetrahedron that crosses it.
-                if (!(level > low) || !(high >= level)) continue;
                 const luFieldPoint4 centre = mean({&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]});
                 bool growingCell = (c[1].x - c[0].x) * (c[2].y - c[0].y) * (c[4].z - c[0].z) > 0;
                 const FaceOrder& order = growingCell ? growing : flipped;
@@ -124,13 +150,6 @@ void luBuildIsosurface(luPolygon* polygon, const double* values, const double* x
                         luIsosurface(points, level, centre, faceCentre, c[size_t(face[e])], c[size_t(face[(e + 1) % 4])]);
                 }
             }
-    normals->values.reserve(points->values.size());
-    for (size_t t = 0; t + 2 < points->count(); t += 3) {
-        luVec3 a{points->tuple(t)[0], points->tuple(t)[1], points->tuple(t)[2]};
-        luVec3 b{points->tuple(t + 1)[0], points->tuple(t + 1)[1], points->tuple(t + 1)[2]};
-        luVec3 c{points->tuple(t + 2)[0], points->tuple(t + 2)[1], points->tuple(t + 2)[2]};
-        luVec3 n = luTriangleNormal(a, c, b);
-        luNormalize(n);
-        for (int k = 0; k < 3; ++k) normals->add(n[0], n[1], n[2]);
     }
+    addNormals(*points, 0, *normals);
 }

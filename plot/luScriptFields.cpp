@@ -50,12 +50,7 @@ void contourGrid(EngineContext ctx, ScriptValue* argv, luVertex* out) {
     const double* values = luBuffer<double>(ctx, argv[1], product(ctx, nx, ny));
     const double* x = luBuffer<double>(ctx, argv[2], nx);
     const double* y = luBuffer<double>(ctx, argv[4], ny);
-    auto at = [&](int64_t c, int64_t r) {
-        return luFieldPoint{float(x[c]), float(y[r]), float(values[r * nx + c])};
-    };
-    for (int64_t r = 1; r < ny; ++r)
-        for (int64_t c = 0; c + 1 < nx; ++c)
-            luContourCell(out, level, at(c, r - 1), at(c + 1, r - 1), at(c + 1, r), at(c, r));
+    luContourGrid(out, level, values, x, nx, y, ny);
 }
 } // namespace
 

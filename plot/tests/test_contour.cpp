@@ -77,13 +77,9 @@ double hill(double x, double y) { return std::exp(-((x - 0.2) * (x - 0.2) + 2 * 
 
 const double levels[] = {0.2, 0.5, 0.8, 1.0};
 
-// Grid contour of the field through the cells the script method walks.
 void gridContour(luVertex* out, const std::vector<double>& x, const std::vector<double>& y,
                  const std::vector<double>& z, float level) {
-    size_t nx = x.size();
-    auto at = [&](size_t c, size_t r) { return luFieldPoint{float(x[c]), float(y[r]), float(z[r * nx + c])}; };
-    for (size_t r = 1; r < y.size(); ++r)
-        for (size_t c = 0; c + 1 < nx; ++c) luContourCell(out, level, at(c, r - 1), at(c + 1, r - 1), at(c + 1, r), at(c, r));
+    luContourGrid(out, level, z.data(), x.data(), int64_t(x.size()), y.data(), int64_t(y.size()));
 }
 } // namespace
 
