@@ -77,8 +77,7 @@ TEST(Isosurface, TetrahedronTable) {
     EXPECT_EQ(at(out, 0), (luVec3{0.5f, 0, 0}));
     EXPECT_EQ(at(out, 1), (luVec3{0, 0.5f, 0}));
     EXPECT_EQ(at(out, 2), (luVec3{0, 0, 0.5f}));
-    // Equal values at both ends of a crossed edge... cannot cross; equal
-    // values give the midpoint when asked directly.
+    // Equal values at both ends of an edge put the crossing at its midpoint.
     EXPECT_EQ(luIsoCrossing({0, 0, 0, 3}, {2, 4, 6, 3}, 1), (luVec3{1, 2, 3}));
     // Every code: triangles whose points lie on edges between a corner below
     // and one at or above, a code and its complement wound oppositely.
