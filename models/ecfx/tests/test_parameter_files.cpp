@@ -210,6 +210,9 @@ TEST(ParameterFiles, RefusedValues) {
         {"tree.foliage.par", "_lai366 1\n", ": Bad day number in key _lai366.", true},
         {"tree.foliage.par", "_lai400 1\n", ": Bad day number in key _lai400.", true},
         {"tree.foliage.par", "_lai 1\n", ": Bad day number in key _lai.", true},
+        {"tree.foliage.par", "_laix 1\n", ": Bad day number in key _laix.", true},
+        {"tree.foliage.par", "_lai-5 1\n", ": Bad day number in key _lai-5.", true},
+        {"tree.foliage.par", "_lai4294967396 1\n", ": Bad day number in key _lai4294967396.", true},
         {"tree.leaf.par", "_jmax 0\n", ": Bad leaf _jmax value.", true},
         {"tree.stem.par", "_refl 0.35\n", ": _abs+_refl > 1.", true},
         {"tree.stem.par", "_litter 0\n", ": Bad _litter value.", true},
@@ -279,6 +282,21 @@ TEST(ParameterFiles, KeysAndLayers) {
     }
     EXPECT_NEAR(d.site.soil.T[7], 6 + 273.15, 1e-12);
     EXPECT_NEAR(d.site.soil.W[7], 450 * 6.4, 1e-9);
+}
+
+TEST(ParameterFiles, DayKeysReadTheNumberAfterLai) {
+    // the text after the first "_lai" is read as an integer, as far as it
+    // goes: other characters around the key do not hide its day
+    TestSite t("daykeys");
+    writeText(t.dir + "tree.foliage.par", "x_lai120b 2.5\n_lai121.7 3.5\n_lai+122 4.5\n_lai0123 5.5\n");
+    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+    const Foliage& f = t.site.tree.foliage;
+    EXPECT_EQ(f.laiOfDay(120), 2.5);
+    EXPECT_EQ(f.laiOfDay(121), 3.5);
+    EXPECT_EQ(f.laiOfDay(122), 4.5);
+    EXPECT_EQ(f.laiOfDay(123), 5.5);
+    EXPECT_EQ(t.calls->queriesPerFile["tree.foliage.par"], 4);
 }
 
 TEST(ParameterFiles, LeapYearDayKey) {
