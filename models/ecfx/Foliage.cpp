@@ -1,7 +1,5 @@
 #include "Foliage.h"
 
-#include <cstdlib>
-
 #include "EcfxConstants.h"
 #include "Forcing.h"
 #include "ParameterFile.h"
@@ -63,7 +61,7 @@ bool Foliage::readParameters(Site& site, const std::string& path) {
         // write past the table: refused, with the key named. Day 366 of a
         // leap year is accepted and, as that day takes day 365's value,
         // stored nowhere.
-        const long day = std::strtol(key.c_str() + at + 4, nullptr, 10);  // read wide: no wrap into the year
+        const int day = toInteger(key.substr(at + 4));
         const int lastDay = site.hasLeapDay() ? 366 : 365;
         if (day < 1 || day > lastDay) {
             site.setError(path + ": Bad day number in key " + key + ".");

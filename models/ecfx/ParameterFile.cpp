@@ -1,6 +1,8 @@
 #include "ParameterFile.h"
 
+#include <algorithm>
 #include <clocale>
+#include <limits>
 #include <cstdlib>
 #include <locale.h>
 #include <sstream>
@@ -37,7 +39,12 @@ Tokens splitTokens(const std::string& text) {
 
 double toDouble(const std::string& text) { return strtod_l(text.c_str(), nullptr, cLocale()); }
 
-int toInteger(const std::string& text) { return static_cast<int>(strtol_l(text.c_str(), nullptr, 10, cLocale())); }
+int toInteger(const std::string& text) {
+    // Read wide and held at the ends of the range: a number too large for
+    // an int must not wrap round into a value that passes a check.
+    const long value = strtol_l(text.c_str(), nullptr, 10, cLocale());
+    return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 std::string formatNumber(double value) {
     std::ostringstream out;

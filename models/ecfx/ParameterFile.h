@@ -20,7 +20,8 @@ using Tokens = std::vector<std::string>;
 Tokens splitTokens(const std::string& text);
 
 // The standard decimal conversions, the same in every locale: leading white
-// space skipped, the longest valid prefix read, 0 when there is none.
+// space skipped, the longest valid prefix read, 0 when there is none. An
+// integer beyond the range of int is held at its end.
 double toDouble(const std::string& text);
 int toInteger(const std::string& text);
 

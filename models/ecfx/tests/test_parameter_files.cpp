@@ -194,6 +194,8 @@ TEST(ParameterFiles, RefusedValues) {
         {"site.par", "_dt 0\n", ": Bad time step.", true},
         {"site.par", "_dt nan\n", ": Bad time step.", true},
         {"site.par", "_type 2\n", ": Bad site type.", true},
+        {"site.par", "_type 4294967297\n", ": Bad site type.", true},  // 2^32 + 1 does not wrap to 1
+        {"site.par", "_dt -4294967286\n", ": Bad time step.", true},    // nor -2^32 + 10 to 10
         {"site.par", "_zref nan\n", ": Bad site reference height.", true},
         {"site.par", "_zref 0.5\n", ": Bad site reference height.", true},
         {"tree.par", "_pai 0\n", ": Bad _pai value.", true},
