@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <clocale>
-#include <limits>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <locale.h>
 #include <sstream>
 
@@ -53,6 +54,13 @@ std::string formatNumber(double value) {
     return out.str();
 }
 
+bool openForReading(std::ifstream& stream, const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return false;
+    stream.open(path);
+    return stream.is_open();
+}
+
 bool openForWriting(std::ofstream& stream, const std::string& path) {
     if (stream.is_open()) stream.close();
     stream.clear();
@@ -63,8 +71,8 @@ bool openForWriting(std::ofstream& stream, const std::string& path) {
 
 Tokens readLastLine(const std::string& path) {
     Tokens last;
-    std::ifstream in(path);
-    if (!in) return last;
+    std::ifstream in;
+    if (!openForReading(in, path)) return last;
     std::string line;
     while (std::getline(in, line)) {
         // An empty line is passed over like a comment, so a file that ends
@@ -92,12 +100,11 @@ void writeParameterLine(std::ofstream& out, const std::string& keyField, double 
 bool readParameterFile(Site& site, const std::string& path, const ParameterForm& form,
                        const std::vector<ParameterKey>& keys, const std::function<bool()>& writeMissing,
                        const ExtraKeyReader& extra, const std::function<bool()>& finish) {
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream in;
+    if (!openForReading(in, path)) {
         if (!writeMissing()) return false;
         in.clear();
-        in.open(path);
-        if (!in) {
+        if (!openForReading(in, path)) {
             site.setError("Failed to open " + path);
             return false;
         }

@@ -28,6 +28,10 @@ int toInteger(const std::string& text);
 // A double in the default form of a text stream (%g, 6 significant digits).
 std::string formatNumber(double value);
 
+// Opens a file for reading; false when it does not open or names a folder
+// (which opens on this system but holds no lines).
+bool openForReading(std::ifstream& stream, const std::string& path);
+
 // Opens a file for writing in the "C" form, truncating it; false on failure.
 bool openForWriting(std::ofstream& stream, const std::string& path);
 

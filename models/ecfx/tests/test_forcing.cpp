@@ -137,6 +137,10 @@ TEST(Forcing, MissingFile) {
     Site site;
     EXPECT_FALSE(readForcing(site, "/nonexistent/forcing.txt"));
     EXPECT_EQ(site.error, "Failed to open /nonexistent/forcing.txt");
+    // a folder opens on this system but is no file
+    const std::string dir = freshFolder("forcingfolder");
+    EXPECT_FALSE(readForcing(site, dir));
+    EXPECT_EQ(site.error, "Failed to open " + dir);
 }
 
 }  // namespace

@@ -320,6 +320,34 @@ TEST(ParameterFiles, LeapYearDayKey) {
     EXPECT_EQ(t.calls->days, (std::vector<int>{366, 1}));
 }
 
+TEST(OutputFiles, UnwritableFilesAreNamed) {
+    // a file that cannot be opened for writing (here a folder in its place)
+    // stops initialize with its path; the layer and leaf writers and the
+    // layer's output end the text with ".", the stem's output names itself
+    struct Case {
+        std::string file, error;
+    };
+    const Case cases[] = {
+        {"site.csv", "Failed to open {}"},          {"tree.csv", "Failed to open {}."},
+        {"tree.foliage.csv", "Failed to open {}"},  {"tree.leaf.csv", "Failed to open {}"},
+        {"tree.stem.csv", "Stem: Failed to open {}"}, {"soil.csv", "Failed to open {}"},
+        {"root.coarse.csv", "Failed to open {}"},   {"tree.par", "Failed to open {}."},
+        {"tree.leaf.par", "Failed to open {}."},    {"shrub.foliage.par", "Failed to open {}"},
+        {"tree.stem.par", "Failed to open {}"},     {"soil.par", "Failed to open {}"},
+        {"root.fine.par", "Failed to open {}"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        TestSite t("unwritable" + std::to_string(n++));
+        std::filesystem::create_directory(t.dir + c.file);
+        ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+        EXPECT_FALSE(t.site.initialize(t.dir)) << c.file;
+        std::string expected = c.error;
+        expected.replace(expected.find("{}"), 2, t.dir + c.file);
+        EXPECT_EQ(t.site.error, expected);
+    }
+}
+
 TEST(OutputFiles, TitleBlocks) {
     TestSite t("titles");
     ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
