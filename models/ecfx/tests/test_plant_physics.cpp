@@ -160,6 +160,17 @@ TEST(SurfaceWater, DryAndDrainingSurfaces) {
     p.water.store[0] = 1;
     p.surfaceWater(0, 0, r, site);
     EXPECT_NEAR(p.water.drainage[0], 1.0 / 43200, 1e-18);
+    // dew: an empty store gains nothing from it in the store update, a
+    // positive store gains it
+    p.canopyHumidity = 0.622 * saturationPressureK(293) / 100 + 0.002;
+    for (double store : {0.0, 1.0}) {
+        p.water.store[0] = store;
+        p.surfaceWater(0, 0, r, site);
+        const double E = p.water.evaporation[0], D = p.water.drainage[0];
+        ASSERT_LT(E, 0);
+        p.interception(site, 0);
+        EXPECT_NEAR(p.water.store[0], store == 0 ? 0.0 : store - (D + E) * site._dt, 1e-15) << store;
+    }
 }
 
 // An initialized two-layer site, with the tree's foliage as given.
