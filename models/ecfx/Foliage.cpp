@@ -1,7 +1,5 @@
 #include "Foliage.h"
 
-#include <cstring>
-
 #include "EcfxConstants.h"
 #include "Forcing.h"
 #include "ParameterFile.h"
@@ -58,13 +56,14 @@ bool Foliage::readParameters(Site& site, const std::string& path) {
         const std::string& key = tokens[0];
         const std::size_t at = key.find("_lai");
         if (at == std::string::npos) return 0;
-        // A day outside the year would write past the table: refused, with
-        // the key named. Day 366 of a leap year is accepted and, as that day
-        // takes day 365's value, stored nowhere.
-        const std::string digits = key.substr(at + 4);
-        const int day = toInteger(digits);
+        // The day is the text after "_lai" read as an integer, so "_lai12b"
+        // is day 12. A day outside the year (no number reads as 0) would
+        // write past the table: refused, with the key named. Day 366 of a
+        // leap year is accepted and, as that day takes day 365's value,
+        // stored nowhere.
+        const int day = toInteger(key.substr(at + 4));
         const int lastDay = site.hasLeapDay() ? 366 : 365;
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || day < 1 || day > lastDay) {
+        if (day < 1 || day > lastDay) {
             site.setError(path + ": Bad day number in key " + key + ".");
             return -1;
         }

@@ -47,8 +47,8 @@ ForcingRecord interpolate(const ForcingRecord& before, const ForcingRecord& afte
 }
 
 bool readForcing(Site& site, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream in;
+    if (!openForReading(in, path)) {
         site.setError("Failed to open " + path);
         return false;
     }

@@ -1,7 +1,10 @@
 #include "ParameterFile.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <locale.h>
 #include <sstream>
 
@@ -37,13 +40,25 @@ Tokens splitTokens(const std::string& text) {
 
 double toDouble(const std::string& text) { return strtod_l(text.c_str(), nullptr, cLocale()); }
 
-int toInteger(const std::string& text) { return static_cast<int>(strtol_l(text.c_str(), nullptr, 10, cLocale())); }
+int toInteger(const std::string& text) {
+    // Read wide and held at the ends of the range: a number too large for
+    // an int must not wrap round into a value that passes a check.
+    const long value = strtol_l(text.c_str(), nullptr, 10, cLocale());
+    return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 std::string formatNumber(double value) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out << value;
     return out.str();
+}
+
+bool openForReading(std::ifstream& stream, const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return false;
+    stream.open(path);
+    return stream.is_open();
 }
 
 bool openForWriting(std::ofstream& stream, const std::string& path) {
@@ -56,8 +71,8 @@ bool openForWriting(std::ofstream& stream, const std::string& path) {
 
 Tokens readLastLine(const std::string& path) {
     Tokens last;
-    std::ifstream in(path);
-    if (!in) return last;
+    std::ifstream in;
+    if (!openForReading(in, path)) return last;
     std::string line;
     while (std::getline(in, line)) {
         // An empty line is passed over like a comment, so a file that ends
@@ -85,12 +100,11 @@ void writeParameterLine(std::ofstream& out, const std::string& keyField, double 
 bool readParameterFile(Site& site, const std::string& path, const ParameterForm& form,
                        const std::vector<ParameterKey>& keys, const std::function<bool()>& writeMissing,
                        const ExtraKeyReader& extra, const std::function<bool()>& finish) {
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream in;
+    if (!openForReading(in, path)) {
         if (!writeMissing()) return false;
         in.clear();
-        in.open(path);
-        if (!in) {
+        if (!openForReading(in, path)) {
             site.setError("Failed to open " + path);
             return false;
         }

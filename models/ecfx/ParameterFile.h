@@ -20,12 +20,17 @@ using Tokens = std::vector<std::string>;
 Tokens splitTokens(const std::string& text);
 
 // The standard decimal conversions, the same in every locale: leading white
-// space skipped, the longest valid prefix read, 0 when there is none.
+// space skipped, the longest valid prefix read, 0 when there is none. An
+// integer beyond the range of int is held at its end.
 double toDouble(const std::string& text);
 int toInteger(const std::string& text);
 
 // A double in the default form of a text stream (%g, 6 significant digits).
 std::string formatNumber(double value);
+
+// Opens a file for reading; false when it does not open or names a folder
+// (which opens on this system but holds no lines).
+bool openForReading(std::ifstream& stream, const std::string& path);
 
 // Opens a file for writing in the "C" form, truncating it; false on failure.
 bool openForWriting(std::ofstream& stream, const std::string& path);

@@ -5,11 +5,28 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace ecfx::test {
 
+namespace {
+
+// One folder per test process, removed when it ends, so that two builds
+// running these tests at once on one machine never share a folder.
+struct ProcessFolder {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("ecfx-test-" + std::to_string(getpid()));
+    ~ProcessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
 std::string freshFolder(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ecfx-test-" + name);
+    static const ProcessFolder root;
+    const std::filesystem::path dir = root.path / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string() + "/";

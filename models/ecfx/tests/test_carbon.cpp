@@ -127,6 +127,34 @@ TEST(Carbon, RootPools) {
     EXPECT_NEAR(y.soil.coarse._life, 1 + 1.5 - 0.015, 1e-9);
 }
 
+TEST(Carbon, StemCarbonStep) {
+    // at 298 K both temperature factors are 1
+    Site s;
+    Plant& p = s.tree;
+    Stem& stem = p.stem;
+    stem.temperature = 298;
+    s.soil.moistureFactor = 0.4;
+    stem.carbonStep(p, s);
+    EXPECT_NEAR(stem.respiration, 10 * 0.4, 1e-12);          // _carbon x _re25
+    EXPECT_NEAR(stem.decomposition, 0.5 * 0.4 * 0.4, 1e-12); // _litter x _rd25 x f
+    EXPECT_EQ(stem._carbon, 10);                             // static: the pools stay
+    EXPECT_EQ(stem._litter, 0.5);
+    // dynamic at night: respiration, the negative supply and turnover take
+    // carbon; the litter gains the turnover less its decomposition
+    stem._dynamic = 1;
+    p.foliage.leaf.grossAssimilation = 0;
+    p.foliage.leaf.darkRespiration = 3;
+    s._dt = 600;
+    const double c = 1.2e-8, dt = 600;
+    double carbon = 10 - dt * 4 * c;
+    carbon += dt * (0 - 3) * 0.25 * c;  // _alloc2 0.25 of a sum of 1
+    const double turnover = (1 - std::exp(std::log(0.01) * dt / (25 * 3.1536e7))) * carbon;
+    stem.carbonStep(p, s);
+    EXPECT_NEAR(stem._carbon, carbon - turnover, 1e-13);
+    EXPECT_NEAR(stem._litter, 0.5 - dt * 0.08 * c + turnover, 1e-13);
+    EXPECT_LT(stem._carbon, 10);
+}
+
 TEST(Carbon, RootSupplyFollowsTheActiveLayers) {
     // the shrub's net gain feeds the roots only when the site runs it
     for (int type : {0, 1}) {

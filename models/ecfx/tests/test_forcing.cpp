@@ -14,7 +14,7 @@ using test::writeText;
 
 constexpr const char* kValues = " 20, 1, 2, 500, 300, 0, 100, 400";  // T vpd u gsr lw prec p co2
 
-std::string at(int day, int hour, int minute, const std::string& rest = kValues) {
+std::string at(long long day, long long hour, long long minute, const std::string& rest = kValues) {
     return std::to_string(day) + ", " + std::to_string(hour) + ", " + std::to_string(minute) + "," + rest;
 }
 
@@ -51,6 +51,8 @@ TEST(Forcing, IntervalsBetweenLines) {
         {at(100, 12, 60), false, 0, "Bad minute value at "},
         {at(0, 12, 0), false, 0, "Bad day of year value at "},
         {at(367, 12, 0), false, 0, "Bad day of year value at "},
+        {at(4294967396, 12, 0), false, 0, "Bad day of year value at "},  // 2^32 + 100 does not wrap to 100
+        {at(100, -4294967284, 0), false, 0, "Bad hour value at "},        // nor -2^32 + 12 to 12
     };
     for (const Case& c : cases) {
         const ReadResult r = readLines(first + "\n" + c.second + "\n");
@@ -135,6 +137,10 @@ TEST(Forcing, MissingFile) {
     Site site;
     EXPECT_FALSE(readForcing(site, "/nonexistent/forcing.txt"));
     EXPECT_EQ(site.error, "Failed to open /nonexistent/forcing.txt");
+    // a folder opens on this system but is no file
+    const std::string dir = freshFolder("forcingfolder");
+    EXPECT_FALSE(readForcing(site, dir));
+    EXPECT_EQ(site.error, "Failed to open " + dir);
 }
 
 }  // namespace

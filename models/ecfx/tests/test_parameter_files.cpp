@@ -194,6 +194,8 @@ TEST(ParameterFiles, RefusedValues) {
         {"site.par", "_dt 0\n", ": Bad time step.", true},
         {"site.par", "_dt nan\n", ": Bad time step.", true},
         {"site.par", "_type 2\n", ": Bad site type.", true},
+        {"site.par", "_type 4294967297\n", ": Bad site type.", true},  // 2^32 + 1 does not wrap to 1
+        {"site.par", "_dt -4294967286\n", ": Bad time step.", true},    // nor -2^32 + 10 to 10
         {"site.par", "_zref nan\n", ": Bad site reference height.", true},
         {"site.par", "_zref 0.5\n", ": Bad site reference height.", true},
         {"tree.par", "_pai 0\n", ": Bad _pai value.", true},
@@ -210,6 +212,9 @@ TEST(ParameterFiles, RefusedValues) {
         {"tree.foliage.par", "_lai366 1\n", ": Bad day number in key _lai366.", true},
         {"tree.foliage.par", "_lai400 1\n", ": Bad day number in key _lai400.", true},
         {"tree.foliage.par", "_lai 1\n", ": Bad day number in key _lai.", true},
+        {"tree.foliage.par", "_laix 1\n", ": Bad day number in key _laix.", true},
+        {"tree.foliage.par", "_lai-5 1\n", ": Bad day number in key _lai-5.", true},
+        {"tree.foliage.par", "_lai4294967396 1\n", ": Bad day number in key _lai4294967396.", true},
         {"tree.leaf.par", "_jmax 0\n", ": Bad leaf _jmax value.", true},
         {"tree.stem.par", "_refl 0.35\n", ": _abs+_refl > 1.", true},
         {"tree.stem.par", "_litter 0\n", ": Bad _litter value.", true},
@@ -281,6 +286,21 @@ TEST(ParameterFiles, KeysAndLayers) {
     EXPECT_NEAR(d.site.soil.W[7], 450 * 6.4, 1e-9);
 }
 
+TEST(ParameterFiles, DayKeysReadTheNumberAfterLai) {
+    // the text after the first "_lai" is read as an integer, as far as it
+    // goes: other characters around the key do not hide its day
+    TestSite t("daykeys");
+    writeText(t.dir + "tree.foliage.par", "x_lai120b 2.5\n_lai121.7 3.5\n_lai+122 4.5\n_lai0123 5.5\n");
+    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+    const Foliage& f = t.site.tree.foliage;
+    EXPECT_EQ(f.laiOfDay(120), 2.5);
+    EXPECT_EQ(f.laiOfDay(121), 3.5);
+    EXPECT_EQ(f.laiOfDay(122), 4.5);
+    EXPECT_EQ(f.laiOfDay(123), 5.5);
+    EXPECT_EQ(t.calls->queriesPerFile["tree.foliage.par"], 4);
+}
+
 TEST(ParameterFiles, LeapYearDayKey) {
     TestSite t("leap");
     // hourly from day 365 23:00 through day 366 to day 1 00:00
@@ -298,6 +318,34 @@ TEST(ParameterFiles, LeapYearDayKey) {
     ASSERT_TRUE(t.site.model()) << t.site.error;
     EXPECT_EQ(test::dataLines(t.dir + "site.csv").size(), 25u);
     EXPECT_EQ(t.calls->days, (std::vector<int>{366, 1}));
+}
+
+TEST(OutputFiles, UnwritableFilesAreNamed) {
+    // a file that cannot be opened for writing (here a folder in its place)
+    // stops initialize with its path; the layer and leaf writers and the
+    // layer's output end the text with ".", the stem's output names itself
+    struct Case {
+        std::string file, error;
+    };
+    const Case cases[] = {
+        {"site.csv", "Failed to open {}"},          {"tree.csv", "Failed to open {}."},
+        {"tree.foliage.csv", "Failed to open {}"},  {"tree.leaf.csv", "Failed to open {}"},
+        {"tree.stem.csv", "Stem: Failed to open {}"}, {"soil.csv", "Failed to open {}"},
+        {"root.coarse.csv", "Failed to open {}"},   {"tree.par", "Failed to open {}."},
+        {"tree.leaf.par", "Failed to open {}."},    {"shrub.foliage.par", "Failed to open {}"},
+        {"tree.stem.par", "Failed to open {}"},     {"soil.par", "Failed to open {}"},
+        {"root.fine.par", "Failed to open {}"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        TestSite t("unwritable" + std::to_string(n++));
+        std::filesystem::create_directory(t.dir + c.file);
+        ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+        EXPECT_FALSE(t.site.initialize(t.dir)) << c.file;
+        std::string expected = c.error;
+        expected.replace(expected.find("{}"), 2, t.dir + c.file);
+        EXPECT_EQ(t.site.error, expected);
+    }
 }
 
 TEST(OutputFiles, TitleBlocks) {

@@ -61,6 +61,19 @@ TEST(Radiation, VisibleBalanceOfTheProfile) {
     EXPECT_EQ(dim.tree.radiation.visibleOutBottom + dim.tree.radiation.visibleOutTop + dim.tree.radiation.absorbedDown, 0);
 }
 
+TEST(PlantLayer, DensityFactor) {
+    // LAI 6 over 15 m (LAD 0.4) keeps the cover 0.65; LAI 30 (LAD 2) gives
+    // min(1, 0.8 x 0.65 + 0.2 x 2) = 0.92; a dense layer stops at 1
+    struct Case {
+        double lai, pai, f;
+    };
+    for (const Case& c : {Case{6, 0.65, 0.65}, Case{30, 0.65, 0.92}, Case{60, 0.65, 1.0}, Case{3, 1.0, 1.0}}) {
+        Site site;
+        shape(site.tree, c.lai, 1, c.pai);
+        EXPECT_NEAR(site.tree.densityFactor(), c.f, 1e-12) << c.lai;
+    }
+}
+
 TEST(Radiation, DeepCanopyFollowsBeerLambert) {
     Site site;
     Plant& p = site.tree;
@@ -147,6 +160,17 @@ TEST(SurfaceWater, DryAndDrainingSurfaces) {
     p.water.store[0] = 1;
     p.surfaceWater(0, 0, r, site);
     EXPECT_NEAR(p.water.drainage[0], 1.0 / 43200, 1e-18);
+    // dew: an empty store gains nothing from it in the store update, a
+    // positive store gains it
+    p.canopyHumidity = 0.622 * saturationPressureK(293) / 100 + 0.002;
+    for (double store : {0.0, 1.0}) {
+        p.water.store[0] = store;
+        p.surfaceWater(0, 0, r, site);
+        const double E = p.water.evaporation[0], D = p.water.drainage[0];
+        ASSERT_LT(E, 0);
+        p.interception(site, 0);
+        EXPECT_NEAR(p.water.store[0], store == 0 ? 0.0 : store - (D + E) * site._dt, 1e-15) << store;
+    }
 }
 
 // An initialized two-layer site, with the tree's foliage as given.
@@ -173,6 +197,29 @@ TEST(PlantSteps, TemperaturesStayWithinFiveKelvinOfTheAir) {
         ASSERT_TRUE(p.waterStep(r, t.site));
         EXPECT_EQ(p.canopyTemperature, r.airTemperatureK + (push > 0 ? 5 : -5));
     }
+}
+
+TEST(PlantSteps, BoundaryFluxes) {
+    // the tree takes the sun's share beyond the visible with the sky's
+    // long-wave; the shrub below takes what leaves the tree's bottom and
+    // the soil's emission
+    RunningSite t("boundary");
+    ASSERT_TRUE(t.start()) << t.site.error;
+    EXPECT_NEAR(t.site.tree.foliage.carbon, 6.0 / 12, 1e-15);  // day 180 of the default tables
+    EXPECT_NEAR(t.site.shrub.foliage.carbon, 3.0 / 12, 1e-15);
+    ForcingRecord r = t.site.records[12];
+    r.globalRadiation = 500;
+    r.longWave = 300;
+    Plant& tree = t.site.tree;
+    Plant& shrub = t.site.shrub;
+    const double shrubUp = shrub.radiation.longWaveOutTop;
+    ASSERT_TRUE(tree.energyStep(r, t.site));
+    EXPECT_EQ(tree.radiation.longWaveTop, 570);
+    EXPECT_EQ(tree.radiation.longWaveBelow, shrubUp);
+    const double treeLwDown = tree.radiation.longWaveOutBottom;
+    ASSERT_TRUE(shrub.energyStep(r, t.site));
+    EXPECT_EQ(shrub.radiation.longWaveTop, treeLwDown);
+    EXPECT_EQ(shrub.radiation.longWaveBelow, kSigma * std::pow(t.site.soil.surfaceTemperature, 4));
 }
 
 TEST(PlantSteps, LeafFallFollowsTheTable) {

@@ -83,6 +83,28 @@ TEST(SiteLoop, IncompatibleStepStopsTheRun) {
     EXPECT_EQ(readText(t.dir + "tree.par"), before);
 }
 
+TEST(SiteLoop, ObservationsAtTheLimitTakeNoPart) {
+    // |observed| of exactly 999.9 and the absent mark are left out; -999.89
+    // takes part, and alone it gives variances of 0 and an r2 that is no
+    // finite number, sent all the same
+    TestSite t("limits");
+    writeText(t.dir + "forcing.txt",
+              "180, 0, 0, 20, 1, 2, 0, 300, 0, 100, 400, 1\n"
+              "180, 1, 0, 20, 1, 2, 0, 300, 0, 100, 400, 999.9\n"
+              "180, 2, 0, 20, 1, 2, 0, 300, 0, 100, 400, -999.9\n"
+              "180, 3, 0, 20, 1, 2, 0, 300, 0, 100, 400, -999.89\n"
+              "180, 4, 0, 20, 1, 2, 0, 300, 0, 100, 400\n");
+    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+    EXPECT_EQ(t.calls->observedValues, (std::vector<double>{-999.89}));
+    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+    ASSERT_TRUE(t.site.model()) << t.site.error;
+    ASSERT_EQ(t.calls->modelledValues.size(), 1u);
+    const Tokens fourth = splitTokens(dataLines(t.dir + "site.csv")[2]);
+    EXPECT_NEAR(t.calls->modelledValues[0], toDouble(fourth[3]) - toDouble(fourth[4]), 1e-4);  // 6 digits
+    ASSERT_EQ(t.calls->r2.size(), 1u);
+    EXPECT_FALSE(std::isfinite(t.calls->r2[0]));
+}
+
 TEST(SiteLoop, OneRecordStepsNothing) {
     TestSite t("one");
     writeText(t.dir + "forcing.txt", "180, 12, 0, 20, 1, 2, 500, 300, 0, 100, 400, 3\n");
