@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <vector>
 
 #include "luFreetype.h"
 #include "luGLContext.h"
@@ -40,5 +39,4 @@ public:
 private:
     void closeAnimation();
     void freeEncoded();
-    std::vector<uint32_t> pixels;
 };

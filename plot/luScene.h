@@ -13,6 +13,8 @@ public:
     void setOrthographic();
     void setPerspective(float depthFactor);
     void draw();
+    // The up direction the look-at transform uses (see draw).
+    void viewUp(double out[3]) const;
 
     luRCP<luNode> root;
     luDrawState state;

@@ -77,10 +77,9 @@ LU_HANDLER(lu_render_lookat) {
         scene.eye[i] = luFloat(ctx, argv[1 + i]);
         scene.centre[i] = luFloat(ctx, argv[4 + i]);
     }
-    // Without an up vector take +y, the usual screen up; (0, 0, 0) would
-    // make the look-at transform degenerate.
-    const float defaultUp[3] = {0, 1, 0};
-    for (int i = 0; i < 3; ++i) scene.up[i] = argc >= 10 ? luFloat(ctx, argv[7 + i]) : defaultUp[i];
+    // Without an up vector it stays (0, 0, 0); the scene's draw then picks
+    // one that is not along the line of sight.
+    for (int i = 0; i < 3; ++i) scene.up[i] = argc >= 10 ? luFloat(ctx, argv[7 + i]) : 0.0f;
     return nullptr;
 }
 
@@ -104,6 +103,8 @@ LU_HANDLER(lu_render_togifa) {
     luNeedArgs(ctx, argc, 2);
     auto* renderer = luReceiver<luRender>(ctx, argv[0], TagRender);
     int32_t delay = argc > 2 ? luInt32(ctx, argv[2]) : 50;
+    // A GIF frame's delay is a 16-bit count of hundredths of a second.
+    if (delay < 0 || delay > 65535) api_input_error(ctx);
     renderer->gifAnimation(luString(ctx, argv[1]), delay);
     return nullptr;
 }
