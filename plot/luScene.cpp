@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "luRender.h"
 
@@ -119,6 +120,13 @@ void luScene::draw() {
 luFreetype* luFindRendererFont(luObject* object) {
     for (luObject* at = object->parent; at; at = at->parent)
         if (at->tag == TagRender) return &static_cast<luRender*>(at)->font;
+    return nullptr;
+}
+
+luFreetype* luFontHolderFor(const char* typeName, luObject* container) {
+    static const char* const drawText[] = {"axis", "colorbar", "plot", "text"};
+    for (const char* type : drawText)
+        if (!std::strcmp(typeName, type)) return luFindRendererFont(container);
     return nullptr;
 }
 

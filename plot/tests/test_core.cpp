@@ -2,6 +2,7 @@
 // refused adds, the factory and raised texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -223,6 +224,61 @@ TEST(Walks, RendererFontAndSceneSize) {
     luNode loose;
     EXPECT_EQ(luFindRendererFont(&loose), nullptr);
     EXPECT_FALSE(luFindSceneSize(&loose, w, h));
+}
+
+// Only the types that draw text walk up to the renderer for its font, so
+// adding anything else at the bottom of a deep chain costs no walk.
+TEST(Walks, FontHolderOnlyForTypesThatDrawText) {
+    luRender renderer;
+    auto* node = new luNode();
+    luScene::add(&renderer.scene, node);
+    for (const char* name : {"axis", "colorbar", "plot", "text"})
+        EXPECT_EQ(luFontHolderFor(name, node), &renderer.font) << name;
+    for (const char* name : {"node", "light", "line", "point", "polygon", "globe", "nonsense"})
+        EXPECT_EQ(luFontHolderFor(name, node), nullptr) << name;
+}
+
+// A million nested nodes let go on a thread of 256 KB: the release works
+// through a list, not down the chain.
+TEST(Node, DeepChainReleasesWithoutRecursion) {
+    int deaths = 0;
+    ASSERT_TRUE(runWithStack(256 * 1024, [&] {
+        luRCP<luNode> top(new luNode());
+        luNode* at = top.get();
+        for (int i = 0; i < 1000000; ++i) {
+            auto* next = new luNode();
+            luNode::add(at, next);
+            at = next;
+        }
+        luNode::add(at, new DeathCounter(deaths));
+        auto* light = new luLight();
+        luNode::add(at, light);
+        luLight::add(light, new DeathCounter(deaths));
+        top.reset();
+    }));
+    EXPECT_EQ(deaths, 2);
+}
+
+// The up direction of the look-at: the given one unless it is missing or
+// along the line of sight; then +y, or +z when looking along y.
+TEST(Scene, ViewUpAvoidsTheLineOfSight) {
+    struct Case { float eye[3], up[3]; double expected[3]; } cases[] = {
+        {{0, 0, 10}, {0, 0, 0}, {0, 1, 0}},
+        {{0, 10, 0}, {0, 0, 0}, {0, 0, 1}},
+        {{0, -10, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 10}, {0, 0, 3}, {0, 1, 0}},
+        {{0, 0, 10}, {1, 0, 0}, {1, 0, 0}},
+        {{10, 0, 0}, {0, 0, 1}, {0, 0, 1}},
+        {{3, 4, 0}, {0, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        luScene scene;
+        std::copy(c.eye, c.eye + 3, scene.eye);
+        std::copy(c.up, c.up + 3, scene.up);
+        double up[3];
+        scene.viewUp(up);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(up[i], c.expected[i]) << "eye " << c.eye[0] << "," << c.eye[1];
+    }
 }
 
 TEST(Factory, KnownAndUnknownNames) {
