@@ -63,4 +63,8 @@ expect "stdout.gif writes a GIF to standard output" "$("$kvrun" "$here/stdout_gi
 "$kvrun" "$examples/plot_demo.kvs" >/dev/null
 expect "demo picture size" "$(identify -format '%wx%h' plot_demo.png)" "800x600"
 if [ "$(pixel plot_demo.png 400 300)" != "$(pixel plot_demo.png 5 5)" ]; then echo "ok   demo draws over the background"; else echo "FAIL demo centre is background"; fail=1; fi
+# The light comes from above the reader's side: the hill's face toward the
+# reader is bright, not in shade.
+set -- $(pixel plot_demo.png 400 300)
+within "demo hill lit on the reader's side (green)" "$2" 200 255
 exit $fail
