@@ -10,6 +10,7 @@
 #include "luScene.h"
 
 struct gdImageStruct;
+class luTransform;
 
 class luRender : public luObject {
 public:
@@ -23,6 +24,10 @@ public:
     void grabImage(bool keep);
     int32_t toFile(const char* name);
     void gifAnimation(const char* name, int32_t delay);
+    // Shows the scene in a preview window until the user closes it; the
+    // arrow keys and the mouse turn `object` (may be null). Raises when no
+    // display can be opened.
+    void show(luTransform* object);
     void teardown();
 
     luFreetype font;

@@ -5,6 +5,7 @@
 #include "luRender.h"
 #include "luScript.h"
 #include "luSharedBytes.h"
+#include "luTransform.h"
 
 extern "C" void luDestroyRender(void* object) {
     delete static_cast<luRender*>(object);
@@ -111,18 +112,20 @@ LU_HANDLER(lu_render_togifa) {
 
 LU_HANDLER(lu_render_show) {
     luNeedArgs(ctx, argc, 1);
-    luReceiver<luRender>(ctx, argv[0], TagRender);
+    auto* renderer = luReceiver<luRender>(ctx, argv[0], TagRender);
+    luTransform* turned = nullptr;
     if (argc > 1) {
         luObject* object = luAnyObject(ctx, argv[1]);
         if (!object) api_input_error(ctx);
         switch (object->tag) {
         case TagNode: case TagPoint: case TagLine: case TagPolygon:
         case TagText: case TagAxis: case TagPlot: case TagGlobe:
+            turned = static_cast<luTransform*>(object);
             break;
         default:
             api_input_error(ctx);
         }
     }
-    // This build has no preview window; say so rather than return as if shown.
-    api_runtime_error(ctx, "preview window is not available");
+    renderer->show(turned);
+    return nullptr;
 }

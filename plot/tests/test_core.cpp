@@ -10,6 +10,7 @@
 #include "luLight.h"
 #include "luRender.h"
 #include "luScene.h"
+#include "luWindow.h"
 #include "probe.h"
 
 TEST(Transform, OpListRecordsFirstUseOfEachKind) {
@@ -279,6 +280,48 @@ TEST(Scene, ViewUpAvoidsTheLineOfSight) {
         scene.viewUp(up);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(up[i], c.expected[i]) << "eye " << c.eye[0] << "," << c.eye[1];
     }
+}
+
+// The preview window's turning rules in a 400 x 300 window (radius 150).
+TEST(PreviewWindow, KeysDragsAndRestore) {
+    luRender renderer;
+    renderer.width = 400;
+    renderer.height = 300;
+    luNode object;
+    object.setRotateX(5.9f); // whole degrees at opening: 5
+    luWindowState state(&renderer, &object);
+    EXPECT_EQ(state.startAngleX, 5);
+    EXPECT_EQ(state.startAngleZ, 0);
+    EXPECT_TRUE(state.arrowKeyUp(0, 10));
+    EXPECT_EQ(object.angleZ, 10);
+    EXPECT_EQ(object.angleX, 5);
+    state.leftButtonDown(100, 100);
+    EXPECT_FALSE(state.mouseMove(109, 91)); // 9 pixels each way: dead zone
+    EXPECT_TRUE(state.mouseMove(250, 100)); // 150 right: 1 radian
+    EXPECT_EQ(state.currentAngleZ, 67);     // whole part of 10 + 57.3
+    EXPECT_EQ(state.currentAngleX, 5);
+    EXPECT_TRUE(state.mouseMove(250, 90));  // 10 up: whole part of 5 - 3.8
+    EXPECT_EQ(state.currentAngleX, 1);
+    state.leftButtonUp();
+    EXPECT_FALSE(state.mouseMove(400, 90)); // not dragging
+    EXPECT_TRUE(state.rightButtonUp());
+    EXPECT_EQ(object.angleZ, 0);
+    EXPECT_EQ(object.angleX, 5);
+    EXPECT_TRUE(state.arrowKeyUp(-10, 0)); // goes on from the angles reached
+    EXPECT_EQ(object.angleZ, 67);
+    EXPECT_EQ(object.angleX, -9);
+    // The first turn records rotate z before rotate x in the op list.
+    luNode fresh;
+    luWindowState turning(&renderer, &fresh);
+    turning.arrowKeyUp(10, 0);
+    EXPECT_EQ(fresh.ops[0], luTransform::OpRotateZ);
+    EXPECT_EQ(fresh.ops[1], luTransform::OpRotateX);
+    // Without an object nothing turns and nothing asks for a paint.
+    luWindowState empty(&renderer, nullptr);
+    EXPECT_FALSE(empty.arrowKeyUp(0, 10));
+    empty.leftButtonDown(0, 0);
+    EXPECT_FALSE(empty.mouseMove(300, 300));
+    EXPECT_FALSE(empty.rightButtonUp());
 }
 
 TEST(Factory, KnownAndUnknownNames) {
