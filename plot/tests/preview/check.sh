@@ -23,7 +23,8 @@ done
 source "$here/../../../host/tests/display_env.sh" "$state" || exit 1
 "$kvrun" "$here/preview.kvs" ref "0 0" "10 0" "10 10" "67 10" "67 13" "57 13" || exit 1
 
-"$kvrun" "$here/preview.kvs" show >out.txt 2>err.txt &
+# Line-buffered, so "closed" shows in out.txt as soon as show returns.
+stdbuf -oL "$kvrun" "$here/preview.kvs" show >out.txt 2>err.txt &
 pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Lumora$' | head -1)
 [ -n "$window" ] || { bad "no window titled Lumora"; kill "$pid"; exit 1; }
@@ -62,10 +63,15 @@ xdotool key --window "$window" Escape 2>/dev/null
 
 # A second show after the first closed, without an object: keys do
 # nothing; the window manager's close (Alt+F4) ends it.
+# The first show has returned once "closed" is printed; the second
+# window may reuse the first one's id (a new connection can get the old
+# one's id range), so look for it afresh.
 second=""
 for _ in $(seq 1 100); do
-    second=$(xdotool search --name '^Lumora$' 2>/dev/null | grep -vx "$window" | head -1)
-    [ -n "$second" ] && break
+    if grep -q closed out.txt; then
+        second=$(xdotool search --name '^Lumora$' 2>/dev/null | head -1)
+        [ -n "$second" ] && break
+    fi
     sleep 0.1
 done
 if [ -z "$second" ]; then bad "no second window"; kill "$pid"; exit 1; fi
