@@ -120,6 +120,17 @@ KV_API KV_NORETURN void api_runtime_error2(EngineContext ctx, const char* first,
 KV_API int64_t api_get_length(ScriptValue value);
 KV_API void api_set_length(ScriptValue value, int64_t bytes);
 
+/* ---- values kept past a call
+ * api_hold_value: a handle to the value that stays valid after the handler
+ * returns, until api_drop_value(handle); the value lives at least as long.
+ * A module that lends memory holds the values it lent, and when it frees or
+ * moves that memory it declares their length 0 with api_set_length and drops
+ * them. Views that scripts made over a lent value follow its declared length,
+ * so a late use fails with an index error instead of touching freed memory.
+ * api_drop_value accepts null. Handles are not shared between threads. */
+KV_API ScriptValue api_hold_value(ScriptValue value);
+KV_API void api_drop_value(ScriptValue held);
+
 #ifdef __cplusplus
 }
 #endif

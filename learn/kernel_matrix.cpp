@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "gaussian_kernel.h"
 #include "memory_limit.h"
 
 namespace kvlearn {
@@ -29,26 +28,6 @@ void KernelMatrix::release() {
   }
   rows_ = nullptr;
   n_ = 0;
-}
-
-void fillKernelMatrix(KernelMatrix& A, const double* x, std::size_t stride, std::size_t features, double c,
-                      double g) {
-  const long n = static_cast<long>(A.size());
-#pragma omp parallel for schedule(static, 1)
-  for (long i = 0; i < n; ++i) {
-    const double* xi = x + static_cast<std::size_t>(i) * stride;
-    double* Ai = A[i];
-    for (long j = i; j < n; ++j) {
-      double v = gaussianKernel(xi, x + static_cast<std::size_t>(j) * stride, features, c);
-      if (j == i) v += g;
-      Ai[j] = v;
-    }
-  }
-#pragma omp parallel for schedule(static)
-  for (long i = 0; i < n; ++i) {
-    double* Ai = A[i];
-    for (long j = 0; j < i; ++j) Ai[j] = A[j][i];
-  }
 }
 
 }  // namespace kvlearn

@@ -1,5 +1,7 @@
 // A dense n x n matrix whose rows are allocated one by one and reached
-// through a table of row pointers.
+// through a table of row pointers: the general matrix of the single-system
+// solve. Training keeps its symmetric kernel matrix in half the room
+// (symmetric_kernel_matrix.h).
 #ifndef KV_LEARN_KERNEL_MATRIX_H
 #define KV_LEARN_KERNEL_MATRIX_H
 
@@ -31,15 +33,6 @@ private:
   std::size_t n_ = 0;
   double** rows_ = nullptr;
 };
-
-// Fills A with K + I/gamma over n rows of x: K[i][j] = gaussianKernel of
-// the first `features` values of rows i and j (rows `stride` values apart),
-// c = 1/(2 sigma^2), g = 1/gamma added on the diagonal. The upper triangle
-// is dealt to threads row by row, round-robin, so the long first rows do not
-// all land on one thread; the lower triangle is then mirrored, each thread
-// writing only its own rows.
-void fillKernelMatrix(KernelMatrix& A, const double* x, std::size_t stride, std::size_t features, double c,
-                      double g);
 
 }  // namespace kvlearn
 

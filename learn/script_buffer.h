@@ -28,14 +28,6 @@ inline double* scriptDoubles(EngineContext ctx, ScriptValue value, uint64_t coun
   return static_cast<double*>(data);
 }
 
-// An untyped value lent to the script over `count` doubles of a module's
-// memory, with its length declared so script views over it stay bounded.
-inline ScriptValue lendDoubles(EngineContext ctx, double* data, uint64_t count) {
-  ScriptValue value = api_create_user(ctx, data, 0, nullptr, 0);
-  api_set_length(value, static_cast<int64_t>(count * sizeof(double)));
-  return value;
-}
-
 }  // namespace kvlearn
 
 #endif

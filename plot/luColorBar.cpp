@@ -1,13 +1,27 @@
 #include "luColorBar.h"
 
+#include <GL/gl.h>
+
+luColorBar::luColorBar(luFreetype* holder) : font(holder) {
+    tag = TagColorBar;
+    line.parent = this;
+    line.primitive = GL_LINES;
+    bar.parent = this;
+    bar.primitive = GL_QUAD_STRIP;
+}
+
+luColorBar::~luColorBar() { reset(); }
+
 void luColorBar::add(const std::array<float, 4>& rgba, float value) {
     stopColors.push_back(rgba);
     stopValues.push_back(value);
+    reset();
 }
 
 void luColorBar::clear() {
     stopColors.clear();
     stopValues.clear();
+    reset();
 }
 
 std::array<float, 4> luColorBar::lookup(double x) const {
@@ -25,4 +39,43 @@ std::array<float, 4> luColorBar::lookup(double x) const {
     for (int i = 0; i < 4; ++i)
         mixed[i] = float(double(stopColors[a - 1][i]) * weightLo + double(stopColors[a][i]) * weightHi);
     return mixed;
+}
+
+void luColorBar::setDiscrete(bool discrete) {
+    smooth = !discrete;
+    bar.primitive = discrete ? GL_QUADS : GL_QUAD_STRIP;
+    reset();
+}
+
+void luColorBar::interpolate(uint64_t k) {
+    if (k == 0 || stopValues.empty()) return;
+    reset();
+    std::vector<std::array<float, 4>> colors{stopColors[0]};
+    std::vector<float> values{stopValues[0]};
+    for (size_t i = 1; i < stopValues.size(); ++i) {
+        for (uint64_t j = 0; j < k; ++j) {
+            // In reals: as integers both weights would be 0.
+            double f = double(j + 1) / double(k + 1), g = double(k - j) / double(k + 1);
+            std::array<float, 4> mixed;
+            for (size_t c = 0; c < 4; ++c) mixed[c] = float(stopColors[i][c] * f + stopColors[i - 1][c] * g);
+            colors.push_back(mixed);
+            values.push_back(float(f * stopValues[i] + g * stopValues[i - 1]));
+        }
+        colors.push_back(stopColors[i]);
+        values.push_back(stopValues[i]);
+    }
+    stopColors.swap(colors);
+    stopValues.swap(values);
+}
+
+void luColorBar::setLabelDigits(int64_t count, bool exponent) {
+    digits = count;
+    exponentFormat = exponent;
+    reset();
+}
+
+void luColorBar::reset() {
+    labels.clear();
+    line.vertices.reset();
+    bar.vertices.reset();
 }

@@ -1,22 +1,49 @@
-// Colour scale: ordered colour stops that map a value to a colour. Vertex
-// colours and texture data look their colours up here.
+// Colour scale: ordered colour stops that map a value to a colour (vertex
+// colours and texture data look their colours up here), drawn as a bar of
+// coloured cells with a separator line and a label at every stop.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
-#include "luTransform.h"
+#include "luDrawables.h"
+#include "luText.h"
+
+class luFreetype;
 
 class luColorBar : public luTransform {
 public:
-    luColorBar() { tag = TagColorBar; }
+    explicit luColorBar(luFreetype* font = nullptr);
+    ~luColorBar() override;
+    void draw(luDrawState* state) override;
+
     void add(const std::array<float, 4>& rgba, float value);
     void clear();
     // (0, 0, 0, -1) with fewer than two stops.
     std::array<float, 4> lookup(double x) const;
+    void setDiscrete(bool discrete);
+    // Inserts k stops between every two neighbouring stops.
+    void interpolate(uint64_t k);
+    void setLabelDigits(int64_t count, bool exponent);
+    // Throws the built geometry and labels away; the next draw builds them.
+    void reset();
 
+    float color[4] = {0, 0, 0, -1};
+    luFreetype* font = nullptr;
+    uint64_t fontSize = 12;
+    luLine line;   // separators
+    luPolygon bar; // the coloured cells
+    std::vector<std::unique_ptr<luText>> labels;
     bool smooth = true;
+    float width = 100, height = 10; // horizontal when width > height
+    int64_t digits = 1;
+    bool exponentFormat = false;
     std::vector<std::array<float, 4>> stopColors;
     std::vector<float> stopValues;
+
+private:
+    void drawBar(luDrawState* state);
+    void drawLabels(luDrawState* state);
 };

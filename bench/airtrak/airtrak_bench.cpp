@@ -1,15 +1,14 @@
 // 1,000 parcels over 48 hours on a global 1-degree, 37-level pressure-level
-// grid, beside the floor: a plain loop of nc_get_vara_float reading the same
-// columns of the same files.
+// grid, beside the floor: nc_get_var_float reading every variable the model
+// needs, whole, from each of the same files. Then one parcel alone.
 //   airtrak_bench [DATA_DIRECTORY]   (default /tmp/airtrak-bench; ~500 MB written once)
 #include <netcdf.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -65,64 +64,105 @@ std::string fileOf(const std::string& dir, long long dataHour)
     return dir + name;
 }
 
-// The floor: every logged column read with one nc_get_vara_float per variable.
-double readFloor(const std::string& dir, const std::vector<MetField::ColumnRead>& log, int levels)
+// The floor: every variable the model reads, whole, from every file of the run.
+double readFloor(const std::string& dir, long long firstHour)
 {
-    static const char* columns3[] = {"UWND", "VWND", "TEMP", "HGTS", "WWND"};
-    static const char* points2[] = {"U10M", "V10M", "T02M", "PRSS", "SHGT", "W10M", "PBLH"};
-    std::map<long long, std::vector<const MetField::ColumnRead*>> byTime;
-    for (const auto& r : log) byTime[r.dataHour].push_back(&r);
-    std::vector<float> buffer(static_cast<size_t>(levels));
+    static const char* names[] = {"UWND", "VWND", "TEMP", "HGTS", "WWND", "U10M", "V10M", "T02M", "PRSS", "SHGT", "W10M", "PBLH"};
+    std::vector<float> buffer;
     const auto began = std::chrono::steady_clock::now();
-    for (const auto& [hour, reads] : byTime) {
+    for (int n = 0; n < kFiles; ++n) {
         int id;
-        if (nc_open(fileOf(dir, hour).c_str(), NC_NOWRITE, &id) != NC_NOERR) return -1;
-        int ids3[5], ids2[7];
-        for (int v = 0; v < 5; ++v) nc_inq_varid(id, columns3[v], &ids3[v]);
-        for (int v = 0; v < 7; ++v) nc_inq_varid(id, points2[v], &ids2[v]);
-        for (const auto* r : reads) {
-            const size_t start3[3] = {0, static_cast<size_t>(r->row), static_cast<size_t>(r->column)};
-            const size_t count3[3] = {static_cast<size_t>(levels), 1, 1};
-            for (int v = 0; v < 5; ++v) nc_get_vara_float(id, ids3[v], start3, count3, buffer.data());
-            const size_t start2[2] = {static_cast<size_t>(r->row), static_cast<size_t>(r->column)};
-            const size_t count2[2] = {1, 1};
-            for (int v = 0; v < 7; ++v) nc_get_vara_float(id, ids2[v], start2, count2, buffer.data());
+        if (nc_open(fileOf(dir, firstHour + n * kResolution_h).c_str(), NC_NOWRITE, &id) != NC_NOERR) return -1;
+        for (const char* name : names) {
+            int var, dims, dimIds[3];
+            size_t total = 1, length;
+            nc_inq_varid(id, name, &var);
+            nc_inq_varndims(id, var, &dims);
+            nc_inq_vardimid(id, var, dimIds);
+            for (int d = 0; d < dims; ++d) {
+                nc_inq_dimlen(id, dimIds[d], &length);
+                total *= length;
+            }
+            buffer.resize(total);
+            if (nc_get_var_float(id, var, buffer.data()) != NC_NOERR) return -1;
         }
         nc_close(id);
     }
     return seconds(began, std::chrono::steady_clock::now());
+}
+
+double peakResident_MB()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+struct RunFigures {
+    double run_s, read_s;
+    long tiles;
+    long long tileBytes;
+    size_t peakTileBytes;
+    long columns;
+};
+
+RunFigures runModel(const std::string& dir, int parcels)
+{
+    TrajModel model(dir.c_str(), kResolution_h);
+    unsigned state = 12345;
+    auto next = [&] { state = state * 1103515245u + 12345u; return (state >> 8) / 16777216.0; };
+    for (int n = 0; n < parcels; ++n) model.addParcel(360.0 * next(), -70.0 + 140.0 * next(), 500.0 + 7500.0 * next(), false);
+    model.initialize(serialDay(2007, 1, 2), 0);
+    model.openOutput("/dev/null");
+    const auto began = std::chrono::steady_clock::now();
+    model.run(1, kHours, 1, 1);
+    RunFigures r{seconds(began, std::chrono::steady_clock::now()), 0, 0, 0, 0, 0};
+    for (MetField* f : {&model.field0(), &model.field1()}) {
+        r.read_s += f->readSeconds;
+        r.tiles += f->tiles.tilesRead;
+        r.tileBytes += f->tiles.bytesRead;
+        r.peakTileBytes += f->tiles.peakBytes;
+        r.columns += f->columnsLoaded;
+    }
+    return r;
+}
+
+void print(const char* title, const RunFigures& r, int parcels, double floor)
+{
+    std::printf("%s: %d parcels x %d h\n", title, parcels, kHours);
+    std::printf("  run              %8.3f s   %10.0f parcel-hours/s\n", r.run_s, parcels * kHours / r.run_s);
+    std::printf("  netCDF reads     %8.3f s   (%ld tiles, %.1f MB unpacked)\n", r.read_s, r.tiles, r.tileBytes / 1048576.0);
+    std::printf("  columns derived  %8ld\n", r.columns);
+    std::printf("  tiles held, peak %8.1f MB (both fields)\n", r.peakTileBytes / 1048576.0);
+    std::printf("  reads / floor    %8.2f\n", r.read_s / floor);
+    std::printf("  run / floor      %8.2f\n", r.run_s / floor);
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : "/tmp/airtrak-bench";
-    if (!std::filesystem::exists(fileOf(dir, (serialDay(2007, 1, 2) + 2) * 24 + 6))) {
+    const long long firstHour = static_cast<long long>(serialDay(2007, 1, 2)) * 24;
+    if (!std::filesystem::exists(fileOf(dir, firstHour + (kFiles - 1) * kResolution_h))) {
         std::printf("writing %d files of the benchmark grid below %s ...\n", kFiles, dir.c_str());
         fixture::writeFieldSeries(dir, benchmarkSet(), 2007, 1, 2, 0, kFiles, kResolution_h, false);
     }
-    TrajModel model(dir.c_str(), kResolution_h);
-    std::vector<MetField::ColumnRead> log;
-    unsigned state = 12345;
-    auto next = [&] { state = state * 1103515245u + 12345u; return (state >> 8) / 16777216.0; };
-    for (int n = 0; n < kParcels; ++n) model.addParcel(360.0 * next(), -70.0 + 140.0 * next(), 500.0 + 7500.0 * next(), false);
     try {
-        model.initialize(serialDay(2007, 1, 2), 0);
-        model.openOutput("/dev/null");
-        model.field0().columnLog = &log;
-        model.field1().columnLog = &log;
-        const auto began = std::chrono::steady_clock::now();
-        model.run(1, kHours, 1, 1);
-        const double run = seconds(began, std::chrono::steady_clock::now());
-        const double read = model.field0().readSeconds + model.field1().readSeconds;
-        const long columns = model.field0().columnsLoaded + model.field1().columnsLoaded;
-        const double floor = readFloor(dir, log, static_cast<int>(model.pressure.total));
-        std::printf("parcels %d, hours %d, columns read %ld\n", kParcels, kHours, columns);
-        std::printf("run            %8.3f s   %10.0f parcel-hours/s\n", run, kParcels * kHours / run);
-        std::printf("netCDF reads   %8.3f s   (%.0f %% of the run)\n", read, 100.0 * read / run);
-        std::printf("model's own    %8.3f s   (arithmetic and bookkeeping)\n", run - read);
-        std::printf("floor          %8.3f s   (plain nc_get_vara_float loop, same columns)\n", floor);
-        std::printf("reads / floor  %8.2f\n", read / floor);
+        const double before = peakResident_MB();
+        readFloor(dir, firstHour);  // the files into the page cache, as a run finds them after the first
+        std::printf("initialize lines of the runs:\n");
+        // One parcel first: the process's peak resident memory only grows.
+        const RunFigures one = runModel(dir, 1);
+        const double afterOne = peakResident_MB();
+        const RunFigures many = runModel(dir, kParcels);
+        const double afterMany = peakResident_MB();
+        double floor = readFloor(dir, firstHour);
+        floor = std::min(floor, readFloor(dir, firstHour));
+        std::printf("floor: nc_get_var_float of the 12 needed variables, whole, from %d files: %.3f s\n", kFiles, floor);
+        print("tiles", many, kParcels, floor);
+        print("one parcel", one, 1, floor);
+        std::printf("peak resident: %.1f MB before the runs, %.1f MB after one parcel, %.1f MB after 1,000\n", before,
+                    afterOne, afterMany);
     } catch (const char* text) {
         std::fprintf(stderr, "airtrak_bench: %s", text);
         return 1;

@@ -331,7 +331,7 @@ void api_runtime_error2(EngineContext ctx, const char* first, const char* second
 
 int64_t api_get_length(ScriptValue value) {
   const Value& v = val(value);
-  if (v.t == Type::Buf) return v.b->count * int64_t(bufElemSize(v.b->kind));
+  if (v.t == Type::Buf) return bufCount(v.b) * int64_t(bufElemSize(v.b->kind));
   if (v.t == Type::User) return v.u->bytes > 0 ? v.u->bytes : 0;
   return 0;
 }
@@ -340,5 +340,9 @@ void api_set_length(ScriptValue value, int64_t bytes) {
   const Value& v = val(value);
   if (v.t == Type::User) v.u->bytes = bytes > 0 ? bytes : 0;  // 0 is a real length: nothing lent
 }
+
+ScriptValue api_hold_value(ScriptValue value) { return S(new Value(val(value))); }
+
+void api_drop_value(ScriptValue held) { delete V(held); }
 
 }  // extern "C"

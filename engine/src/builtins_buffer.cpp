@@ -26,7 +26,7 @@ struct Lent {
 };
 
 Lent lentArg(Context& c, const char* fn, const Value& v) {
-  if (v.t == Type::Buf) return {static_cast<char*>(v.b->data), v.b->count * int64_t(bufElemSize(v.b->kind))};
+  if (v.t == Type::Buf) return {static_cast<char*>(v.b->data), bufCount(v.b) * int64_t(bufElemSize(v.b->kind))};
   if (v.t == Type::User && v.u->tag == 0) return {static_cast<char*>(v.u->ptr), v.u->bytes};
   if (v.t == Type::User) argError(c, fn, "the objects of plug-ins are not memory to read or write");
   argError(c, fn, std::string("needs a buffer or lent memory, not ") + typeName(v.t));
@@ -135,7 +135,7 @@ Value b_writefile(Context& c, int argc, Value* argv) {
   size_t n;
   if (argv[1].t == Type::Buf) {
     data = static_cast<const char*>(argv[1].b->data);
-    n = size_t(argv[1].b->count) * bufElemSize(argv[1].b->kind);
+    n = size_t(bufCount(argv[1].b)) * bufElemSize(argv[1].b->kind);
   } else {
     text = toText(argv[1]);
     data = text.data();

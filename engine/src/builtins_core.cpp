@@ -43,7 +43,7 @@ Value b_length(Context& c, int argc, Value* argv) {
   switch (v.t) {
     case Type::Arr: return Value::integer(int64_t(v.a->size()));
     case Type::Str: return Value::integer(v.s->len);
-    case Type::Buf: return Value::integer(v.b->count);
+    case Type::Buf: return Value::integer(bufCount(v.b));
     case Type::Null: return Value::integer(0);
     default: argError(c, "length", std::string("a value of type ") + typeName(v.t) + " has no length");
   }

@@ -51,7 +51,7 @@ Value readElement(Context& c, const Value& obj, const Value& key) {
       Value* p = obj.a->find(key);
       return p ? *p : Value();
     }
-    case Type::Buf: return bufGet(obj.b, bufIndex(c, key, obj.b->count, "buffer"));
+    case Type::Buf: return bufGet(obj.b, bufIndex(c, key, bufCount(obj.b), "buffer"));
     case Type::Str: {
       int64_t i = bufIndex(c, key, obj.s->len, "string");
       return strValue(std::string_view(obj.s->data + i, 1));
@@ -64,7 +64,7 @@ void writeElement(Context& c, const Value& obj, const Value& key, Value v) {
   switch (obj.t) {
     case Type::Arr: obj.a->set(key, std::move(v)); return;
     case Type::Buf: {
-      int64_t i = bufIndex(c, key, obj.b->count, "buffer");
+      int64_t i = bufIndex(c, key, bufCount(obj.b), "buffer");
       if (!v.isNumber()) c.fail(std::string("a buffer holds numbers, not ") + typeName(v.t));
       bufSet(obj.b, i, v.num());
       return;
@@ -307,7 +307,7 @@ Flow ForInStmt::exec(Context& c, Value* fp) {
   Value s = seq->eval(c, fp);  // held for the whole loop
   int64_t n;
   if (s.t == Type::Arr) n = int64_t(s.a->size());
-  else if (s.t == Type::Buf) n = s.b->count;
+  else if (s.t == Type::Buf) n = bufCount(s.b);
   else if (s.t == Type::Null) return Flow::Next;
   else c.fail(std::string("cannot iterate over a value of type ") + typeName(s.t));
   for (int64_t i = 0;; i++) {
@@ -316,7 +316,7 @@ Flow ForInStmt::exec(Context& c, Value* fp) {
       if (hasKey) key.ref(c, fp) = s.a->keyValue(size_t(i));
       val.ref(c, fp) = s.a->vals[size_t(i)];
     } else {
-      if (i >= n) break;
+      if (i >= n || i >= bufCount(s.b)) break;  // the body may have withdrawn lent memory
       if (hasKey) key.ref(c, fp) = Value::integer(i);
       val.ref(c, fp) = bufGet(s.b, i);
     }

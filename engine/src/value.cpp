@@ -148,6 +148,25 @@ bool parseBufKind(std::string_view s, BufKind& out) {
   return true;
 }
 
+int64_t bufCount(const Buf* b) {
+  if (b->owned) return b->count;
+  const int64_t es = int64_t(bufElemSize(b->kind));
+  int64_t bytes = b->count * es;
+  // A view over a view: every lender in the chain bounds it (walked, not
+  // recursed, so a long chain cannot exhaust the stack).
+  for (const Buf* v = b; !v->owned;) {
+    if (v->keep.t == Type::User) {
+      if (v->keep.u->bytes >= 0 && v->keep.u->bytes < bytes) bytes = v->keep.u->bytes;
+      break;
+    }
+    if (v->keep.t != Type::Buf) break;
+    v = v->keep.b;
+    const int64_t lenderBytes = v->count * int64_t(bufElemSize(v->kind));
+    if (lenderBytes < bytes) bytes = lenderBytes;
+  }
+  return bytes / es;
+}
+
 Value newBuf(BufKind kind, int64_t count) {
   size_t es = bufElemSize(kind);
   if (count < 0 || uint64_t(count) > (uint64_t(1) << 40) / es) throw std::bad_alloc();

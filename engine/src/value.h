@@ -111,6 +111,11 @@ struct Buf : Heap {
   Value keep;  // the lender, kept alive while the view lives
 };
 size_t bufElemSize(BufKind k);
+// The elements a buffer may be used for now: count, and for a view no more
+// than its lender still declares. A module that frees or moves memory it
+// lent declares 0 for it, so views made earlier fail with an index error
+// instead of touching memory that is gone. Read this, not count.
+int64_t bufCount(const Buf* b);
 bool parseBufKind(std::string_view s, BufKind& out);
 Value newBuf(BufKind kind, int64_t count);  // zeroed; throws std::bad_alloc
 Value bufGet(const Buf* b, int64_t i);

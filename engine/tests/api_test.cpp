@@ -379,6 +379,38 @@ TEST(Api, LentMemoryIsBoundedByItsDeclaredLength) {
   EXPECT_NE(std::string(none.error).find("run past the 0 bytes"), std::string::npos) << none.error;
 }
 
+// A module holds the value it lent past the call, and withdraws the memory
+// by declaring length 0: views made earlier, and views of those, then fail
+// instead of reaching the memory.
+TEST(Api, WithdrawnLentMemoryStopsEveryViewOverIt) {
+  static double cells[8] = {0};
+  ScriptValue held = api_hold_value(api_create_user(nullptr, cells, 0, nullptr, 0));
+  api_set_length(held, sizeof cells);
+  std::string path = writeScript("withdraw.kvs",
+                                 "var v = view(LENT, \"double\");\nvar vv = view(v, \"float\");\nv[0] = 1.5;\n"
+                                 "function poke() { v[0] = 9; }\nfunction peek() { return vv[0]; }\n"
+                                 "function lengths() { return string(length(v)) + \" \" + string(length(vv)); }\n");
+  char error[KV_MESSAGE_SIZE] = "";
+  ScriptModule module = api_parse_file(path.c_str(), error);
+  ASSERT_NE(module, nullptr) << error;
+  EngineContext ctx = api_get_context(module);
+  api_set_object(ctx, "LENT", held);
+  ASSERT_EQ(api_exec_module(module, error), 1) << error;
+  ScriptValue lengths = api_call_func(ctx, api_get_func(ctx, "lengths"), 0, nullptr);
+  EXPECT_STREQ(api_get_string(ctx, lengths), "8 16");
+  EXPECT_EQ(cells[0], 1.5);
+
+  api_set_length(held, 0);
+  api_drop_value(held);
+  lengths = api_call_func(ctx, api_get_func(ctx, "lengths"), 0, nullptr);
+  EXPECT_STREQ(api_get_string(ctx, lengths), "0 0");
+  EXPECT_EQ(api_call_func(ctx, api_get_func(ctx, "poke"), 0, nullptr), nullptr);
+  EXPECT_EQ(api_call_func(ctx, api_get_func(ctx, "peek"), 0, nullptr), nullptr);
+  EXPECT_EQ(cells[0], 1.5);
+  api_delete_module(module);
+  api_drop_value(nullptr);
+}
+
 TEST(Api, LengthsOfValues) {
   ScriptValue u = api_create_user(nullptr, nullptr, 0, nullptr, 0);
   EXPECT_EQ(api_get_length(u), 0);

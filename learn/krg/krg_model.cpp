@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "conjugate_gradient.h"
+#include "conjugate_gradient_pair.h"
 #include "gaussian_kernel.h"
-#include "kernel_matrix.h"
+#include "symmetric_kernel_matrix.h"
 
 namespace kvlearn {
 
@@ -25,18 +26,17 @@ void KrgModel::trainStored(const std::vector<double>& z, std::vector<double>& et
   const double c = 0.5 / (sigma * sigma);
   const double g = 1.0 / gamma;
   const uint64_t features = cols - 1;
-  KernelMatrix A(rows);
+  SymmetricKernelMatrix A(rows);
   fillKernelMatrix(A, z.data(), cols, features, c, g);
 
   std::printf("solving...\n");
   ConsoleProgress progress;
-  CgResult first = solveConjugateGradient(A, ones, tolerance, progress);
-  requireSolved(first);
-  CgResult second = solveConjugateGradient(A, y, tolerance, progress);
-  requireSolved(second);
+  CgPairResult solved = solveConjugateGradientPair(A, ones, y, tolerance, progress, progress);
+  requireSolved(solved.first);
+  requireSolved(solved.second);
   std::printf("\n");
-  eta.swap(first.x);
-  nu.swap(second.x);
+  eta.swap(solved.first.x);
+  nu.swap(solved.second.x);
 }
 
 void KrgModel::trainInline(const std::vector<double>& z, std::vector<double>& eta,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kvlearn {
@@ -36,6 +37,13 @@ public:
   const double* newData = nullptr;
   uint64_t newRowCount = 0;
   uint64_t stride = 0;
+
+  // Why the settings or the data cannot be used, or an empty text when they
+  // can. Every refusal is named here, before any work, so none surfaces
+  // later as a solver failure. Prediction uses sigma of the settings, the
+  // training rows, the weights, the bias and the new rows.
+  std::string checkTraining() const;
+  std::string checkPrediction() const;
 
   // Minimum, maximum, mean and standard deviation of every training column.
   void columnStatistics();

@@ -1,13 +1,13 @@
 // Script functions of the module krg: the constructor `krg` and the
 // methods of its objects (tag 'KRG').
-#include <omp.h>
-
 #include <new>
 #include <string>
 
 #include "kvlib.h"
 #include "krg_model.h"
+#include "lent_values.h"
 #include "script_buffer.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -15,11 +15,30 @@ using kvlearn::KrgModel;
 
 constexpr TypeTag kKrgTag = 0x4B5247;  // 'KRG'
 
-KrgModel* model(EngineContext ctx, ScriptValue* argv) {
-  return static_cast<KrgModel*>(api_get_user(ctx, argv[0], kKrgTag));
+// The script object: the model and the values it lent over its results and
+// distances, withdrawn when a run moves that memory or the object dies.
+struct KrgObject {
+  KrgModel model;
+  kvlearn::LentValues lent;
+};
+
+KrgObject* object(EngineContext ctx, ScriptValue* argv) {
+  return static_cast<KrgObject*>(api_get_user(ctx, argv[0], kKrgTag));
 }
 
-void useAllProcessors() { omp_set_num_threads(omp_get_num_procs()); }
+KrgModel* model(EngineContext ctx, ScriptValue* argv) { return &object(ctx, argv)->model; }
+
+// Where a model's lent vectors are before a run, so that values lent over
+// memory the run freed can be withdrawn after it.
+struct LentPlaces {
+  explicit LentPlaces(const KrgModel& m) : results(m.results.data()), distances(m.distances.data()) {}
+  void withdrawMoved(KrgObject* o) const {
+    if (o->model.results.data() != results) o->lent.withdraw(results);
+    if (o->model.distances.data() != distances) o->lent.withdraw(distances);
+  }
+  const double* results;
+  const double* distances;
+};
 
 // A count from the script: a negative one is as bad as a zero.
 uint64_t dataCount(EngineContext ctx, ScriptValue value) {
@@ -29,10 +48,10 @@ uint64_t dataCount(EngineContext ctx, ScriptValue value) {
 
 void badDataSize(EngineContext ctx) { api_runtime_error(ctx, "bad data size"); }
 
-extern "C" void destroyKrg(void* object) { delete static_cast<KrgModel*>(object); }
+extern "C" void destroyKrg(void* created) { delete static_cast<KrgObject*>(created); }
 
 extern "C" ScriptValue krg_new(EngineContext ctx, int32_t, ScriptValue*) {
-  return api_create_user(ctx, new KrgModel(), 0, destroyKrg, kKrgTag);
+  return api_create_user(ctx, new KrgObject(), 0, destroyKrg, kKrgTag);
 }
 
 extern "C" ScriptValue krg_seed(EngineContext ctx, int32_t argc, ScriptValue* argv) {
@@ -75,10 +94,13 @@ extern "C" ScriptValue krg_inline(EngineContext ctx, int32_t argc, ScriptValue* 
   return nullptr;
 }
 
-ScriptValue trainAndReturnWeights(EngineContext ctx, KrgModel* m) {
-  useAllProcessors();
+ScriptValue trainAndReturnWeights(EngineContext ctx, KrgObject* o) {
+  KrgModel* m = &o->model;
+  std::string failure = m->checkTraining();
+  if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
+  kvlearn::useProcessorsUnlessChosen();
   m->columnStatistics();
-  std::string failure;
+  const LentPlaces before(*m);
   try {
     m->train();
   } catch (const kvlearn::KrgError& e) {
@@ -86,14 +108,16 @@ ScriptValue trainAndReturnWeights(EngineContext ctx, KrgModel* m) {
   } catch (const std::bad_alloc&) {
     failure = "not enough memory for the kernel matrix";
   }
+  before.withdrawMoved(o);
   if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
   ScriptValue result = api_create_array(ctx, 2);
-  api_set_array_object(ctx, result, "0", kvlearn::lendDoubles(ctx, m->results.data(), m->rows));
+  api_set_array_object(ctx, result, "0", o->lent.lend(ctx, m->results.data(), m->rows));
   api_set_array_object(ctx, result, "1", api_create_real(ctx, m->bias));
   return result;
 }
 
-ScriptValue predictAndReturn(EngineContext ctx, KrgModel* m, ScriptValue* argv) {
+ScriptValue predictAndReturn(EngineContext ctx, KrgObject* o, ScriptValue* argv) {
+  KrgModel* m = &o->model;
   const double* weights = kvlearn::scriptDoubles(ctx, argv[4], m->rows);
   const double bias = api_get_number(ctx, argv[5]);
   const uint64_t newRows = dataCount(ctx, argv[7]);
@@ -109,24 +133,28 @@ ScriptValue predictAndReturn(EngineContext ctx, KrgModel* m, ScriptValue* argv) 
   m->newData = newData;
   m->newRowCount = newRows;
   m->stride = stride;
-  if (newRows > 1) useAllProcessors();
+  std::string failure = m->checkPrediction();
+  if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
+  if (newRows > 1) kvlearn::useProcessorsUnlessChosen();
   m->columnStatistics();
-  std::string failure;
+  const LentPlaces before(*m);
   try {
     m->predict();
   } catch (const std::bad_alloc&) {
     failure = "not enough memory for the prediction";
   }
+  before.withdrawMoved(o);
   if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
   ScriptValue result = api_create_array(ctx, 2);
-  api_set_array_object(ctx, result, "0", kvlearn::lendDoubles(ctx, m->results.data(), newRows));
-  api_set_array_object(ctx, result, "1", kvlearn::lendDoubles(ctx, m->distances.data(), newRows));
+  api_set_array_object(ctx, result, "0", o->lent.lend(ctx, m->results.data(), newRows));
+  api_set_array_object(ctx, result, "1", o->lent.lend(ctx, m->distances.data(), newRows));
   return result;
 }
 
 extern "C" ScriptValue krg_run(EngineContext ctx, int32_t argc, ScriptValue* argv) {
   if (argc < 4) api_input_error(ctx);
-  KrgModel* m = model(ctx, argv);
+  KrgObject* o = object(ctx, argv);
+  KrgModel* m = &o->model;
   const uint64_t rows = dataCount(ctx, argv[2]);
   const uint64_t cols = dataCount(ctx, argv[3]);
   if (rows == 0 || cols == 0) badDataSize(ctx);
@@ -136,8 +164,8 @@ extern "C" ScriptValue krg_run(EngineContext ctx, int32_t argc, ScriptValue* arg
   m->trainingData = data;
   m->rows = rows;
   m->cols = cols;
-  if (argc < 9) return trainAndReturnWeights(ctx, m);
-  return predictAndReturn(ctx, m, argv);
+  if (argc < 9) return trainAndReturnWeights(ctx, o);
+  return predictAndReturn(ctx, o, argv);
 }
 
 struct Registration {

@@ -6,6 +6,7 @@
 
 #include "cholesky.h"
 #include "memory_limit.h"
+#include "model_checks.h"
 #include "script_buffer.h"
 
 namespace kvlearn {
@@ -60,7 +61,8 @@ void FeedForwardNet::prepareNeurons(int64_t hiddenCount) {
 void FeedForwardNet::loadNeuron(uint64_t index, double bias, const double* weights) {
   Neuron& neuron = index < nhidden ? hidden[index] : outputNeuron;
   neuron.bias = bias;
-  neuron.weights.assign(weights, weights + neuron.weights.size());
+  // Copied in place: the source may be the neuron's own lent weights.
+  std::copy_n(weights, neuron.weights.size(), neuron.weights.data());
 }
 
 double FeedForwardNet::forward(uint64_t r) {
@@ -127,22 +129,33 @@ void FeedForwardNet::reportNeurons() {
     ScriptValue args[5] = {api_create_string(context, "hidden"),
                            api_create_integer(context, static_cast<int64_t>(j)),
                            api_create_real(context, neuron.bias),
-                           lendDoubles(context, neuron.weights.data(), ninputs),
+                           lentWeights.lend(context, neuron.weights.data(), ninputs),
                            api_create_integer(context, static_cast<int64_t>(ninputs))};
     api_call_func(context, callback, 5, args);
   }
   ScriptValue args[5] = {api_create_string(context, "output"),
                          api_create_integer(context, static_cast<int64_t>(nhidden)),
                          api_create_real(context, outputNeuron.bias),
-                         lendDoubles(context, outputNeuron.weights.data(), nhidden),
+                         lentWeights.lend(context, outputNeuron.weights.data(), nhidden),
                          api_create_integer(context, static_cast<int64_t>(nhidden))};
   api_call_func(context, callback, 5, args);
+}
+
+std::string FeedForwardNet::checkTraining(double mu, double step) const {
+  if (!(mu >= 0.0) || !std::isfinite(mu)) return "mu must be a finite number >= 0";
+  if (!std::isfinite(step)) return "step must be a finite number";
+  for (const std::string& why : {nonFiniteMessage("data contains", inputs, nrows, ninputs, ninputs),
+                                 nonFiniteMessage("targets contain", targets, nrows, 1, 1)})
+    if (!why.empty()) return why;
+  return std::string();
 }
 
 void FeedForwardNet::train(int64_t epochs, int64_t hiddenCount, double mu, double step) {
   if (training_) api_runtime_error(context, "training in progress.");
   TrainingMark mark(training_);
   if (hiddenCount < 2 || ninputs < 2 || nrows < ninputs) api_runtime_error(context, "bad input");
+  const std::string failure = checkTraining(mu, step);
+  if (!failure.empty()) api_runtime_error(context, failure.c_str());
   if (hidden.empty()) {
     // (ninputs + 2) * nhidden + 1 parameters, and their square for N.
     uint64_t nw = 0;
@@ -194,6 +207,8 @@ void FeedForwardNet::train(int64_t epochs, int64_t hiddenCount, double mu, doubl
 
 void FeedForwardNet::predict() {
   if (hidden.empty()) api_runtime_error(context, "neurons not set yet.");
+  const std::string failure = nonFiniteMessage("data contains", inputs, nrows, ninputs, ninputs);
+  if (!failure.empty()) api_runtime_error(context, failure.c_str());
   for (uint64_t r = 0; r < nrows; ++r) targets[r] = forward(r);
 }
 

@@ -4,9 +4,11 @@
 #define KV_NNET_FEED_FORWARD_NET_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kvlib.h"
+#include "lent_values.h"
 #include "neuron.h"
 
 namespace kvlearn {
@@ -30,6 +32,9 @@ public:
   double error = 0.0;
   std::vector<Neuron> hidden;  // empty until made
   uint64_t nhidden = 0;
+  // The neurons' weights lent to the reports; declared 0 when the net dies.
+  // Members are destroyed last to first, so this goes before the neurons.
+  LentValues lentWeights;
 
   // Points the network at the script's buffers; refuses new input widths
   // once the neurons exist, since their weights are sized for the old one.
@@ -39,6 +44,10 @@ public:
   // Loads one neuron: the hidden neuron `index`, or the output neuron for any
   // other index. weights holds ninputs or nhidden doubles accordingly.
   void loadNeuron(uint64_t index, double bias, const double* weights);
+  // Why training with these settings on the current buffers cannot work, or
+  // an empty text: NaN or inf in the data would otherwise surface as a
+  // "singular system" of the normal equations.
+  std::string checkTraining(double mu, double step) const;
   void train(int64_t epochs, int64_t hiddenCount, double mu, double step);
   void predict();
 

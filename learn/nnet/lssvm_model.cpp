@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "callback_progress.h"
-#include "conjugate_gradient.h"
+#include "conjugate_gradient_pair.h"
 #include "gaussian_kernel.h"
-#include "kernel_matrix.h"
-#include "script_buffer.h"
+#include "symmetric_kernel_matrix.h"
+#include "lent_values.h"
 
 namespace kvlearn {
-
 
 void LssvmModel::train() {
   // Local copies: a callback may call train again and re-point the members.
@@ -29,20 +28,21 @@ void LssvmModel::train() {
   CgResult eta, nu;
   {
     std::string failure;
-    KernelMatrix* A = nullptr;
+    SymmetricKernelMatrix* A = nullptr;
     try {
-      A = new KernelMatrix(n);
+      A = new SymmetricKernelMatrix(n);
     } catch (const std::bad_alloc&) {
       failure = "not enough memory for the kernel matrix";
     }
     if (!failure.empty()) api_runtime_error(context, failure.c_str());
-    std::unique_ptr<KernelMatrix> owner(A);
+    std::unique_ptr<SymmetricKernelMatrix> owner(A);
     fillKernelMatrix(*A, x, columns, columns, c, g);
     CallbackProgress progress(context, callback);
-    eta = solveConjugateGradient(*A, ones, tolerance, progress);
-    if (eta.status == CgStatus::Breakdown) api_runtime_error(context, "singular system");
-    nu = solveConjugateGradient(*A, t, tolerance, progress);
-    if (nu.status == CgStatus::Breakdown) api_runtime_error(context, "singular system");
+    CgPairResult solved = solveConjugateGradientPair(*A, ones, t, tolerance, progress, progress);
+    if (solved.first.status == CgStatus::Breakdown || solved.second.status == CgStatus::Breakdown)
+      api_runtime_error(context, "singular system");
+    eta = std::move(solved.first);
+    nu = std::move(solved.second);
   }
 
   double sumNu = 0.0, sumEta = 0.0;
@@ -56,13 +56,14 @@ void LssvmModel::train() {
   std::vector<double> alpha(n);
   for (uint64_t i = 0; i < n; ++i) alpha[i] = nu.x[i] - b * eta.x[i];
 
+  // alpha dies with this call: the lent value is withdrawn when `lent` goes,
+  // so a script that kept it (or a view over it) past the report finds
+  // nothing there instead of freed memory.
+  LentValues lent;
   ScriptValue args[5] = {api_create_string(context, "output"), api_create_real(context, sigma),
                          api_create_real(context, gamma), api_create_real(context, b),
-                         lendDoubles(context, alpha.data(), n)};
+                         lent.lend(context, alpha.data(), n)};
   api_call_func(context, callback, 5, args);
-  // alpha dies with this call; a script that kept the value past the report
-  // now finds nothing there instead of freed memory.
-  api_set_length(args[4], 0);
 }
 
 void LssvmModel::predict() {

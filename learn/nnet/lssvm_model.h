@@ -4,6 +4,7 @@
 #define KV_NNET_LSSVM_MODEL_H
 
 #include <cstdint>
+#include <string>
 
 #include "kvlib.h"
 
@@ -26,6 +27,12 @@ public:
   uint64_t rowCount = 0;
   uint64_t ncols = 0;
   uint64_t trainingRowCount = 0;
+
+  // Why the settings or the buffers of the last call cannot be used, or an
+  // empty text when they can: every refusal is named here, before any work,
+  // so none surfaces later as a solver failure.
+  std::string checkTraining() const;
+  std::string checkPrediction() const;
 
   // Solves the two kernel systems and reports ("output", sigma, gamma, b,
   // alpha) to the callback. Errors go through the engine and do not return.

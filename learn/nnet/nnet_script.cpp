@@ -1,12 +1,13 @@
 // Script functions of the module nnet: the constructors `nnetff` and
 // `lssvm`, the network's methods (tag 'FLM') and the support vector
 // machine's methods (tag 'SVM').
-#include <omp.h>
+#include <string>
 
 #include "feed_forward_net.h"
 #include "kvlib.h"
 #include "lssvm_model.h"
 #include "script_buffer.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -26,10 +27,16 @@ LssvmModel* lssvmModel(EngineContext ctx, ScriptValue* argv) {
   return static_cast<LssvmModel*>(api_get_user(ctx, argv[0], kLssvmTag));
 }
 
-// The callback named by an optional argument, or none.
+// The callback named by an optional argument, or none without one. A name
+// that is not a script function fails here, when the object is made, rather
+// than losing every report (and the trained weights) later.
 ScriptFunction namedCallback(EngineContext ctx, int32_t argc, ScriptValue* argv) {
-  if (argc < 1 || !api_is_string(argv[0])) return nullptr;
-  return api_get_func(ctx, api_get_string(ctx, argv[0]));
+  if (argc < 1 || argv[0] == nullptr) return nullptr;
+  if (!api_is_string(argv[0])) api_input_error(ctx);
+  const char* name = api_get_string(ctx, argv[0]);
+  ScriptFunction fn = api_get_func(ctx, name);
+  if (fn == nullptr) api_runtime_error2(ctx, "no script function named ", name);
+  return fn;
 }
 
 // A count from the script; a negative count is refused like a bad argument.
@@ -99,7 +106,7 @@ extern "C" void destroyLssvm(void* object) { delete static_cast<LssvmModel*>(obj
 
 extern "C" ScriptValue nnet_lssvm(EngineContext ctx, int32_t argc, ScriptValue* argv) {
   auto* created = new LssvmModel(ctx, namedCallback(ctx, argc, argv));
-  omp_set_num_threads(omp_get_num_procs());
+  kvlearn::useProcessorsUnlessChosen();
   return api_create_user(ctx, created, 0, destroyLssvm, kLssvmTag);
 }
 
@@ -127,6 +134,8 @@ extern "C" ScriptValue lssvm_train(EngineContext ctx, int32_t argc, ScriptValue*
   m->ncols = cols;
   m->trainingData = x;
   m->trainingRowCount = rows;
+  const std::string failure = m->checkTraining();
+  if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
   m->train();
   return nullptr;
 }
@@ -149,6 +158,8 @@ extern "C" ScriptValue lssvm_predict(EngineContext ctx, int32_t argc, ScriptValu
   m->trainingData = trainingX;
   m->trainingRowCount = trainingRows;
   m->bias = api_get_number(ctx, argv[8]);
+  const std::string failure = m->checkPrediction();
+  if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
   m->predict();
   return nullptr;
 }

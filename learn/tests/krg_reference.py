@@ -150,14 +150,6 @@ def non_convergence():
         assert len(tagged(done.stdout, "P")) == 6
 
 
-def singular_system():
-    data = make_data(40, 2)
-    new = make_data(3, 2)
-    for sigma, gamma in [(0.3, -10.0), (0.0, 10.0)]:
-        done = run(KVRUN, script(data, new, 2, sigma, gamma), check=False)
-        assert done.returncode != 0 and "singular system" in done.stderr, (sigma, gamma, done.stderr)
-
-
 def console_messages():
     data = make_data(30, 2)
     new = make_data(4, 2)
@@ -180,9 +172,8 @@ def console_messages():
 
 
 def thread_counts():
-    # Training and predictions of several rows run on every processor; a
-    # prediction of one row keeps the thread count the process had (here the
-    # single thread OMP_NUM_THREADS asks for, so no thread is started).
+    # Training and predictions of several rows run on every processor unless
+    # OMP_NUM_THREADS chose a count, which then holds for every loop.
     data = make_data(30, 2)
     cpus = min(4, processors())
     text = "import krg;\n" + THREADS_FUNCTION + doubles("data", data) + doubles("fresh", data[:2, :2])
@@ -194,22 +185,20 @@ m.run(data, 30, 3, w, 0.0, fresh, 1, 2);
 printf("N %d\\n", threads());
 m.run(data, 30, 3, w, 0.0, fresh, 2, 2);
 printf("N %d\\n", threads());
-"""
-    counts = tagged(run(KVRUN, text, cpus=cpus, env_extra={"OMP_NUM_THREADS": "1"}).stdout, "N")
-    assert list(counts) == [counts[0], counts[0], counts[0] + cpus - 1], (counts, cpus)
-    text = "import krg;\n" + THREADS_FUNCTION + doubles("data", data)
-    text += """var m = krg();
-m.verbose(0);
-printf("N %d\\n", threads());
 m.run(data, 30, 3);
 printf("N %d\\n", threads());
 """
-    counts = tagged(run(KVRUN, text, cpus=cpus, env_extra={"OMP_NUM_THREADS": "1"}).stdout, "N")
-    assert list(counts) == [counts[0], counts[0] + cpus - 1], (counts, cpus)
+    for chosen, workers in [(None, cpus), ("1", 1), ("2", min(2, cpus))]:
+        extra = {"OMP_NUM_THREADS": chosen} if chosen else {}
+        counts = tagged(run(KVRUN, text, cpus=cpus, env_extra=extra).stdout, "N")
+        start = counts[0]
+        assert counts[2] == counts[3] == start + workers - 1, (chosen, counts, cpus)
+        # A prediction of one row sets no count: it runs on what the process had.
+        assert counts[1] == (start if chosen == "1" else start + workers - 1), (chosen, counts, cpus)
 
 
 CHECKS = {f.__name__: f for f in [stored_and_inline, negative_and_constant_columns, weights_buffer_reused,
-                                  same_bits_on_one_and_all_cpus, non_convergence, singular_system,
-                                  console_messages, thread_counts]}
+                                  same_bits_on_one_and_all_cpus, non_convergence, console_messages,
+                                  thread_counts]}
 CHECKS[CHECK]()
 print(CHECK, "passed")

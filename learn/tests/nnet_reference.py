@@ -234,7 +234,8 @@ def network_epochs_against_numpy():
 
 def thread_counts():
     # The network trains and predicts on the caller's thread; making an
-    # LS-SVM sets the thread count to the processors, for its loops.
+    # LS-SVM sets the thread count to the processors, for its loops, unless
+    # OMP_NUM_THREADS chose a count.
     cpus = min(4, processors())
     x = rng.uniform(-1, 1, (20, 2))
     y = 0.5 + 0.2 * x[:, 0]
@@ -250,8 +251,10 @@ var out = buffer("double", 2);
 m.predict(x, out, 2, 2, y, x, 20, 0.0);
 printf("N %d\\n", threads());
 """
-    counts = tagged(run(KVRUN, text, cpus=cpus, env_extra={"OMP_NUM_THREADS": "1"}).stdout, "N")
-    assert list(counts) == [counts[0], counts[0], counts[0] + cpus - 1], (counts, cpus)
+    for chosen, workers in [(None, cpus), ("1", 1), ("2", min(2, cpus))]:
+        extra = {"OMP_NUM_THREADS": chosen} if chosen else {}
+        counts = tagged(run(KVRUN, text, cpus=cpus, env_extra=extra).stdout, "N")
+        assert list(counts) == [counts[0], counts[0], counts[0] + workers - 1], (chosen, counts, cpus)
 
 
 CHECKS = {f.__name__: f for f in [lssvm_against_direct_solve, lssvm_tolerance_parameter,

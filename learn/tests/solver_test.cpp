@@ -10,10 +10,12 @@
 
 #include "cg_progress.h"
 #include "conjugate_gradient.h"
+#include "conjugate_gradient_pair.h"
 #include "gaussian_kernel.h"
 #include "kernel_matrix.h"
 #include "memory_limit.h"
 #include "parallel_mat_vec.h"
+#include "symmetric_kernel_matrix.h"
 
 using namespace kvlearn;
 
@@ -222,4 +224,131 @@ TEST(ConjugateGradient, SameBitsOnOneAndManyThreads) {
   const CgResult eight = solveConjugateGradient(a, b, 1e-12, progress);
   ASSERT_EQ(one.iterations, eight.iterations);
   for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(one.x[i], eight.x[i]) << i;  // bitwise
+}
+
+namespace {
+
+// Points on a curve in the plane, two features each.
+std::vector<double> curvePoints(std::size_t n) {
+  std::vector<double> points(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    points[2 * i] = std::sin(double(i) * 0.37);
+    points[2 * i + 1] = std::cos(double(i) * 0.11) * 0.5;
+  }
+  return points;
+}
+
+// Sizes around the tile boundaries: one tile, several, and uneven last ones.
+const std::size_t kTileSizes[] = {1, 2, 3, 5, 255, 256, 257, 300, 513};
+
+// The order in which the reports of two sides reach one console.
+class SideLog : public CgProgress {
+public:
+  SideLog(std::vector<std::string>& log, const char* side) : log_(log), side_(side) {}
+  void iteration(int j, double, double) override { log_.push_back(side_ + std::to_string(j)); }
+  void finished(int j, double, double, bool) override { log_.push_back(side_ + "end" + std::to_string(j)); }
+
+private:
+  std::vector<std::string>& log_;
+  std::string side_;
+};
+
+}  // namespace
+
+TEST(SymmetricKernelMatrix, HoldsEveryEntryOfTheKernelOnce) {
+  const double c = 2.0, g = 0.1;
+  for (std::size_t n : kTileSizes) {
+    const std::vector<double> x = curvePoints(n);
+    SymmetricKernelMatrix a(n);
+    ASSERT_GE(a.paddedSize(), n);
+    ASSERT_LT(a.paddedSize() - n, 4 * a.tileCount());  // padding stays small
+    fillKernelMatrix(a, x.data(), 2, 2, c, g);
+    for (std::size_t i = 0; i < a.paddedSize(); ++i)
+      for (std::size_t j = 0; j < a.paddedSize(); ++j) {
+        const double want =
+            i < n && j < n ? gaussianKernel(&x[2 * i], &x[2 * j], 2, c) + (i == j ? g : 0.0) : 0.0;
+        ASSERT_EQ(a.at(i, j), want) << "n=" << n << " i=" << i << " j=" << j;
+      }
+  }
+  EXPECT_THROW(SymmetricKernelMatrix(std::size_t(1) << 40), std::bad_alloc);
+  EXPECT_EQ(SymmetricKernelMatrix(0).size(), 0u);
+}
+
+TEST(SymmetricKernelMatrix, ProductOfTwoVectorsOnAnyThreadCount) {
+  for (std::size_t n : kTileSizes) {
+    const std::vector<double> x = curvePoints(n);
+    SymmetricKernelMatrix a(n);
+    fillKernelMatrix(a, x.data(), 2, 2, 1.5, 0.25);
+    std::vector<double> p(2 * a.paddedSize(), 0.0), partials;
+    for (std::size_t i = 0; i < n; ++i) {
+      p[2 * i] = 1.0 + 0.5 * double(i % 7);
+      p[2 * i + 1] = std::sin(double(i));
+    }
+    std::vector<double> one(p.size()), many(p.size());
+    omp_set_num_threads(1);
+    productPair(a, p.data(), one.data(), partials);
+    omp_set_num_threads(8);
+    productPair(a, p.data(), many.data(), partials);
+    for (std::size_t i = 0; i < n; ++i)
+      for (int k = 0; k < 2; ++k) {
+        double want = 0.0;
+        for (std::size_t j = 0; j < n; ++j) want += a.at(i, j) * p[2 * j + k];
+        EXPECT_NEAR(one[2 * i + k], want, 1e-12 * (1.0 + std::fabs(want))) << "n=" << n << " i=" << i;
+        ASSERT_EQ(one[2 * i + k], many[2 * i + k]) << "n=" << n << " i=" << i;  // bitwise
+      }
+  }
+}
+
+TEST(ConjugateGradientPair, EachSideFollowsItsOwnSolve) {
+  const std::size_t n = 300;
+  const std::vector<double> x = curvePoints(n);
+  SymmetricKernelMatrix packed(n);
+  fillKernelMatrix(packed, x.data(), 2, 2, 2.0, 0.1);
+  KernelMatrix full(n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) full[i][j] = packed.at(i, j);
+  std::vector<double> ones(n, 1.0), y(n);
+  for (std::size_t i = 0; i < n; ++i) y[i] = std::cos(double(i));
+  std::vector<std::string> log;
+  SideLog first(log, "a"), second(log, "b");
+  const CgPairResult pair = solveConjugateGradientPair(packed, ones, y, 1e-12, first, second);
+  RecordingProgress quiet;
+  const CgResult alone[2] = {solveConjugateGradient(full, ones, 1e-12, quiet),
+                             solveConjugateGradient(full, y, 1e-12, quiet)};
+  const CgResult* sides[2] = {&pair.first, &pair.second};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(sides[k]->status, CgStatus::Converged);
+    EXPECT_EQ(sides[k]->iterations, alone[k].iterations) << k;
+    // The products sum in another order, so the two iterates part by rounding only.
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(sides[k]->x[i], alone[k].x[i], 1e-6) << k;
+  }
+  // Every report of the first side, then every report of the second.
+  std::vector<std::string> want;
+  for (int j = 0; j < pair.first.iterations; ++j) want.push_back("a" + std::to_string(j));
+  want.push_back("aend" + std::to_string(pair.first.iterations));
+  for (int j = 0; j < pair.second.iterations; ++j) want.push_back("b" + std::to_string(j));
+  want.push_back("bend" + std::to_string(pair.second.iterations));
+  EXPECT_EQ(log, want);
+}
+
+TEST(ConjugateGradientPair, ZeroSideStopsAtOnceAndTheOtherGoesOn) {
+  const std::size_t n = 40;
+  const std::vector<double> x = curvePoints(n);
+  SymmetricKernelMatrix a(n);
+  fillKernelMatrix(a, x.data(), 2, 2, 2.0, 0.5);
+  std::vector<std::string> log;
+  SideLog first(log, "a"), second(log, "b");
+  const CgPairResult pair = solveConjugateGradientPair(a, std::vector<double>(n, 0.0),
+                                                       std::vector<double>(n, 1.0), 1e-9, first, second);
+  EXPECT_EQ(pair.first.iterations, 0);
+  for (double v : pair.first.x) EXPECT_EQ(v, 0.0);
+  EXPECT_GT(pair.second.iterations, 0);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], "aend0");
+  EXPECT_EQ(log[1], "b0");
+  // A side that breaks down ends the pair when it is the first.
+  std::vector<double> bad(n, 1.0);
+  bad[3] = NAN;
+  const CgPairResult broken = solveConjugateGradientPair(a, bad, std::vector<double>(n, 1.0), 1e-9, first, second);
+  EXPECT_EQ(broken.first.status, CgStatus::Breakdown);
 }

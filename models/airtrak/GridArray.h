@@ -1,6 +1,8 @@
 // A small owning array addressed as (level, row, column).
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 template <typename T>
@@ -32,16 +34,55 @@ struct GridArray {
 
     bool empty() const { return total == 0; }
 
-    T& at(int level, int row, int column)
-    {
-        return data[static_cast<size_t>(column) +
-                    static_cast<size_t>(columns) * (static_cast<size_t>(row) + static_cast<size_t>(rows) * level)];
-    }
-    const T& at(int level, int row, int column) const
-    {
-        return data[static_cast<size_t>(column) +
-                    static_cast<size_t>(columns) * (static_cast<size_t>(row) + static_cast<size_t>(rows) * level)];
-    }
+    T& at(int level, int row, int column) { return data[index(level, row, column)]; }
+    const T& at(int level, int row, int column) const { return data[index(level, row, column)]; }
     T& operator[](int i) { return data[static_cast<size_t>(i)]; }
     const T& operator[](int i) const { return data[static_cast<size_t>(i)]; }
+
+private:
+    size_t index(int level, int row, int column) const
+    {
+        return static_cast<size_t>(column) +
+               static_cast<size_t>(columns) * (static_cast<size_t>(row) + static_cast<size_t>(rows) * level);
+    }
+};
+
+// The arrays of a field's data time, addressed as GridArray but with each
+// column's levels side by side: a column is read, derived and interpolated
+// as a whole. The block is left unset when sized: only the columns loaded
+// are written and read, and memory pages no column touched are never used.
+struct ColumnGrid {
+    std::unique_ptr<float[]> data;
+    int levels = 0;
+    int rows = 0;
+    int columns = 0;
+    int total = 0;
+
+    void resize(int newLevels, int newRows, int newColumns)
+    {
+        if (newLevels <= 0 || newRows <= 0 || newColumns <= 0) return;
+        levels = newLevels;
+        rows = newRows;
+        columns = newColumns;
+        total = newLevels * newRows * newColumns;
+        data.reset(new float[static_cast<size_t>(total)]);
+    }
+
+    void release()
+    {
+        data.reset();
+        levels = rows = columns = total = 0;
+    }
+
+    bool empty() const { return total == 0; }
+
+    float& at(int level, int row, int column) { return data[index(level, row, column)]; }
+    float at(int level, int row, int column) const { return data[index(level, row, column)]; }
+
+private:
+    size_t index(int level, int row, int column) const
+    {
+        return static_cast<size_t>(level) +
+               static_cast<size_t>(levels) * (static_cast<size_t>(column) + static_cast<size_t>(columns) * row);
+    }
 };

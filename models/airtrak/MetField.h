@@ -1,19 +1,18 @@
 // The meteorology of one data time of a trajectory model: one netCDF file,
-// whose columns (all levels at one grid point) are read when an
-// interpolation first needs them, with the derived vertical wind, potential
-// temperature, pressure and boundary-layer height, and the interpolation
-// state of the last point located.
+// whose columns (all levels at one grid point) are derived when an
+// interpolation first needs them, from tiles of the file read on first touch
+// (the derived vertical wind, potential temperature, pressure and
+// boundary-layer height), and the interpolation state of the last point
+// located.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "GridArray.h"
+#include "MetFieldTiles.h"
 
 class TrajModel;
-
-// Value that marks a column of U as not read for the current data time.
-constexpr float kUnloadedMarker = -2e15f;
 
 class MetField {
 public:
@@ -29,6 +28,9 @@ public:
     void getAttribute(const char* name, double* value, int* ivalue);
     bool hasVariable(const char* name);
     int readGrid(const char* name, double* buffer, int capacity);
+    // The column of a variable at (row, column): from the tile cache, or with
+    // one netCDF read of the column itself when readByTiles is off (the
+    // reference the cache is tested against).
     void readColumn(const char* name, int row, int column, float* out, int count);
 
     // ---- data times and columns
@@ -43,8 +45,8 @@ public:
     // The horizontal part of locate: cell, weights and the four columns.
     void locateHorizontal(double longitude, double latitude);
     double verticalIndex(int row, int column, double z, int& k, double& lowerWeight, double& upperWeight);
-    double trilinear(const GridArray<float>& a) const;
-    double bilinear(const GridArray<float>& a, int level) const;
+    double trilinear(const ColumnGrid& a) const;
+    double bilinear(const ColumnGrid& a, int level) const;
     void thetaColumn(double theta, int row, int column);
     double thetaAtHeight(double z, int row, int column);
     double heightAtTheta(double theta, int row, int column);
@@ -78,6 +80,9 @@ public:
     double readSeconds = 0;
     std::vector<ColumnRead>* columnLog = nullptr;
 
+    bool readByTiles = true;
+    FieldTiles tiles;  // of the open data time
+
     // ---- shape and packing of the last variable inquired
     int fileId = 0;
     int variableId = 0;
@@ -97,10 +102,10 @@ public:
     TrajModel* model;
 
     // levels x latitudes x longitudes; W only in kinematic runs
-    GridArray<float> U, V, W, height, temperatureGrid, theta, pressureGrid;
+    ColumnGrid U, V, W, height, temperatureGrid, theta, pressureGrid;
     // on the potential-temperature surface (isentropic runs), latitudes x longitudes
-    GridArray<float> pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
-    GridArray<float> boundaryLayer;  // m above the lowest level
+    ColumnGrid pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
+    ColumnGrid boundaryLayer;  // m above the lowest level
 
     // ---- interpolation state
     int j0 = 0, j1 = 0, i0 = 0, i1 = 0;
@@ -118,6 +123,36 @@ public:
     int year = -1, month = -1, day = -1, hour = -1;
 
 private:
+    // Shape and packing of a variable of the open file, inquired once.
+    struct FileVariable {
+        std::string name;
+        bool present = false;
+        int id = 0, dimensionCount = 0, levelCount = 0, rows = 0, columns = 0, type = 0;
+        double scaleFactor = 1.0, addOffset = 0.0;
+        int missingValue = -32768;
+    };
+    // Index in fileVariables_ of a variable, inquired on first use.
+    int fileVariable(const char* name);
+    int lookUpVariable(const char* name);
+    const float* readTile(int index, int row, int column);
+    void readColumnDirect(const FileVariable& v, int row, int column, float* out, int count);
+    float unpacked(const FileVariable& v, short packed) const
+    {
+        return packed == v.missingValue ? 0.0f : static_cast<float>(packed * v.scaleFactor + v.addOffset);
+    }
+
+    std::vector<FileVariable> fileVariables_;
+    std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1
+    // Room for the six columns (u, v, T, z, w, omega) of one column load.
+    void columnScratch(int levels, float*& u, float*& v, float*& t, float*& z, float*& w, float*& omega);
+
+    // Which columns the open data time has loaded: the number of the load
+    // that read each column (loads are counted from 1).
+    std::vector<unsigned> columnLoad_;
+    unsigned loadNumber_ = 0;
+    std::vector<float> columnScratch_;
+    std::vector<double> levelThetaFactor_;  // (p0 / p)^kappa of each pressure level
+    std::vector<float> tileBuffer_;  // a tile as the file holds it, level planes first
     // Sizes the arrays for the model's grid, levels and mode; a change of
     // any of them drops what was loaded.
     void ensureArrays();

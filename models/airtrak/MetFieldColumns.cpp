@@ -45,15 +45,16 @@ void MetField::ensureArrays()
     if (L == sizedLevels && nLat == sizedRows && nLon == sizedColumns && model->isentropic == sizedIsentropic &&
         model->levelKind == sizedLevelKind && !U.empty())
         return;
-    for (GridArray<float>* a : {&U, &V, &height, &temperatureGrid, &theta, &pressureGrid}) a->resize(L, nLat, nLon);
+    for (ColumnGrid* a : {&U, &V, &height, &temperatureGrid, &theta, &pressureGrid}) a->resize(L, nLat, nLon);
     boundaryLayer.resize(1, nLat, nLon);
+    columnLoad_.assign(static_cast<size_t>(nLat) * nLon, 0u);
     if (model->isentropic) {
-        for (GridArray<float>* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
+        for (ColumnGrid* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
             a->resize(1, nLat, nLon);
         W.release();
     } else {
         W.resize(L, nLat, nLon);
-        for (GridArray<float>* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
+        for (ColumnGrid* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
             a->release();
     }
     sizedLevels = L;
@@ -88,22 +89,40 @@ void MetField::load(long long wantedHour)
     hour = hourOfDay;
     dataHour = wantedHour;
     dataTime_days = static_cast<double>(wantedHour) / 24.0;
-    std::fill(U.data.begin(), U.data.end(), kUnloadedMarker);
+    // Every column of the new data time is still to be read.
+    if (++loadNumber_ == 0) {
+        std::fill(columnLoad_.begin(), columnLoad_.end(), 0u);
+        loadNumber_ = 1;
+    }
+    // theta = T (p0 / p)^kappa: the factor of each pressure level once per file.
+    levelThetaFactor_.clear();
+    if (model->levelKind == 0)
+        for (int i = 0; i < model->pressure.total; ++i)
+            levelThetaFactor_.push_back(std::pow(kReferencePressure_Pa / model->pressure[i], kPoissonExponent));
+}
+
+void MetField::columnScratch(int L, float*& u, float*& v, float*& t, float*& z, float*& w, float*& omega)
+{
+    columnScratch_.assign(static_cast<size_t>(6) * L, 0.0f);
+    u = columnScratch_.data();
+    v = u + L;
+    t = v + L;
+    z = t + L;
+    w = z + L;
+    omega = w + L;
 }
 
 void MetField::ensureColumn(int row, int column)
 {
-    if (U.at(0, row, column) > -1e15f) return;
-    try {
-        if (model->levelKind == 1)
-            loadHybridColumn(row, column);
-        else
-            loadPressureColumn(row, column);
-        computeBoundaryLayer(row, column);
-    } catch (...) {
-        U.at(0, row, column) = kUnloadedMarker;  // a half-read column is not loaded
-        throw;
-    }
+    unsigned& loaded = columnLoad_[static_cast<size_t>(row) * model->lonCount + column];
+    if (loaded == loadNumber_) return;
+    // A column that fails half-read stays unloaded.
+    if (model->levelKind == 1)
+        loadHybridColumn(row, column);
+    else
+        loadPressureColumn(row, column);
+    computeBoundaryLayer(row, column);
+    loaded = loadNumber_;
     ++columnsLoaded;
     if (columnLog) columnLog->push_back({dataHour, row, column});
 }
@@ -119,14 +138,14 @@ void MetField::loadHybridColumn(int row, int column)
         if (!(m.pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
         m.logPressure[i] = std::log(m.pressure[i]);
     }
-    std::vector<float> u(L), v(L), t(L), z(L), w(L, 0.0f);
-    readColumn(m.fieldName(kUWND), row, column, u.data(), L);
-    readColumn(m.fieldName(kVWND), row, column, v.data(), L);
-    readColumn(m.fieldName(kTEMP), row, column, t.data(), L);
-    readColumn(m.fieldName(kHGTS), row, column, z.data(), L);
+    float *u, *v, *t, *z, *w, *omega;
+    columnScratch(L, u, v, t, z, w, omega);
+    readColumn(m.fieldName(kUWND), row, column, u, L);
+    readColumn(m.fieldName(kVWND), row, column, v, L);
+    readColumn(m.fieldName(kTEMP), row, column, t, L);
+    readColumn(m.fieldName(kHGTS), row, column, z, L);
     if (!m.isentropic) {
-        std::vector<float> omega(L);
-        readColumn(m.fieldName(kWWND), row, column, omega.data(), L);
+        readColumn(m.fieldName(kWWND), row, column, omega, L);
         for (int i = 0; i < L; ++i) w[i] = static_cast<float>(t[i] * omega[i] * kOmegaToW / m.pressure[i]);
     }
     for (int k = 0; k < L; ++k) {
@@ -175,11 +194,12 @@ void MetField::loadPressureColumn(int row, int column)
     }
     k = std::min(k, n - 2);
 
-    std::vector<float> u(n), v(n), t(n), z(n), w(n, 0.0f);
-    readColumn(m.fieldName(kUWND), row, column, u.data(), n);
-    readColumn(m.fieldName(kVWND), row, column, v.data(), n);
-    readColumn(m.fieldName(kTEMP), row, column, t.data(), n);
-    readColumn(m.fieldName(kHGTS), row, column, z.data(), n);
+    float *u, *v, *t, *z, *w, *omega;
+    columnScratch(n, u, v, t, z, w, omega);
+    readColumn(m.fieldName(kUWND), row, column, u, n);
+    readColumn(m.fieldName(kVWND), row, column, v, n);
+    readColumn(m.fieldName(kTEMP), row, column, t, n);
+    readColumn(m.fieldName(kHGTS), row, column, z, n);
     double surfaceHeight_m;
     if (hasVariable(m.fieldName(kSHGT))) {
         float h = 0;
@@ -190,8 +210,7 @@ void MetField::loadPressureColumn(int row, int column)
     }
     double surfaceW = 0;
     if (!m.isentropic) {
-        std::vector<float> omega(n);
-        readColumn(m.fieldName(kWWND), row, column, omega.data(), n);
+        readColumn(m.fieldName(kWWND), row, column, omega, n);
         for (int i = 0; i < n; ++i) w[i] = static_cast<float>(t[i] * omega[i] * kOmegaToW / m.pressure[i]);
         if (hasVariable(m.fieldName(kW10M))) {
             float omegaSurface = 0;
@@ -217,7 +236,7 @@ void MetField::loadPressureColumn(int row, int column)
         if (surfaceHeight_m + 1.0 > z[i])
             setLevel(i + 1, us, vs, Ts, surfaceTheta, static_cast<float>(surfaceHeight_m), static_cast<float>(surfaceW), ps);
         else
-            setLevel(i + 1, u[i], v[i], t[i], static_cast<float>(thetaOf(t[i], m.pressure[i])), z[i], w[i],
+            setLevel(i + 1, u[i], v[i], t[i], static_cast<float>(t[i] * levelThetaFactor_[static_cast<size_t>(i)]), z[i], w[i],
                      static_cast<float>(m.pressure[i]));
     }
 }

@@ -78,7 +78,7 @@ double MetField::verticalIndex(int row, int column, double z, int& k, double& lo
     return thickness;
 }
 
-double MetField::trilinear(const GridArray<float>& a) const
+double MetField::trilinear(const ColumnGrid& a) const
 {
     double sum = 0;
     for (int node = 0; node < 4; ++node) {
@@ -88,7 +88,7 @@ double MetField::trilinear(const GridArray<float>& a) const
     return sum;
 }
 
-double MetField::bilinear(const GridArray<float>& a, int level) const
+double MetField::bilinear(const ColumnGrid& a, int level) const
 {
     double sum = 0;
     for (int node = 0; node < 4; ++node) sum += horizontalWeight[node] * a.at(level, nodeRow(node), nodeColumn(node));
@@ -96,7 +96,7 @@ double MetField::bilinear(const GridArray<float>& a, int level) const
 }
 
 // Index of the level at or below theta in a column, theta limited to the column.
-static int thetaLevel(const GridArray<float>& theta, int row, int column, double& value)
+static int thetaLevel(const ColumnGrid& theta, int row, int column, double& value)
 {
     const int L = theta.levels;
     value = std::min(value, static_cast<double>(theta.at(L - 1, row, column)));
@@ -114,7 +114,7 @@ void MetField::thetaColumn(double th, int row, int column)
 {
     const int k = thetaLevel(theta, row, column, th);
     const double a = theta.at(k, row, column), b = theta.at(k + 1, row, column);
-    auto onSurface = [&](const GridArray<float>& x) {
+    auto onSurface = [&](const ColumnGrid& x) {
         return static_cast<float>(intero1D(a, b, th, x.at(k, row, column), x.at(k + 1, row, column)));
     };
     UOnTheta.at(0, row, column) = onSurface(U);

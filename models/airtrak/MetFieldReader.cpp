@@ -1,10 +1,15 @@
-// netCDF access of a MetField: opening, variable shapes, packing attributes,
-// grid variables and single columns.
+// netCDF access of a MetField: opening (with the size check), variable
+// shapes, packing attributes, grid variables, and columns served from tiles
+// (or read one by one).
 #include <netcdf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
+#include "ClassicFileExtent.h"
 #include "MetField.h"
 #include "ThrowError.h"
 #include "TrajModel.h"
@@ -34,14 +39,31 @@ void MetField::open(const std::string& path)
     int id = 0;
     if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) throwError("Failed to open ", path.c_str(), " for reading");
     fileId = id;
+    fileVariables_.clear();
+    slotVariable_.assign(kFieldSlotCount, -1);
+    tiles.reset(model->latCount, model->lonCount);
+    // A file cut short opens without complaint and reads its missing tail as zeros.
+    const long long declared = classicDeclaredExtent(path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (declared >= 0 && !error && static_cast<long long>(size) < declared) {
+        close();
+        const std::string sizes = " is cut short: " + std::to_string(size) + " of the " + std::to_string(declared) +
+                                  " bytes its header declares";
+        throwError("Data file ", path.c_str(), sizes.c_str());
+    }
 }
 
 void MetField::close()
 {
     if (fileId != 0) nc_close(fileId);
     fileId = 0;
+    fileVariables_.clear();
+    slotVariable_.assign(kFieldSlotCount, -1);
+    tiles.reset(0, 0);
     readBuffer.clear();
     readBuffer.shrink_to_fit();
+    tileBuffer_ = std::vector<float>();
     year = month = day = hour = -1;
     dataHour = -1;
 }
@@ -108,9 +130,51 @@ void MetField::getAttribute(const char* name, double* value, int* ivalue)
 
 bool MetField::hasVariable(const char* name)
 {
+    for (const FileVariable& v : fileVariables_)
+        if (std::strcmp(v.name.c_str(), name) == 0) return v.present;
     ReadTimer timer(readSeconds);
     int id = 0;
-    return nc_inq_varid(fileId, name, &id) == NC_NOERR;
+    const bool present = nc_inq_varid(fileId, name, &id) == NC_NOERR;
+    // Only an absence is kept here: a present variable is inquired whole when read.
+    if (!present) fileVariables_.push_back({name, false});
+    return present;
+}
+
+int MetField::fileVariable(const char* name)
+{
+    // The model asks by its own slot texts, column after column; their
+    // contents change only through setFieldName, which closes the file.
+    const char* slots = model->variableNames[0];
+    const bool ownSlot = !slotVariable_.empty() && name >= slots && name < slots + sizeof(model->variableNames) &&
+                         (name - slots) % kFieldNameSize == 0;
+    if (!ownSlot) return lookUpVariable(name);
+    int& known = slotVariable_[static_cast<size_t>((name - slots) / kFieldNameSize)];
+    if (known < 0) known = lookUpVariable(name);
+    return known;
+}
+
+int MetField::lookUpVariable(const char* name)
+{
+    for (size_t i = 0; i < fileVariables_.size(); ++i)
+        if (fileVariables_[i].present && std::strcmp(fileVariables_[i].name.c_str(), name) == 0) return static_cast<int>(i);
+    {
+        ReadTimer timer(readSeconds);
+        inquire(name);
+    }
+    FileVariable v;
+    v.name = name;
+    v.present = true;
+    v.id = variableId;
+    v.dimensionCount = dimensionCount;
+    v.levelCount = levelCount;
+    v.rows = rows;
+    v.columns = columns;
+    v.type = type;
+    v.scaleFactor = scaleFactor;
+    v.addOffset = addOffset;
+    v.missingValue = missingValue;
+    fileVariables_.push_back(v);
+    return static_cast<int>(fileVariables_.size()) - 1;
 }
 
 int MetField::readGrid(const char* name, double* buffer, int capacity)
@@ -124,42 +188,97 @@ int MetField::readGrid(const char* name, double* buffer, int capacity)
 
 void MetField::readColumn(const char* name, int row, int column, float* out, int count)
 {
-    ReadTimer timer(readSeconds);
-    inquire(name);
-    if (count != levelCount) throwError("ptr np != layer number for ", name);
-    size_t start[3] = {0, 0, 0};
-    size_t edge[3] = {1, 1, 1};
-    if (dimensionCount == 2) {
-        start[0] = static_cast<size_t>(row);
-        start[1] = static_cast<size_t>(column);
-    } else if (dimensionCount == 3) {
-        start[1] = static_cast<size_t>(row);
-        start[2] = static_cast<size_t>(column);
-        edge[0] = static_cast<size_t>(levelCount);
-    } else {
-        throwError("ndims != 2 or 3 ", name);
-    }
+    const int index = fileVariable(name);
+    const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
+    if (count != v.levelCount) throwError("ptr np != layer number for ", name);
+    if (v.dimensionCount != 2 && v.dimensionCount != 3) throwError("ndims != 2 or 3 ", name);
     // A variable on another grid than the model's would be read at the wrong
     // place (or past its end).
-    if (rows != model->latCount || columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
-    if (type == NC_FLOAT) {
-        if (nc_get_vara_float(fileId, variableId, start, edge, out) != NC_NOERR)
-            throwError("Failed to read variable (float)");
-    } else if (type == NC_SHORT) {
-        if (readBuffer.size() < static_cast<size_t>(count)) {
-            try {
-                readBuffer.resize(static_cast<size_t>(count));
-            } catch (...) {
-                throwError("Failed to allocate memory");
-            }
-        }
-        if (nc_get_vara_short(fileId, variableId, start, edge, readBuffer.data()) != NC_NOERR)
-            throwError("Failed to read variable (short)");
-        for (int i = 0; i < count; ++i) {
-            const short packed = readBuffer[static_cast<size_t>(i)];
-            out[i] = packed == missingValue ? 0.0f : static_cast<float>(packed * scaleFactor + addOffset);
-        }
+    if (v.rows != model->latCount || v.columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
+    if (v.type != NC_FLOAT && v.type != NC_SHORT) throwError("Unexpected variable type");
+    if (readByTiles) {
+        const float* tile = tiles.find(index, row, column);
+        if (!tile) tile = readTile(index, row, column);
+        const TileShape s = tiles.shapeOf(row, column);
+        const size_t at = static_cast<size_t>(row - s.firstRow) * s.columns + (column - s.firstColumn);
+        std::copy(tile + at * count, tile + (at + 1) * count, out);
     } else {
-        throwError("Unexpected variable type");
+        readColumnDirect(v, row, column, out, count);
     }
+    if (v.dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
+}
+
+const float* MetField::readTile(int index, int row, int column)
+{
+    const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
+    const TileShape s = tiles.shapeOf(row, column);
+    size_t start[3] = {0, 0, 0};
+    size_t edge[3] = {1, 1, 1};
+    const int d = v.dimensionCount - 2;  // the level dimension, when there is one, comes first
+    start[d] = static_cast<size_t>(s.firstRow);
+    start[d + 1] = static_cast<size_t>(s.firstColumn);
+    edge[0] = static_cast<size_t>(v.levelCount);
+    edge[d] = static_cast<size_t>(s.rows);
+    edge[d + 1] = static_cast<size_t>(s.columns);
+    const size_t levels = static_cast<size_t>(v.levelCount), plane = static_cast<size_t>(s.rows) * s.columns;
+    const size_t n = levels * plane;
+    std::vector<float> values;
+    try {
+        values = tiles.spare(n);
+        if (v.type == NC_SHORT && readBuffer.size() < n) readBuffer.resize(n);
+        if (v.type == NC_FLOAT && levels > 1 && tileBuffer_.size() < n) tileBuffer_.resize(n);
+    } catch (...) {
+        throwError("Failed to allocate memory");
+    }
+    {
+        ReadTimer timer(readSeconds);
+        float* target = v.type == NC_FLOAT && levels > 1 ? tileBuffer_.data() : values.data();
+        if (v.type == NC_FLOAT) {
+            if (nc_get_vara_float(fileId, v.id, start, edge, target) != NC_NOERR)
+                throwError("Failed to read variable (float)");
+        } else {
+            if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+                throwError("Failed to read variable (short)");
+        }
+    }
+    // The file holds level planes; the tile keeps each column's levels side
+    // by side (a surface variable of floats was read in place). Blocks of
+    // columns keep the turn within the cache.
+    constexpr size_t kBlock = 64;
+    for (size_t first = 0; first < plane; first += kBlock) {
+        const size_t last = std::min(first + kBlock, plane);
+        if (v.type == NC_SHORT) {
+            for (size_t k = 0; k < levels; ++k)
+                for (size_t at = first; at < last; ++at) values[at * levels + k] = unpacked(v, readBuffer[k * plane + at]);
+        } else if (levels > 1) {
+            for (size_t k = 0; k < levels; ++k)
+                for (size_t at = first; at < last; ++at) values[at * levels + k] = tileBuffer_[k * plane + at];
+        }
+    }
+    return tiles.store(index, row, column, std::move(values));
+}
+
+void MetField::readColumnDirect(const FileVariable& v, int row, int column, float* out, int count)
+{
+    ReadTimer timer(readSeconds);
+    size_t start[3] = {0, 0, 0};
+    size_t edge[3] = {1, 1, 1};
+    const int d = v.dimensionCount - 2;
+    start[d] = static_cast<size_t>(row);
+    start[d + 1] = static_cast<size_t>(column);
+    edge[0] = static_cast<size_t>(v.levelCount);
+    if (v.type == NC_FLOAT) {
+        if (nc_get_vara_float(fileId, v.id, start, edge, out) != NC_NOERR) throwError("Failed to read variable (float)");
+        return;
+    }
+    if (readBuffer.size() < static_cast<size_t>(count)) {
+        try {
+            readBuffer.resize(static_cast<size_t>(count));
+        } catch (...) {
+            throwError("Failed to allocate memory");
+        }
+    }
+    if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+        throwError("Failed to read variable (short)");
+    for (int i = 0; i < count; ++i) out[i] = unpacked(v, readBuffer[static_cast<size_t>(i)]);
 }

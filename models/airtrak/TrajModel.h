@@ -49,6 +49,10 @@ public:
     bool latIndex(double latitude, int& j0, int& j1, double& step, double& fromJ0, double& fromJ1) const;
     bool lonIndex(double longitude, int& i0, int& i1, double& step, double& fromI0, double& fromI1) const;
     bool inside(double longitude, double latitude) const;
+    // The model keeps longitudes in 0..360; a grid stored in the -180..180
+    // convention (first longitude below 0) sees them shifted into
+    // [first, first + 360).
+    double gridLongitude(double longitude) const;
     void handOver(AirParcel& parcel, double from, double to);
 
     std::string header(int direction) const;
@@ -78,6 +82,7 @@ public:
     int latCount = 0, lonCount = 0;
     bool global = false;
     int levelKind = 0;                          // 0 pressure levels, 1 hybrid levels
+    bool levelsTopDown = false;                 // the files list levels from the top; columns are turned as read
     bool isentropic = false;
     FILE* output = stdout;                      // null after a failed open
     std::vector<std::unique_ptr<AirParcel>> parcels;

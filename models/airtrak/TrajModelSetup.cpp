@@ -21,6 +21,21 @@ bool fileReadable(const std::string& path)
     return true;
 }
 
+constexpr double kStandardSurfacePressure_Pa = 101325.0;
+
+// Whether levels of these pressures are listed from the top down (the model
+// keeps them from the ground up); levels in neither order are refused.
+bool topDown(const double* pressure, int n, const char* name)
+{
+    bool falling = true, rising = true;
+    for (int i = 1; i < n; ++i) {
+        falling = falling && pressure[i] < pressure[i - 1];
+        rising = rising && pressure[i] > pressure[i - 1];
+    }
+    if (!falling && !rising) throwError("Levels must be listed from the ground up or from the top down in ", name);
+    return rising;
+}
+
 // x in hours, snapped to the whole hour it lies within the time tolerance of.
 double hoursSnapped(double x_days)
 {
@@ -79,6 +94,8 @@ void TrajModel::initialize(double x, int offset)
     if (file.hasVariable(fieldName(kPre))) {
         const int n = file.readGrid(fieldName(kPre), buffer.data(), kGridCapacity);
         if (n < 2) throwError("At least two pressure levels are needed in ", fieldName(kPre));
+        levelsTopDown = topDown(buffer.data(), n, fieldName(kPre));
+        if (levelsTopDown) std::reverse(buffer.begin(), buffer.begin() + n);
         pressure.resize(n, 1, 1);
         logPressure.resize(n, 1, 1);
         for (int i = 0; i < n; ++i) {
@@ -99,6 +116,15 @@ void TrajModel::initialize(double x, int offset)
             throwError("Hybrid coefficients differ in count: ", names.c_str());
         }
         if (nB < 2) throwError("At least two hybrid levels are needed in ", fieldName(kB));
+        // The order of hybrid levels shows in their pressures over a standard surface.
+        std::vector<double> reference(static_cast<size_t>(nB));
+        for (int i = 0; i < nB; ++i) reference[static_cast<size_t>(i)] = A[i] + B[i] * kStandardSurfacePressure_Pa;
+        const std::string names = std::string(fieldName(kA)) + " and " + fieldName(kB);
+        levelsTopDown = topDown(reference.data(), nB, names.c_str());
+        if (levelsTopDown) {
+            std::reverse(A.data.begin(), A.data.end());
+            std::reverse(B.data.begin(), B.data.end());
+        }
         pressure.resize(nB, 1, 1);
         logPressure.resize(nB, 1, 1);
         levelKind = 1;
@@ -160,8 +186,17 @@ bool TrajModel::latIndex(double x, int& j0, int& j1, double& step, double& fromJ
     return true;
 }
 
+double TrajModel::gridLongitude(double x) const
+{
+    if (lonFirst >= 0) return x;
+    if (x >= lonFirst + 360.0) return x - 360.0;
+    if (x < lonFirst) return x + 360.0;
+    return x;
+}
+
 bool TrajModel::lonIndex(double x, int& i0, int& i1, double& step, double& fromI0, double& fromI1) const
 {
+    x = gridLongitude(x);
     const double s = lonStep;
     step = std::fabs(s);
     if (x >= lonFirst && x <= lonLast) {
@@ -186,6 +221,7 @@ bool TrajModel::inside(double lon, double lat) const
 {
     if (global) return true;
     const double latLow = std::min(latFirst, latLast), latHigh = std::max(latFirst, latLast);
+    lon = gridLongitude(lon);
     return lon > lonFirst && lon < lonLast && lat > latLow && lat < latHigh;
 }
 

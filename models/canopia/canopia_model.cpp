@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+
+#include "canopia_root.h"
 
 namespace {
 
@@ -12,6 +15,8 @@ constexpr double kGasConstant = 0.008314;  // kJ mol-1 K-1
 constexpr double kKelvin = 273;            // C to K, as the model was calibrated
 constexpr int kMaxIterations = 100;
 constexpr double kCiTolerance = 1;         // umol mol-1
+constexpr double kCiRootTolerance = 1e-9;  // umol mol-1
+constexpr int kMaxWidenings = 30;
 
 // Arrhenius exponent for an activation energy E (kJ mol-1) at Tk (K),
 // relative to 298 K.
@@ -22,6 +27,20 @@ double arrheniusExponent(double E, double Tk) {
 // Saturating light response: J = jmax I / sqrt((qn jmax)^2 + I^2).
 double lightLimitedRate(double jmax, double qn, double I) {
     return jmax * I / std::sqrt((qn * jmax) * (qn * jmax) + I * I);
+}
+
+// A root of the Ci balance g (umol mol-1) from its lower end lo, where g is
+// never positive (supply is at least lo), up to an upper end that is found by
+// widening from `start`; false when no bracket holds or the root is a jump
+// of g across 0 rather than a zero of it.
+bool solveCiBalance(const std::function<double(double)>& g, double lo, double start, double* root) {
+    double hi = std::max(start, lo) + 1;
+    for (int widen = 0; !(g(hi) > 0); ++widen) {
+        if (widen == kMaxWidenings) return false;
+        hi = lo + 2 * (hi - lo);
+    }
+    if (!brentRoot(g, lo, hi, kCiRootTolerance, root)) return false;
+    return std::fabs(g(*root)) <= kCiTolerance;
 }
 
 }  // namespace
@@ -52,28 +71,40 @@ double netExchange(const CanopiaParams& p, double T, double PAR, double VPD, dou
 
     // Fixed point on the intercellular CO2 Ci: assimilation A(Ci) sets the
     // stomatal conductance gs, and the diffusion through gs and gb sets Ci.
+    const double f = p.vpd > 0 ? p.g1 / (p.vpd * D + 1) : p.g1 * h;  // humidity response of gs
+    auto assimilation = [&](double Ci) {
+        const double Aj = J * (Ci - gammaStar) / (Ci + 2 * gammaStar);
+        if (!(p.vmax > 0)) return Aj;
+        const double Ac = Vc * (Ci - gammaStar) / (Kx + Ci);
+        const double s = (Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj;
+        return s < 0 ? std::min(Ac, Aj) : (Ac + Aj - std::sqrt(s)) / 1.9;
+    };
+    auto supplyCi = [&](double A) {  // the Ci that diffusion at assimilation A leaves
+        const double gs = p.g0 + f * A / p.CO2;
+        return std::max(1.1 * gammaStar, p.CO2 - (1 / gs + 1 / gb) * A);
+    };
+
     double Ci = 0.7 * p.CO2;
     double previousCi = 1e9;
     double A = gb;
     int n = 0;
     while (std::fabs(previousCi - Ci) > kCiTolerance && n < kMaxIterations) {
-        const double Aj = J * (Ci - gammaStar) / (Ci + 2 * gammaStar);
-        if (p.vmax > 0) {
-            const double Ac = Vc * (Ci - gammaStar) / (Kx + Ci);
-            const double s = (Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj;
-            A = s < 0 ? std::min(Ac, Aj) : (Ac + Aj - std::sqrt(s)) / 1.9;
-        } else {
-            A = Aj;
-        }
-        const double f = p.vpd > 0 ? p.g1 / (p.vpd * D + 1) : p.g1 * h;
-        const double gs = p.g0 + f * A / p.CO2;
+        A = assimilation(Ci);
         ++n;
         previousCi = Ci;
-        Ci = std::max(1.1 * gammaStar, p.CO2 - (1 / gs + 1 / gb) * A);
+        Ci = supplyCi(A);
     }
     if (n >= kMaxIterations && std::fabs(previousCi - Ci) > kCiTolerance) {
-        std::fputs("Iterate() failed to converge.\n", stdout);
-        std::fflush(stdout);
+        // The iteration can fall into a cycle (bright, dry light) while the
+        // fixed point itself exists: find it as the root of Ci - supply(A(Ci)).
+        double root = 0;
+        if (solveCiBalance([&](double c) { return c - supplyCi(assimilation(c)); }, 1.1 * gammaStar,
+                           p.CO2, &root)) {
+            A = assimilation(root);
+        } else {
+            std::fputs("Iterate() failed to converge.\n", stdout);
+            std::fflush(stdout);
+        }
     }
     return A - RdLight - Re;
 }

@@ -37,18 +37,22 @@ bool exceedsDoubleRange(const char* begin, const char* end) {
 
 }  // namespace
 
-double leadingDecimal(const std::string& token) {
+bool readDecimal(const std::string& token, double* value) {
     const char* p = token.data();
     const char* const end = p + token.size();
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     // a number starts with a digit, or with a point followed by a digit
     const bool startsNumber = p < end && (isDigit(*p) || (*p == '.' && p + 1 < end && isDigit(p[1])));
-    if (!startsNumber) return 0;
+    if (!startsNumber) return false;
 
     double magnitude = 0;
     const std::from_chars_result read = std::from_chars(p, end, magnitude, std::chars_format::general);
-    if (read.ec == std::errc::result_out_of_range)
-        magnitude = exceedsDoubleRange(p, read.ptr) ? HUGE_VAL : 0.0;
-    return negative ? -magnitude : magnitude;
+    if (read.ptr != end) return false;
+    if (read.ec == std::errc::result_out_of_range) {
+        if (exceedsDoubleRange(p, read.ptr)) return false;
+        magnitude = 0;
+    }
+    *value = negative ? -magnitude : magnitude;
+    return true;
 }

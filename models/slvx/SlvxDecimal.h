@@ -4,13 +4,12 @@
 
 #include <string>
 
-// The longest leading part of the token that forms a decimal real number
-// (an optional sign, digits with an optional point, an optional exponent),
-// read the same whatever the process's locale; 0 when the token does not
-// start with one. Hexadecimal numbers, "inf" and "nan" are not decimal
-// numbers: "0x10" reads as 0 and "nan" as 0, so that a missing-value
-// marker cannot carry a NaN into the model. A number beyond the range of a
-// double reads as an infinity of its sign, one below it as 0.
-double leadingDecimal(const std::string& token);
+// Reads a token that is one whole decimal real number (an optional sign,
+// digits with an optional point, an optional exponent) the same whatever
+// the process's locale. False for anything else: a token with trailing
+// text ("12abc"), a missing-value marker ("NA", "nan"), hexadecimal or
+// "inf", and a number beyond the range of a double, which has no finite
+// value. A number below the range of a double reads as 0 of its sign.
+bool readDecimal(const std::string& token, double* value);
 
 #endif

@@ -1,41 +1,71 @@
 #include "SlvxInput.h"
 
 #include <cctype>
-#include <string>
+#include <cstdio>
 
 #include "SlvxDecimal.h"
 
 namespace {
 
-// Splits a line at white space and commas; false unless it holds exactly
-// the fields of one record.
-bool parseRecordLine(std::string& line, double (&values)[kSlvxInputFields]) {
-    for (char& ch : line)
-        if (ch == ',') ch = ' ';
-    std::size_t count = 0;
+const char* const kFieldNames[kSlvxInputFields] = {
+    "year", "day of year", "hour", "air temperature", "specific humidity", "wind speed",
+    "incoming shortwave radiation", "incoming longwave radiation", "precipitation", "air pressure",
+    "CO2 concentration",
+};
+
+// The tokens of a line split at white space, commas counting as blanks.
+std::vector<std::string> tokensOf(const std::string& line) {
+    std::vector<std::string> tokens;
     std::size_t pos = 0;
     const std::size_t n = line.size();
+    auto isBlank = [](char ch) { return ch == ',' || std::isspace(static_cast<unsigned char>(ch)); };
     while (true) {
-        while (pos < n && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+        while (pos < n && isBlank(line[pos])) ++pos;
         if (pos >= n) break;
         const std::size_t start = pos;
-        while (pos < n && !std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
-        if (count == kSlvxInputFields) return false;  // too many tokens
-        values[count++] = leadingDecimal(line.substr(start, pos - start));  // 0 when not a number
+        while (pos < n && !isBlank(line[pos])) ++pos;
+        tokens.push_back(line.substr(start, pos - start));
     }
-    return count == kSlvxInputFields;
+    return tokens;
+}
+
+std::string countText(std::size_t lineNumber, std::size_t count) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Line %zu holds %zu values, not the %d of a record%s", lineNumber, count,
+                  static_cast<int>(kSlvxInputFields),
+                  // a decimal comma splits each number with a fraction in two
+                  count > kSlvxInputFields ? " (a decimal comma?)." : ".");
+    return text;
+}
+
+std::string valueText(std::size_t lineNumber, int field, const std::string& token) {
+    return "Line " + std::to_string(lineNumber) + ", column " + std::to_string(field + 1) + " (" +
+           kFieldNames[field] + "): \"" + token + "\" is not a finite number.";
 }
 
 }  // namespace
 
-std::vector<double> readSlvxRecords(std::istream& in) {
-    std::vector<double> records;
+const char* slvxInputFieldName(int field) {
+    return field >= 0 && field < kSlvxInputFields ? kFieldNames[field] : "";
+}
+
+std::string readSlvxRecords(std::istream& in, SlvxRecords& records) {
+    records = SlvxRecords();
     std::string line;
-    if (!std::getline(in, line)) return records;  // the header line
-    double values[kSlvxInputFields];
-    while (std::getline(in, line)) {
-        if (parseRecordLine(line, values))
-            records.insert(records.end(), values, values + kSlvxInputFields);
+    std::size_t lineNumber = 1;
+    if (std::getline(in, line)) {  // the header line
+        while (std::getline(in, line)) {
+            ++lineNumber;
+            const std::vector<std::string> tokens = tokensOf(line);
+            if (tokens.empty()) continue;
+            if (tokens.size() != kSlvxInputFields) return countText(lineNumber, tokens.size());
+            double values[kSlvxInputFields];
+            for (int field = 0; field < kSlvxInputFields; ++field)
+                if (!readDecimal(tokens[field], &values[field])) return valueText(lineNumber, field, tokens[field]);
+            records.values.insert(records.values.end(), values, values + kSlvxInputFields);
+            records.lines.push_back(lineNumber);
+        }
     }
-    return records;
+    if (records.count() == 0) return "Input holds no records.";
+    return "";
 }

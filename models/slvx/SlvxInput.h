@@ -1,8 +1,10 @@
-// Reading the forcing file: one record of 11 numbers per accepted line.
+// Reading the forcing file: one record of 11 numbers per data line.
 #ifndef SLVX_INPUT_H
 #define SLVX_INPUT_H
 
+#include <cstddef>
 #include <istream>
+#include <string>
 #include <vector>
 
 // Fields of a record, in file order.
@@ -12,9 +14,25 @@ enum SlvxInputField {
     kSlvxInputFields
 };
 
-// Drops the first line, then appends every line that splits (commas count as
-// blanks) into exactly 11 tokens; other lines are skipped. A token converts
-// to its longest leading decimal number, or 0 when it has none.
-std::vector<double> readSlvxRecords(std::istream& in);
+// What a field holds, for messages ("air temperature").
+const char* slvxInputFieldName(int field);
+
+// The records of a run, 11 doubles each in file order, with the file line
+// (counted from 1, the header being line 1) that each came from.
+struct SlvxRecords {
+    std::vector<double> values;
+    std::vector<std::size_t> lines;
+
+    std::size_t count() const { return lines.size(); }
+    const double* record(std::size_t i) const { return &values[i * kSlvxInputFields]; }
+};
+
+// Drops the first line, then reads every further line as a record: commas
+// count as blanks, and the line must hold exactly 11 finite decimal numbers.
+// Lines of nothing but blanks carry no data and are passed over. Returns the
+// failure text naming the line (and the column of a bad value), or "Input
+// holds no records." for a file without data lines; empty when every line
+// was a record.
+std::string readSlvxRecords(std::istream& in, SlvxRecords& records);
 
 #endif

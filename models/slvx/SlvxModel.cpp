@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "SlvxConstants.h"
 #include "SlvxParameterTable.h"
@@ -108,7 +110,7 @@ SlvxStability stabilityCorrections(double zeta) {
     return s;
 }
 
-void SlvxModel::step() {
+void SlvxModel::advance() {
     stepPrecipitationAndAbsorptivity();
     stepRadiation();
     stepStabilityAndWinds();
@@ -120,5 +122,34 @@ void SlvxModel::step() {
     stepSoilWater();
     stepSoilHeat();
     stepCarbon();
+}
+
+bool SlvxModel::step() {
+    advance();
+    // A NaN or an infinity would pass into every later step and run: the
+    // step that makes one writes nothing, and the run reports it.
+    if (!allFinite()) return false;
     if (spinup <= 0) writeOutputRow();
+    return true;
+}
+
+bool SlvxModelValues::allFinite() const {
+    // The parameter block, the state block and the terms hold doubles and
+    // nothing else, so the whole reads as one array of them. v - v is 0 for
+    // every finite v and NaN for a NaN or an infinity, so the sum of those
+    // differences is 0 exactly when all are finite; four partial sums, read
+    // four doubles at a time, let the loop run on vector registers.
+    static_assert(std::is_trivially_copyable<SlvxModelValues>::value, "plain numbers only");
+    static_assert(sizeof(SlvxModelValues) % (4 * sizeof(double)) == 0, "doubles only, in fours");
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(this);
+    double z0 = 0, z1 = 0, z2 = 0, z3 = 0;
+    for (std::size_t at = 0; at < sizeof(SlvxModelValues); at += 4 * sizeof(double)) {
+        double v[4];
+        std::memcpy(v, bytes + at, sizeof v);
+        z0 += v[0] - v[0];
+        z1 += v[1] - v[1];
+        z2 += v[2] - v[2];
+        z3 += v[3] - v[3];
+    }
+    return z0 + z1 + z2 + z3 == 0;
 }

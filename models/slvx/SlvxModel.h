@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include "SlvxInput.h"
 
 #include "kvlib.h"
 
@@ -49,16 +52,10 @@ struct SlvxStability {
 };
 SlvxStability stabilityCorrections(double zeta);
 
-class SlvxModel {
-public:
-    SlvxModel();
-
-    // --- engine-facing members
-    std::ifstream input;
-    std::ofstream output;
-    EngineContext callbackContext = nullptr;
-    ScriptFunction callbackFunction = nullptr;
-
+// The parameter block, the state block and the terms of the last step: every
+// number the model holds, kept apart from its streams so that a run can put
+// them all back when it fails.
+struct SlvxModelValues {
     // --- the parameter block, in the order of the parameter table
     double latitude, longitude, elevation;
     double reserved;  // kept at 0, never used
@@ -88,22 +85,59 @@ public:
     // The terms of the last step.
     SlvxStepTerms terms;
 
+    // Whether every number held is finite (no NaN, no infinity).
+    bool allFinite() const;
+};
+
+class SlvxModel : public SlvxModelValues {
+public:
+    SlvxModel();
+
+    // --- engine-facing members
+    std::ifstream input;
+    std::ofstream output;
+    EngineContext callbackContext = nullptr;
+    ScriptFunction callbackFunction = nullptr;
+    // The paths that io gave for the next run; without them (filesNamed
+    // false) the run reads and writes the default paths.
+    bool filesNamed = false;
+    std::string inputPath, outputPath;
+
     // Saturation specific humidity (kg/kg) at temperature T (K) and p_air.
     double qsat(double T) const;
 
-    // Run driver: reads the input, spins up, writes the output. Failures are
-    // reported through errorContext with api_runtime_error.
-    void run(EngineContext errorContext);
-    void runRecords(const std::vector<double>& records, std::size_t count);
+    // Opens the files of the next run (what the script method io does).
+    void openFiles(const std::string& inputFile, const std::string& outputFile);
+
+    // Run driver: reads the input, spins up, writes the output. Returns the
+    // failure text, empty when the run succeeded; a failed run leaves every
+    // parameter and state value as it was before the run.
+    std::string run();
+    // The first count records in order; the failure text of a record whose
+    // step leaves a value that is not a finite number, else empty.
+    std::string runRecords(const SlvxRecords& records, std::size_t count);
     void copyRecord(const double* record);
     void setUp();
     void initFirstRecord();
-    void step();
+    // One time step, then the output row when spinup is at most 0; false,
+    // with no row written, when the step leaves a value that is not finite.
+    bool step();
 
 private:
     void reportProgress();
     void writeHeader();
     void writeOutputRow();
+    void closeFiles();
+    // The sections of the step, without the output row.
+    void advance();
+    // The failure text of record i, whose step was not finite: names the
+    // line and column of the value that causes it where one is found.
+    std::string stepFailureText(const SlvxRecords& records, std::size_t i, const SlvxModelValues& beforePrevious,
+                                const SlvxModelValues& beforeRecord);
+    // Whether the steps of records first..last, from `start`, stay finite
+    // when `field` of record first takes the value of the record next to it.
+    bool stepsFiniteWith(const SlvxRecords& records, std::size_t first, std::size_t last,
+                         const SlvxModelValues& start, int field);
 
     // Sections of the step, in order.
     void stepPrecipitationAndAbsorptivity();

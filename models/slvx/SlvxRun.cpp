@@ -12,6 +12,7 @@
 namespace {
 const char* const kDefaultInputPath = "./io/input.csv";
 const char* const kDefaultOutputPath = "./io/output.csv";
+const char* const kOpenFailure = "Failed to open IO files.";
 }  // namespace
 
 void SlvxModel::writeHeader() {
@@ -19,85 +20,172 @@ void SlvxModel::writeHeader() {
     output << " , , , W/m2, umol/m2/s, W/m2, W/m2, W/m2, KgC/ha/h, KgC/ha/h, gC/m2/h, MJ/m2/h, m2/m2\n";
 }
 
-void SlvxModel::run(EngineContext errorContext) {
+void SlvxModel::openFiles(const std::string& inputFile, const std::string& outputFile) {
+    // A stream still open from an earlier io is closed first, so that a
+    // second io before a run names the files of the next run.
+    closeFiles();
+    filesNamed = true;
+    inputPath = inputFile;
+    outputPath = outputFile;
+    input.open(inputPath);
+    output.open(outputPath, std::ios::out | std::ios::trunc);
+}
+
+void SlvxModel::closeFiles() {
+    input.close();
+    output.close();
+    input.clear();
+    output.clear();
+    filesNamed = false;
+    inputPath.clear();
+    outputPath.clear();
+}
+
+std::string SlvxModel::run() {
     // A zero, negative or undefined step would divide by zero and make the
     // length of a year meaningless.
-    if (!(dt > 0)) api_runtime_error(errorContext, "Time step dt must be greater than 0.");
+    if (!(dt > 0)) return "Time step dt must be greater than 0.";
     // Counting down a number so large that subtracting 1 leaves it unchanged
     // would never end.
-    if (spinup > 0 && spinup - 1 == spinup)
-        api_runtime_error(errorContext, "Spin-up years too large to count down.");
+    if (spinup > 0 && spinup - 1 == spinup) return "Spin-up years too large to count down.";
 
-    if (!input.is_open()) {
+    // The default paths serve only when io gave none: a path that was given
+    // and cannot be opened is the run's failure, never a silent switch to
+    // other files.
+    const std::string inputName = filesNamed ? inputPath : kDefaultInputPath;
+    const std::string outputName = filesNamed ? outputPath : kDefaultOutputPath;
+    if (!input.is_open() && !filesNamed) {
         input.clear();
         input.open(kDefaultInputPath);
     }
-    if (!output.is_open()) {
+    if (!output.is_open() && !filesNamed) {
         output.clear();
         output.open(kDefaultOutputPath, std::ios::out | std::ios::trunc);
     }
-    if (input.fail() || output.fail()) {
-        // A run that cannot open its files fails, so that a script never
-        // takes a run that did nothing for a success. Both streams are
-        // closed so that the next io or run starts afresh.
-        input.close();
-        output.close();
-        input.clear();
-        output.clear();
+    const bool inputFailed = !input.is_open() || input.fail();
+    const bool outputFailed = !output.is_open() || output.fail();
+    if (inputFailed || outputFailed) {
+        // Both streams are closed so that the next io or run starts afresh.
+        closeFiles();
         if (callbackContext == nullptr) {
             std::cerr << "Error: failed to open IO files.\n";
             std::cerr.flush();
         }
-        api_runtime_error(errorContext, "Failed to open IO files.");
+        std::string text = kOpenFailure;
+        if (inputFailed) text += " \"" + inputName + "\" cannot be opened for reading.";
+        if (outputFailed) text += " \"" + outputName + "\" cannot be opened for writing.";
+        return text;
     }
 
+    // Bad forcing fails before anything is set up or written.
+    SlvxRecords records;
+    const std::string inputFailure = readSlvxRecords(input, records);
+    if (!inputFailure.empty()) {
+        closeFiles();
+        return inputFailure;
+    }
+    const std::size_t count = records.count();
+    const double recordsPerYear = std::trunc(3600 / dt * 8760);
+    if (spinup > 0 && static_cast<double>(count) < recordsPerYear) {
+        // Spin-up needs one whole year of forcing; without it the run would
+        // write only the headers and look like a success. %.15g writes every
+        // whole count up to 1e15 in full and keeps the sentence whole for the
+        // vast counts of a tiny dt.
+        closeFiles();
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "Input holds %zu records, fewer than the %.15g of one year that spin-up needs.", count,
+                      recordsPerYear);
+        return message;
+    }
+
+    // A failed run puts every number back, so that the object runs on clean
+    // data as if the failed run had not happened.
+    const SlvxModelValues beforeRun = *this;
     setUp();
     writeHeader();
 
-    const std::vector<double> records = readSlvxRecords(input);
-    const std::size_t count = records.size() / kSlvxInputFields;
-    const double recordsPerYear = std::trunc(3600 / dt * 8760);
-
-    if (spinup > 0 && static_cast<double>(count) < recordsPerYear) {
-        // Spin-up needs one whole year of forcing; without it the run would
-        // write only the headers and look like a success.
-        output.flush();
-        input.close();
-        output.close();
-        // %.15g writes every whole count up to 1e15 in full and keeps the
-        // sentence whole for the vast counts of a tiny dt.
-        char message[200];
-        std::snprintf(message, sizeof message,
-                      "Input holds %zu records, fewer than the %.15g of one year that spin-up needs.",
-                      count, recordsPerYear);
-        api_runtime_error(errorContext, message);
-    }
-
+    std::string failure;
     if (spinup > 0) {
         const std::size_t yearCount = static_cast<std::size_t>(recordsPerYear);
         do {
-            runRecords(records, yearCount);
+            failure = runRecords(records, yearCount);
             spinup = spinup - 1;
-        } while (spinup > 0);
+        } while (failure.empty() && spinup > 0);
     }
-    runRecords(records, count);
+    if (failure.empty()) failure = runRecords(records, count);
 
-    input.close();
-    output.close();
+    closeFiles();
+    if (!failure.empty()) {
+        static_cast<SlvxModelValues&>(*this) = beforeRun;
+        return failure;
+    }
 
     if (callbackContext != nullptr && callbackFunction != nullptr) {
         ScriptValue end = api_create_string(callbackContext, "END");
         api_call_func(callbackContext, callbackFunction, 1, &end);
     }
+    return "";
 }
 
-void SlvxModel::runRecords(const std::vector<double>& records, std::size_t count) {
+std::string SlvxModel::runRecords(const SlvxRecords& records, std::size_t count) {
+    // before[i % 2] holds the numbers before record i, and the other the
+    // numbers before the record ahead of it: a failed step is traced from
+    // them to its cause.
+    SlvxModelValues before[2];
     for (std::size_t i = 0; i < count; ++i) {
-        copyRecord(&records[i * kSlvxInputFields]);
+        before[i % 2] = *this;
+        copyRecord(records.record(i));
         if (t_u <= 0) initFirstRecord();
-        step();
+        if (!step()) return stepFailureText(records, i, before[(i + 1) % 2], before[i % 2]);
         reportProgress();
     }
+    return "";
+}
+
+bool SlvxModel::stepsFiniteWith(const SlvxRecords& records, std::size_t first, std::size_t last,
+                                const SlvxModelValues& start, int field) {
+    // the value that the record next to `first` holds in that field
+    const std::size_t neighbour = first > 0 ? first - 1 : first + 1;
+    if (records.record(neighbour)[field] == records.record(first)[field]) return false;
+    static_cast<SlvxModelValues&>(*this) = start;
+    for (std::size_t k = first; k <= last; ++k) {
+        double record[kSlvxInputFields];
+        for (int f = 0; f < kSlvxInputFields; ++f) record[f] = records.record(k)[f];
+        if (k == first) record[field] = records.record(neighbour)[field];
+        copyRecord(record);
+        if (t_u <= 0) initFirstRecord();
+        advance();
+        if (!allFinite()) return false;
+    }
+    return true;
+}
+
+std::string SlvxModel::stepFailureText(const SlvxRecords& records, std::size_t i, const SlvxModelValues& beforePrevious,
+                                       const SlvxModelValues& beforeRecord) {
+    const std::string effect = "makes the step produce a value that is not a finite number.";
+    // The cause is the first value whose change (to the value of the record
+    // next to it) lets the steps pass: of this record, else of the record
+    // before, whose step can leave a state that only the next step breaks
+    // (a wind of 0 leaves a friction velocity of 0, which the next step
+    // divides by).
+    if (records.count() > 1) {
+        const struct {
+            std::size_t first;
+            const SlvxModelValues& start;
+        } candidates[] = {{i, beforeRecord}, {i > 0 ? i - 1 : i, beforePrevious}};
+        for (std::size_t n = 0; n < (i > 0 ? 2u : 1u); ++n) {
+            const auto& c = candidates[n];
+            for (int field = 0; field < kSlvxInputFields; ++field) {
+                if (!stepsFiniteWith(records, c.first, i, c.start, field)) continue;
+                char value[32];
+                std::snprintf(value, sizeof value, "%.10g", records.record(c.first)[field]);
+                return "Line " + std::to_string(records.lines[c.first]) + ", column " + std::to_string(field + 1) +
+                       " (" + slvxInputFieldName(field) + "): " + value + " " + effect;
+            }
+        }
+    }
+    return "Line " + std::to_string(records.lines[i]) + ": the record " + effect;
 }
 
 void SlvxModel::reportProgress() {

@@ -1,7 +1,6 @@
 // Script interface of the forest model: the constructor `slvx` and the
 // methods io, get, set and run of its objects.
-#include <fstream>
-#include <new>
+#include <string>
 
 #include "SlvxModel.h"
 #include "SlvxParameterTable.h"
@@ -37,15 +36,7 @@ extern "C" ScriptValue slvx_io(EngineContext ctx, int32_t argc, ScriptValue* arg
     const char* inputPath = api_get_string(ctx, argv[1]);
     const char* outputPath = api_get_string(ctx, argv[2]);
     if (inputPath == nullptr || outputPath == nullptr) api_input_error(ctx);
-    // A stream still open from an earlier io is closed first, so that a
-    // second io before a run names the files of the next run instead of
-    // leaving the object failing every run.
-    model->input.close();
-    model->input.clear();
-    model->output.close();
-    model->output.clear();
-    model->input.open(inputPath);
-    model->output.open(outputPath, std::ios::out | std::ios::trunc);
+    model->openFiles(inputPath, outputPath);
     return nullptr;
 }
 
@@ -79,7 +70,8 @@ extern "C" ScriptValue slvx_run(EngineContext ctx, int32_t argc, ScriptValue* ar
         model->callbackContext = ctx;
         model->callbackFunction = api_get_func(ctx, name);
     }
-    model->run(ctx);
+    const std::string failure = model->run();
+    if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
     return nullptr;
 }
 

@@ -9,7 +9,7 @@ import tempfile
 import numpy as np
 from scipy.optimize import minimize
 
-from canopy_reference import net_exchange
+from canopy_reference import net_exchange, net_exchange_iterated
 
 DOUBLES = ctypes.POINTER(ctypes.c_double)
 HELP_LINES = 21
@@ -109,6 +109,23 @@ for env, model in zip(ENV, out):
     reference, tolerance = net_exchange({"vmax": 61.0, "LAI": 4.5}, *env)
     worst = max(worst, abs(model - reference) / tolerance)
 check(worst <= 1.0, "model column agrees with the brentq reference (worst %.3f of tolerance)" % worst)
+
+# --- rows where the fixed-point iteration cycles (bright, dry light) enter
+# the cost at the fixed point, without a message
+CYCLING = np.array([[t, par, vpd, 1.0] for t in (18.0, 25.0, 31.0) for par in (1400.0, 2000.0)
+                    for vpd in (3.5, 5.0)])
+check(all(not net_exchange_iterated({}, *env)[1] for env in CYCLING), "the cycling environments cycle")
+at_root = np.array([net_exchange({}, *env)[0] for env in CYCLING])
+observed_bright = np.linspace(5.0, 15.0, len(CYCLING))
+out = np.zeros(len(CYCLING))
+cost, text = call(np.column_stack([observed_bright, CYCLING]), 5, {}, out)
+check(text == "" and np.max(np.abs(out - at_root)) < 1e-6
+      and abs(cost - np.mean(np.abs(observed_bright - at_root))) < 1e-6,
+      "cycling rows: the fixed point enters the cost, silently (cost %.6f)" % cost)
+# where no fixed point exists at all, each such row says so
+out = np.zeros(2)
+cost, text = call(np.array([[5.0, 25.0, 1000.0, 3.0, 1.0], [5.0, 25.0, 0.5, 3.0, 1.0]]), 5, {"g0": -0.01}, out)
+check(text == "Iterate() failed to converge.\n" and math.isfinite(cost), "a row without a fixed point is named")
 
 # --- every call starts from the defaults
 out_default = np.zeros(len(ENV))

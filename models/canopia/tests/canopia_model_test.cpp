@@ -1,10 +1,13 @@
 // The model's closed-form paths and its parameter table, without the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "canopia_model.h"
 #include "canopia_params.h"
+#include "canopia_root.h"
 
 namespace {
 
@@ -76,6 +79,48 @@ TEST(LightResponse, MatchesSaturatingCurve) {
     const double Re = arrhenius(p.ee, 12) * (p.fre * p.LAI + p.re25);
     EXPECT_NEAR(lightResponseExchange(p, 12, 700), J - Re, 1e-12);
     EXPECT_DOUBLE_EQ(lightResponseExchange(p, 12, 0.9), -Re);
+}
+
+TEST(BrentRoot, FindsKnownRootsToTolerance) {
+    const struct {
+        const char* what;
+        std::function<double(double)> g;
+        double lo, hi, root;
+    } cases[] = {
+        {"cube root of 2", [](double x) { return x * x * x - 2; }, 0, 3, std::cbrt(2.0)},
+        {"cos x = x", [](double x) { return std::cos(x) - x; }, 0, 1, 0.7390851332151607},
+        {"steep exponential", [](double x) { return std::exp(20 * x) - 1e6; }, -1, 2, std::log(1e6) / 20},
+        {"kink at the root", [](double x) { return std::max(x - 0.3, 4 * (x - 0.3)); }, -5, 1, 0.3},
+        {"root at the lower end", [](double x) { return x - 1; }, 1, 4, 1},
+        {"decreasing", [](double x) { return 10 - x * x; }, 0, 5, std::sqrt(10.0)},
+    };
+    for (const auto& c : cases) {
+        double root = -99;
+        ASSERT_TRUE(brentRoot(c.g, c.lo, c.hi, 1e-12, &root)) << c.what;
+        EXPECT_NEAR(root, c.root, 1e-10) << c.what;
+    }
+}
+
+TEST(BrentRoot, RefusesEndsThatDoNotBracket) {
+    double root = -99;
+    EXPECT_FALSE(brentRoot([](double x) { return x * x + 1; }, -1, 1, 1e-9, &root));
+    EXPECT_FALSE(brentRoot([](double x) { return 1 / x; }, 0, 1, 1e-9, &root));  // an infinite end
+    EXPECT_EQ(root, -99);
+}
+
+// Bright, dry light sends the fixed-point iteration into a cycle; the
+// result is then the fixed point, found without a message.
+TEST(NetExchange, CyclingIterationGivesTheFixedPointSilently) {
+    CanopiaParams p;
+    testing::internal::CaptureStdout();
+    const double bright = netExchange(p, 25, 2000, 3, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NEAR(bright, 16.0664923809, 1e-6);  // scipy brentq on the same balance
+    // no fixed point (a negative minimum conductance): the message, once
+    p.g0 = -0.01;
+    testing::internal::CaptureStdout();
+    netExchange(p, 25, 1000, 3, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Iterate() failed to converge.\n");
 }
 
 }  // namespace

@@ -70,12 +70,47 @@ for (overrides, *env), value in zip(CASES, values):
     check(abs(value - iterated) <= 1e-9 * max(1.0, abs(iterated)), "  ... and stops where the fixed point stops")
 check(len(values) == len(CASES), "one value per case")
 
-# The hot, dry, calm case oscillates: the message, then the value anyway.
-rc, out, err = run(make_object({}) + 'printf("%.17g\\n", c.nee(40, 1500, 3, 0.1));\n')
+# A grid of temperature, light and VPD. Where the fixed-point iteration
+# converges, nee stops where it stops; where it falls into a cycle (bright,
+# dry light), nee is the fixed point itself, found by brentq here, and the
+# call prints nothing.
+GRID = [(T, PAR, VPD, wind) for T in (-10.0, -2.0, 5.0, 12.0, 18.0, 25.0, 31.0, 37.0, 44.0)
+        for PAR in (1.0, 20.0, 100.0, 250.0, 500.0, 900.0, 1400.0, 2000.0, 2500.0)
+        for VPD in (0.0, 0.3, 0.8, 1.5, 2.5, 3.5, 5.0, 7.0) for wind in (0.05, 1.0, 4.0)]
+rc, out, err = run(make_object({}) + "".join('printf("%%.17g\\n", c.nee(%r, %r, %r, %r));\n' % g for g in GRID))
+check(rc == 0 and NO_CONVERGENCE not in out, "grid of %d environments runs without the message" % len(GRID))
+values = [float(v) for v in out.split()] if rc == 0 else []
+check(len(values) == len(GRID), "one value per grid environment")
+cycling, wrong = 0, []
+for env, value in zip(GRID, values):
+    iterated, converged = net_exchange_iterated({}, *env)
+    if converged:
+        if abs(value - iterated) > 1e-9 * max(1.0, abs(iterated)):
+            wrong.append((env, value, iterated))
+        continue
+    cycling += 1
+    at_root, _ = net_exchange({}, *env)
+    if abs(value - at_root) > 1e-6:
+        wrong.append((env, value, at_root))
+check(cycling >= 100, "the grid holds environments where the iteration cycles (%d)" % cycling)
+check(not wrong, "every grid value is the iteration's or the brentq fixed point's %s" % wrong[:3])
+
+# The cases that showed the cycle: the fixed point, not the cycle's last value.
+for env in ((25.0, 2000.0, 3.0, 1.0), (40.0, 1500.0, 3.0, 0.1)):
+    rc, out, err = run(make_object({}) + 'printf("%%.17g\\n", c.nee(%r, %r, %r, %r));\n' % env)
+    at_root, _ = net_exchange({}, *env)
+    iterated, converged = net_exchange_iterated({}, *env)
+    check(rc == 0 and not converged and out != "" and NO_CONVERGENCE not in out
+          and abs(float(out) - at_root) < 1e-6 and abs(float(out) - iterated) > 1,
+          "nee%s = %s, the fixed point %.6f (the cycle stopped at %.6f)" % (env, out.strip(), at_root, iterated))
+
+# A negative minimum conductance leaves the balance without a fixed point
+# (only a jump across a pole of 1/gs): the message, once, then the value.
+rc, out, err = run(make_object({"g0": -0.01}) + 'printf("%.17g\\n", c.nee(25, 1000, 3, 1));\n')
+iterated, converged = net_exchange_iterated({"g0": -0.01}, 25.0, 1000.0, 3.0, 1.0)
 lines = out.split("\n")
-iterated, converged = net_exchange_iterated({}, 40.0, 1500.0, 3.0, 0.1)
 check(rc == 0 and not converged and out.startswith(NO_CONVERGENCE) and out.count(NO_CONVERGENCE) == 1
-      and abs(float(lines[1]) - iterated) < 1e-9 * abs(iterated), "oscillating case prints its message once")
+      and abs(float(lines[1]) - iterated) < 1e-9 * abs(iterated), "no fixed point at all: the message once")
 
 # Light response against its closed form.
 SEE = [({}, 20.0, 700.0), ({"LAI": 0.005}, 20.0, 1500.0), ({"ext": 0.4, "fre": 0.3}, 5.0, 250.0), ({}, 30.0, 0.0)]

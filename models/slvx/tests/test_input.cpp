@@ -1,5 +1,6 @@
-// Reading the forcing file: the first line is dropped, only lines of exactly
-// 11 values are records, commas count as blanks, fractions survive.
+// Reading the forcing file: the first line is dropped, every further line
+// is a record of exactly 11 finite decimal numbers (commas count as blanks),
+// and anything else is refused with a message naming the line.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -14,74 +15,106 @@
 
 namespace {
 
-std::vector<double> read(const std::string& text) {
+const char* const kGoodLine = "2001,1,0,293.15,0.012,2,0,300,0,97000,380\n";
+
+SlvxRecords read(const std::string& text) {
     std::istringstream in(text);
-    return readSlvxRecords(in);
+    SlvxRecords records;
+    const std::string failure = readSlvxRecords(in, records);
+    EXPECT_EQ(failure, "") << text;
+    return records;
+}
+
+std::string failureOf(const std::string& text) {
+    std::istringstream in(text);
+    SlvxRecords records;
+    return readSlvxRecords(in, records);
 }
 
 TEST(SlvxInput, DropsTheFirstLineEvenWhenItIsARecord) {
     const auto r = read("1,2,3,4,5,6,7,8,9,10,11\n12,13,14,15,16,17,18,19,20,21,22\n");
-    ASSERT_EQ(r.size(), 11u);
-    EXPECT_EQ(r[0], 12);
-    EXPECT_EQ(r[10], 22);
+    ASSERT_EQ(r.count(), 1u);
+    EXPECT_EQ(r.values[0], 12);
+    EXPECT_EQ(r.values[10], 22);
+    EXPECT_EQ(r.lines[0], 2u);
 }
 
-TEST(SlvxInput, SkipsLinesThatAreNotElevenValues) {
+TEST(SlvxInput, SeparatorsBlankLinesAndLineEnds) {
     const std::string text =
         "header\n"
-        " , , , K, kg/kg, m/s, W/m2, W/m2, mm, Pa, ppm\n"   // units line: 8 tokens
-        "\n"                                                   // empty line
-        "2001,1,0,293.15,0.012,2,0,300,0,97000\n"              // a value missing
-        "2001,1,0,293.15,0.012,2,0,300,0,97000,380,7\n"        // one too many
+        "\n"                                                   // a blank line carries no data
         "2001 , 1 , 1 , 293.15 , 0.012 , 2 , 0 , 300 , 0 , 97000 , 380\n"
+        "   \t\r\n"
         "2001\t1\t2  293.15,0.012,,2,0,300,0,97000,380\r\n"   // tabs, doubled commas, CRLF
         "2001,1,3,293.15,0.012,2,0,300,0,97000,380";          // no final newline
     const auto r = read(text);
-    ASSERT_EQ(r.size(), 33u);
-    EXPECT_EQ(r[2], 1);
-    EXPECT_EQ(r[13], 2);
-    EXPECT_EQ(r[24], 3);
-    EXPECT_EQ(r[3], 293.15);
-    EXPECT_EQ(r[4], 0.012);
-    EXPECT_EQ(r[15], 0.012);
-    EXPECT_EQ(r[32], 380);
+    ASSERT_EQ(r.count(), 3u);
+    EXPECT_EQ(r.lines, (std::vector<std::size_t>{3, 5, 6}));
+    EXPECT_EQ(r.values[2], 1);
+    EXPECT_EQ(r.values[13], 2);
+    EXPECT_EQ(r.values[24], 3);
+    EXPECT_EQ(r.values[3], 293.15);
+    EXPECT_EQ(r.values[4], 0.012);
+    EXPECT_EQ(r.values[15], 0.012);
+    EXPECT_EQ(r.values[32], 380);
 }
 
-TEST(SlvxInput, ConvertsTheLeadingNumberOfEachTokenOrZero) {
+// Each of these lines used to be dropped in silence, or to read a missing
+// value as 0 (a temperature of "NA" became 0 K).
+TEST(SlvxInput, ALineThatIsNotARecordIsNamed) {
     const struct {
-        const char* token;
-        double value;
+        const char* line;
+        const char* failure;
     } cases[] = {
-        {"293.15", 293.15}, {"0.012", 0.012}, {"-1.5e2", -150}, {"12abc", 12},
-        {"abc", 0},         {"+7", 7},        {".5", 0.5},      {"-", 0},
-        {"5.", 5},          {"1e3", 1000},    {"2.5e+", 2.5},   {"1e", 1},
-        {"-.25E-1", -0.025}, {"+-5", 0},      {"--1", 0},       {".", 0},
-        // not decimal numbers: missing-value markers must not become NaN
-        {"nan", 0},         {"NaN", 0},       {"-nan", 0},      {"inf", 0},
-        {"-Infinity", 0},   {"0x10", 0},      {"0X1p4", 0},
-        // beyond the range of a double
-        {"1e999", HUGE_VAL}, {"-1e999", -HUGE_VAL}, {"1e-999", 0}, {"-1e-999", 0},
-        {"0.000001e-320", 0}, {"123456e305", HUGE_VAL},
+        {"2001,1,0,293.15,0.012,2,0,300,0,97000", "Line 3 holds 10 values, not the 11 of a record."},
+        {"2001,1,0,293.15,0.012,2,0,300,0,97000,380,7",
+         "Line 3 holds 12 values, not the 11 of a record (a decimal comma?)."},
+        {"2001;1;0;293,15;0,012;2;0;300;0;97000;380", "Line 3 holds 3 values, not the 11 of a record."},
+        {"2001,1,0,293,15,0.012,2,0,300,0,97000,380",
+         "Line 3 holds 12 values, not the 11 of a record (a decimal comma?)."},
+        {" , , , K, kg/kg, m/s, W/m2, W/m2, mm, Pa, ppm", "Line 3 holds 8 values, not the 11 of a record."},
+        {"2001,1,0,NA,0.012,2,0,300,0,97000,380",
+         "Line 3, column 4 (air temperature): \"NA\" is not a finite number."},
+        {"2001,1,0,abc,0.012,2,0,300,0,97000,380",
+         "Line 3, column 4 (air temperature): \"abc\" is not a finite number."},
+        {"2001,1,0,nan,0.012,2,0,300,0,97000,380",
+         "Line 3, column 4 (air temperature): \"nan\" is not a finite number."},
+        {"2001,1,0,293.15,0.012,2,0,300,0,97000,-inf",
+         "Line 3, column 11 (CO2 concentration): \"-inf\" is not a finite number."},
+        {"2001,1,0,293.15,0.012,2,0,300,0,1e999,380",
+         "Line 3, column 10 (air pressure): \"1e999\" is not a finite number."},
+        {"2001,1,0,293.15,12abc,2,0,300,0,97000,380",
+         "Line 3, column 5 (specific humidity): \"12abc\" is not a finite number."},
+        {"2001,1,0,293.15,0.012,0x10,0,300,0,97000,380",
+         "Line 3, column 6 (wind speed): \"0x10\" is not a finite number."},
+        {"2001,1,0,293.15,0.012,2,-,300,0,97000,380",
+         "Line 3, column 7 (incoming shortwave radiation): \"-\" is not a finite number."},
+        {"2001,1,0,293.15,0.012,2,0,300,2.5e+,97000,380",
+         "Line 3, column 9 (precipitation): \"2.5e+\" is not a finite number."},
     };
     for (const auto& c : cases) {
-        const std::string line = std::string(c.token) + ",0,0,0,0,0,0,0,0,0,0\n";
-        const auto r = read("header\n" + line);
-        ASSERT_EQ(r.size(), 11u) << c.token;
-        EXPECT_FALSE(std::isnan(r[0])) << c.token;
-        EXPECT_DOUBLE_EQ(r[0], c.value) << c.token;
+        EXPECT_EQ(failureOf(std::string("header\n") + kGoodLine + c.line + "\n" + kGoodLine), c.failure) << c.line;
     }
 }
 
-TEST(SlvxInput, LongDigitStringsBeyondTheRangeOfADouble) {
+TEST(SlvxInput, ReadsEveryFormOfADecimalNumber) {
     const std::string huge = "1" + std::string(400, '0');         // 1e400
     const std::string tiny = "0." + std::string(400, '0') + "1";  // 1e-401
-    const std::string scaledBack = tiny + "e402";                  // 10
-    for (const auto& c : {std::make_pair(huge, HUGE_VAL), std::make_pair(tiny, 0.0),
-                          std::make_pair(scaledBack, 10.0)}) {
-        const auto r = read("header\n" + c.first + ",0,0,0,0,0,0,0,0,0,0\n");
-        ASSERT_EQ(r.size(), 11u);
-        EXPECT_DOUBLE_EQ(r[0], c.second) << c.first;
+    const struct {
+        std::string token;
+        double value;
+    } cases[] = {
+        {"293.15", 293.15}, {"0.012", 0.012}, {"-1.5e2", -150}, {"+7", 7},        {".5", 0.5},
+        {"5.", 5},          {"1e3", 1000},    {"-.25E-1", -0.025}, {"1e-999", 0}, {"-1e-999", 0},
+        {"0.000001e-320", 0}, {tiny, 0},      {tiny + "e402", 10},
+    };
+    for (const auto& c : cases) {
+        const auto r = read("header\n" + c.token + ",0,0,0,0,0,0,0,0,0,0\n");
+        ASSERT_EQ(r.count(), 1u) << c.token;
+        EXPECT_DOUBLE_EQ(r.values[0], c.value) << c.token;
     }
+    for (const std::string& token : {huge, std::string("123456e305"), std::string("-1e999")})
+        EXPECT_NE(failureOf("header\n" + token + ",0,0,0,0,0,0,0,0,0,0\n"), "") << token;
 }
 
 // A host may run under a locale whose decimal mark is a comma; the forcing
@@ -99,7 +132,7 @@ TEST(SlvxInput, FractionsReadTheSameUnderACommaDecimalLocale) {
     const bool switched = made && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     std::vector<double> r;
     if (switched) {
-        r = read("header\n2001,1,0,293.15,0.012,2.5,100.5,300.25,0.5,97585.13,380.5\n");
+        r = read("header\n2001,1,0,293.15,0.012,2.5,100.5,300.25,0.5,97585.13,380.5\n").values;
         std::setlocale(LC_ALL, "C");
     }
     if (oldLocPath) setenv("LOCPATH", savedLocPath.c_str(), 1); else unsetenv("LOCPATH");
@@ -110,9 +143,9 @@ TEST(SlvxInput, FractionsReadTheSameUnderACommaDecimalLocale) {
     for (int i = 0; i < 11; ++i) EXPECT_EQ(r[i], expected[i]) << i;
 }
 
-TEST(SlvxInput, EmptyInputsHoldNoRecords) {
-    EXPECT_TRUE(read("").empty());
-    EXPECT_TRUE(read("only a header\n").empty());
+TEST(SlvxInput, AnInputWithoutDataLinesHoldsNoRecords) {
+    for (const char* text : {"", "only a header\n", "header\n\n  \n", "1,2,3,4,5,6,7,8,9,10,11\n"})
+        EXPECT_EQ(failureOf(text), "Input holds no records.") << text;
 }
 
 }  // namespace

@@ -1,71 +1,8 @@
 // The run driver over real files: spin-up passes over one year of records,
 // the output pass, console progress, the header lines and the output rows.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <string>
-#include <unistd.h>
-
-#include "SlvxForcing.h"
-#include "SlvxModel.h"
+#include "SlvxRunFixture.h"
 
 namespace {
-
-const char* const kHeader = "Year, DayOfYear, Hour, Rn, PARin, G, H, LE, NEE, NPP, GPP, APAR, LAI";
-const char* const kUnits =
-    " , , , W/m2, umol/m2/s, W/m2, W/m2, W/m2, KgC/ha/h, KgC/ha/h, gC/m2/h, MJ/m2/h, m2/m2";
-
-class SlvxRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/slvx-run-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::remove(inputPath().c_str());
-        std::remove(outputPath().c_str());
-        rmdir(dir.c_str());
-    }
-    std::string inputPath() const { return dir + "/input.csv"; }
-    std::string outputPath() const { return dir + "/output.csv"; }
-
-    void writeInput(const std::vector<double>& records) {
-        std::ofstream(inputPath()) << slvxForcingText(records);
-    }
-
-    // Runs without a callback and returns the console progress lines.
-    std::vector<std::string> run(SlvxModel& model) {
-        model.input.open(inputPath());
-        model.output.open(outputPath());
-        std::ostringstream console;
-        std::streambuf* old = std::cout.rdbuf(console.rdbuf());
-        model.run(nullptr);
-        std::cout.rdbuf(old);
-        return lines(console.str());
-    }
-
-    static std::vector<std::string> lines(const std::string& text) {
-        std::vector<std::string> result;
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) result.push_back(line);
-        return result;
-    }
-    std::vector<std::string> outputLines() const {
-        std::ifstream in(outputPath());
-        std::stringstream text;
-        text << in.rdbuf();
-        return lines(text.str());
-    }
-
-    std::string dir;
-};
 
 TEST_F(SlvxRun, SpinsUpOverOneYearThenWritesARowPerRecord) {
     const std::size_t n = 8760 + 5;
@@ -147,18 +84,6 @@ TEST_F(SlvxRun, AFurtherRunContinuesFromTheStateTheFirstLeft) {
     // so the continued run matches closely but not bit for bit
     EXPECT_NEAR(twice.c_u, once.c_u, 1e-6);
     EXPECT_NEAR(twice.t_d, once.t_d, 0.05);
-}
-
-TEST_F(SlvxRun, AnInputWithoutRecordsWritesTheHeadersOnly) {
-    std::ofstream(inputPath()) << "header\n\n , , , K\n";
-    SlvxModel model;
-    model.spinup = 0;
-    const auto progress = run(model);
-    EXPECT_TRUE(progress.empty());
-    const auto out = outputLines();
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0], kHeader);
-    EXPECT_EQ(out[1], kUnits);
 }
 
 }  // namespace

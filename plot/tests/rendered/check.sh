@@ -67,4 +67,21 @@ if [ "$(pixel plot_demo.png 400 300)" != "$(pixel plot_demo.png 5 5)" ]; then ec
 # reader is bright, not in shade.
 set -- $(pixel plot_demo.png 400 300)
 within "demo hill lit on the reader's side (green)" "$2" 200 255
+darkest() {  # image WxH+X+Y: the darkest red value in that region, 0 ... 255
+    convert "$1" -crop "$2" +repage -format "%[fx:int(255*minima.r+.5)]" info:
+}
+"$kvrun" "$here/text_alignment.kvs"
+within "aligned text inks the upper-left quadrant" "$(darkest text_alignment.png 100x100+0+0)" 0 100
+expect "nothing right of x = 0" "$(darkest text_alignment.png 100x200+100+0)" 255
+expect "nothing below y = 0" "$(darkest text_alignment.png 200x100+0+100)" 255
+within "the text reaches x = 0" "$(darkest text_alignment.png 4x100+96+0)" 0 160
+
+"$kvrun" "$examples/plot_gallery.kvs" >/dev/null
+expect "gallery 2-D size" "$(identify -format '%wx%h' plot_gallery_2d.png)" "800x600"
+expect "gallery 2-D x axis on the box's lower edge" "$(pixel plot_gallery_2d.png 400 520)" "0 0 0"
+expect "gallery 2-D y axis on the box's left edge" "$(pixel plot_gallery_2d.png 120 300)" "0 0 0"
+expect "gallery 2-D sin(1.5 t) at t = 5" "$(pixel plot_gallery_2d.png 420 146)" "26 89 204"
+within "gallery 2-D title inked" "$(darkest plot_gallery_2d.png 340x30+230+15)" 0 60
+within "gallery 3-D colour bar red at its top" "$(pixel plot_gallery_3d.png 720 140 | cut -d' ' -f1)" 180 255
+within "gallery 3-D colour bar blue at its foot" "$(pixel plot_gallery_3d.png 720 480 | cut -d' ' -f3)" 150 255
 exit $fail

@@ -1,0 +1,13 @@
+# The same 2-D line plot with gnuplot's png terminal, `pictures` times.
+if (!exists("pictures")) pictures = 1
+set terminal png size 800,600
+set samples 401
+set xrange [0:10]
+set yrange [-1.2:1.2]
+set title "Waves, plain and damped"
+set xlabel "time t (s)"
+set ylabel "amplitude"
+do for [k=0:pictures-1] {
+    set output sprintf("lineplot_gnuplot_%d.png", k)
+    plot sin(1.5*x) title "sin(1.5 t)", exp(-x/4)*cos(3*x) title "damped"
+}

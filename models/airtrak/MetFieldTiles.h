@@ -1,0 +1,62 @@
+// The tiles of one data file held in memory. A tile is a block of grid rows
+// and columns of one variable with all its levels, unpacked to floats; the
+// field reads it with one hyperslab read the first time a column inside it
+// is asked for and keeps it until it moves to another data time. Past the
+// byte cap the least recently used tiles make room, so a fine grid costs
+// memory only where parcels go.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct TileShape {
+    int firstRow, firstColumn, rows, columns;
+};
+
+class FieldTiles {
+public:
+    static constexpr size_t kDefaultCap_bytes = size_t(256) << 20;
+
+    // Forgets every tile and cuts a grid of rows x columns anew.
+    void reset(int rows, int columns);
+    // The tile of the grid that holds (row, column).
+    TileShape shapeOf(int row, int column) const;
+    // The values of the given variable's tile holding (row, column), level by
+    // level, row by row; null when that tile is not held.
+    const float* find(int variable, int row, int column);
+    // Room for a tile of the given number of floats, from the blocks of
+    // tiles dropped before when there is one: the memory of the last data
+    // time serves the next.
+    std::vector<float> spare(size_t values);
+    // Keeps a tile just read and returns its values.
+    const float* store(int variable, int row, int column, std::vector<float>&& values);
+
+    // Tile shape (taken at the next reset) and the most the tiles may hold.
+    // A tile spans whole rows of grids up to 360 columns wide: one read per
+    // level then covers contiguous bytes of the file.
+    int tileRows = 8;
+    int tileColumns = 360;
+    size_t capBytes = kDefaultCap_bytes;
+    size_t heldBytes = 0;   // tiles and their spare blocks
+    size_t peakBytes = 0;   // the most held at once since construction
+    long tilesRead = 0;     // since construction
+    long long bytesRead = 0;
+
+private:
+    struct Tile {
+        std::vector<float> values;
+        long long lastUse = 0;
+        int variable = -1;
+        int index = -1;
+    };
+    int indexOf(int row, int column) const { return row / rows_ * tilesAcross_ + column / columns_; }
+    void makeRoom(size_t bytes);
+
+    void drop(Tile& t);
+
+    std::vector<Tile> tiles_;
+    std::vector<std::vector<float>> spares_;  // blocks of dropped tiles, counted in heldBytes
+    std::vector<std::vector<int>> slotOf_;  // per variable: tile index -> slot in tiles_, or -1
+    int gridRows_ = 0, gridColumns_ = 0, rows_ = 1, columns_ = 1, tilesDown_ = 0, tilesAcross_ = 0;
+    long long clock_ = 0;
+};

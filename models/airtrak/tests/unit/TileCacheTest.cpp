@@ -1,0 +1,160 @@
+// Columns served from tiles held in memory give the same trajectories, to
+// the last bit, as columns read one by one from the files; tiles are read
+// only where parcels go, and the cap holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "FixtureWriter.h"
+#include "SerialDay.h"
+#include "TestData.h"
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+const double kStartDay = serialDay(2007, 1, 2);
+
+double rad(double degrees) { return degrees * kPi / 180.0; }
+
+// A global 5-degree grid whose every field changes with place, level and time.
+fixture::FieldSet wavySet(bool hybrid)
+{
+    fixture::FieldSet s = hybrid ? fixture::linearWindSet() : fixture::pressureLevelSet();
+    s.lat.clear();
+    s.lon.clear();
+    for (int j = 0; j <= 36; ++j) s.lat.push_back(-90.0 + 5 * j);
+    for (int i = 0; i < 72; ++i) s.lon.push_back(5.0 * i);
+    const fixture::Field3 baseT = s.temperature, baseZ = s.height;
+    s.u = [](double h, int k, double lat, double lon) {
+        return 8 + 2 * k + 6 * std::cos(rad(lat)) * std::sin(rad(lon) + h / 10) + 0.3 * h;
+    };
+    s.v = [](double h, int k, double lat, double lon) { return 5 * std::sin(rad(2 * lon) - h / 7) * std::cos(rad(lat)) - k; };
+    s.omega = [](double h, int, double lat, double lon) { return 0.2 * std::sin(rad(3 * lat)) * std::cos(rad(lon) + h / 5); };
+    s.temperature = [=](double h, int k, double lat, double lon) {
+        return baseT(h, k, lat, lon) + 3 * std::cos(rad(lat)) + std::sin(rad(lon)) + 0.1 * h;
+    };
+    s.height = [=](double h, int k, double lat, double lon) {
+        return baseZ(h, k, lat, lon) + 20 * std::sin(rad(lon + lat)) + h;
+    };
+    if (!hybrid) {
+        // High ground east of 200 degrees, pressure levels under it carry the surface.
+        s.surfacePressure = [](double, double, double lon) { return lon > 200 ? 80000.0 : 101000.0; };
+        s.surfaceHeight = [](double, double lat, double lon) { return lon > 200 ? 2000.0 + 10 * lat : 0.0; };
+        s.t2 = [](double h, double lat, double) { return 285 + 0.1 * lat + 0.05 * h; };
+        s.u10 = [](double h, double lat, double lon) { return 3 * std::cos(rad(lon + lat)) + 0.1 * h; };
+        s.v10 = [](double, double lat, double) { return 0.02 * lat; };
+        s.omega10 = nullptr;  // interpolated at the surface pressure
+        s.pblh = nullptr;     // from the potential temperature
+    } else {
+        s.surfacePressure = [](double h, double lat, double lon) { return 100000 + 800 * std::sin(rad(lat + lon)) - 10 * h; };
+        // Wind packed as shorts, one column missing.
+        s.alter = [](auto&, std::vector<fixture::Variable>& variables) {
+            for (fixture::Variable& v : variables) {
+                if (v.name != "VWND") continue;
+                v.type = NC_SHORT;
+                v.attributes = {{"scale_factor", NC_DOUBLE, {0.002}}, {"add_offset", NC_DOUBLE, {1.0}},
+                                {"missing_value", NC_INT, {-32768}}};
+                for (size_t i = 0; i < v.values.size(); ++i)
+                    v.values[i] = i % (72 * 37) == 72 * 20 + 13 ? -32768.0 : std::round((v.values[i] - 1.0) / 0.002);
+            }
+        };
+    }
+    return s;
+}
+
+struct Outcome {
+    std::string text;
+    std::vector<std::vector<float>> floats;
+    std::vector<std::array<double, 6>> states;
+    long tilesRead = 0;
+    size_t peakBytes = 0;
+};
+
+// tileRows 0: every column read on its own from the files.
+Outcome runWith(const std::string& set, bool isentropic, int tileRows, int tileColumns, size_t cap)
+{
+    TrajModel model((testData() + "/" + set).c_str(), 6);
+    testing::internal::CaptureStdout();
+    model.initialize(kStartDay, 0);
+    testing::internal::GetCapturedStdout();
+    model.isentropic = isentropic;
+    for (MetField* f : {&model.field0(), &model.field1()}) {
+        f->readByTiles = tileRows > 0;
+        f->tiles.tileRows = tileRows;
+        f->tiles.tileColumns = tileColumns;
+        f->tiles.capBytes = cap;
+    }
+    unsigned state = 7;
+    auto next = [&] { return (state = state * 1103515245u + 12345u) / 4294967296.0; };
+    for (int n = 0; n < 40; ++n) {
+        // Above the ground, or above the highest ground (2800 m) by sea level.
+        const bool aboveGround = n % 3 == 0;
+        const double lon = 360 * next() - 180, lat = 160 * next() - 80, z = next();
+        model.addParcel(lon, lat, aboveGround ? 300 + 3000 * z : 3200 + 4000 * z, aboveGround);
+    }
+    Outcome o;
+    runToRecords(model, 1, 24, 1, 1, &o.text);
+    for (const auto& p : model.parcels) {
+        o.floats.push_back(p->recordValues);
+        o.states.push_back({p->longitude, p->latitude, p->height, p->u, p->v, p->pressure});
+    }
+    for (MetField* f : {&model.field0(), &model.field1()}) {
+        o.tilesRead += f->tiles.tilesRead;
+        o.peakBytes = std::max(o.peakBytes, f->tiles.peakBytes);
+    }
+    return o;
+}
+}  // namespace
+
+TEST(TileCache, SameTrajectoriesAsColumnReads)
+{
+    fixture::writeFieldSeries(testData() + "/wavy_pressure", wavySet(false), 2007, 1, 2, 0, 6, 6, false);
+    fixture::writeFieldSeries(testData() + "/wavy_hybrid", wavySet(true), 2007, 1, 2, 0, 6, 6, false);
+    const size_t unlimited = size_t(1) << 40;
+    for (const char* set : {"wavy_pressure", "wavy_hybrid"})
+        for (bool isentropic : {false, true}) {
+            const std::string what = std::string(set) + (isentropic ? " isentropic" : " kinematic");
+            const Outcome columns = runWith(set, isentropic, 0, 0, unlimited);
+            EXPECT_EQ(columns.tilesRead, 0) << what;
+            ASSERT_EQ(columns.floats.size(), 40u) << what;
+            // Whole rows; tiles cut across rows and columns with ragged edges;
+            // a cap of three small tiles, which makes the cache drop and read again.
+            const std::array<int, 3> shapes[] = {{8, 360, 0}, {3, 7, 0}, {3, 7, 3 * 3 * 7 * 5 * 4}};
+            for (const auto& [rows, cols, cap] : shapes) {
+                const std::string shape = what + " " + std::to_string(rows) + "x" + std::to_string(cols);
+                const Outcome tiles = runWith(set, isentropic, rows, cols, cap > 0 ? static_cast<size_t>(cap) : unlimited);
+                EXPECT_GT(tiles.tilesRead, 0) << shape;
+                EXPECT_EQ(tiles.text, columns.text) << shape;
+                EXPECT_EQ(tiles.floats, columns.floats) << shape;  // every float of every record, exactly
+                EXPECT_EQ(tiles.states, columns.states) << shape;
+                if (cap > 0) {
+                    EXPECT_LE(tiles.peakBytes, static_cast<size_t>(cap)) << shape;
+                }
+            }
+        }
+}
+
+TEST(TileCache, TilesOnlyWhereParcelsGo)
+{
+    // One parcel on a global 1-degree grid reads a few bands of rows, not the fields.
+    fixture::FieldSet set = fixture::linearWindSet();
+    set.lat.clear();
+    set.lon.clear();
+    for (int j = 0; j <= 180; ++j) set.lat.push_back(-90.0 + j);
+    for (int i = 0; i < 360; ++i) set.lon.push_back(i);
+    fixture::writeFieldSeries(testData() + "/one_degree", set, 2007, 1, 2, 0, 3, 6, false);
+    ModelAt m("one_degree", 6, 2007, 1, 2, 0);
+    m.model.addParcel(100, 45, 1000, false);
+    const auto records = runToRecords(m.model, 1, 6, 1, 1);
+    ASSERT_EQ(records.size(), 7u);
+    EXPECT_NEAR(records.back().lon, 100 + (linearWindLongitude(0, 5, 6 * 3600.0)) / std::cos(rad(45)), 1e-3);
+    // Per data time: u, v, omega, heights and temperature (5 levels) and the surface pressure.
+    const long long wholeFields = (5LL * 5 + 1) * 181 * 360 * 4;
+    for (MetField* f : {&m.model.field0(), &m.model.field1()}) {
+        EXPECT_GT(f->tiles.bytesRead, 0);
+        EXPECT_LT(f->tiles.bytesRead, wholeFields / 5);
+        EXPECT_EQ(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));  // one data time each: nothing dropped
+    }
+}

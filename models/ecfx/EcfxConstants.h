@@ -1,0 +1,45 @@
+// Physical constants of the site model and the two formulas every
+// component shares: saturation vapour pressure and the rate temperature
+// response.
+#ifndef ECFX_CONSTANTS_H
+#define ECFX_CONSTANTS_H
+
+#include <cmath>
+
+namespace ecfx {
+
+constexpr double kCpAir = 1010.0;             // specific heat of air (J kg-1 K-1)
+constexpr double kMolarRatio = 0.622;         // molar mass of water over that of air
+constexpr double kSigma = 5.6697e-8;          // Stefan-Boltzmann (W m-2 K-4)
+constexpr double kZeroCelsius = 273.15;       // K at 0 C
+constexpr double kLatentHeat = 2.2647e6;      // latent heat of vaporisation (J kg-1)
+constexpr double kMolarMassWater = 0.018016;  // kg mol-1
+constexpr double kMolarMassAir = 0.028964;    // kg mol-1
+constexpr double kCpWater = 4180.0;           // specific heat of water (J kg-1 K-1)
+constexpr double kCpDryMatter = 1920.0;       // specific heat of dry plant matter (J kg-1 K-1)
+constexpr double kRT298 = 2.477572;           // gas constant times 298 K (kJ mol-1)
+constexpr double kCarbonPerUmol = 1.2e-8;     // kgC per umol of CO2
+constexpr double kSecondsPerYear = 3.1536e7;  // s
+constexpr double kNoObservation = -9999.9;    // observed flux of a line without one
+constexpr double kObservationLimit = 999.9;   // |observed| below this takes part in comparisons
+
+// Saturation vapour pressure (kPa) at a temperature in C.
+inline double saturationPressure(double celsius) {
+    return 0.611 * std::exp(17.502 * celsius / (celsius + 240.97));
+}
+
+// Rate factor of activation energy E (kJ mol-1) at T (K): 1 at 298 K.
+inline double rateFactor(double kelvin, double energy) {
+    return std::exp((kelvin - 298.0) * energy / (kelvin * kRT298));
+}
+
+// Share of a pool with residence time t (s) lost in dt seconds, so that a
+// pool left alone keeps 1 % after t.
+inline double turnoverShare(double residenceSeconds, double dt) {
+    const double k = -std::log(0.01) / residenceSeconds;
+    return 1.0 - std::exp(-k * dt);
+}
+
+}  // namespace ecfx
+
+#endif

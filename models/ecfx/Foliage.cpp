@@ -1,0 +1,150 @@
+#include "Foliage.h"
+
+#include <cstring>
+
+#include "EcfxConstants.h"
+#include "Forcing.h"
+#include "ParameterFile.h"
+#include "Plant.h"
+#include "Site.h"
+
+namespace ecfx {
+
+double Foliage::laiOfDay(int day) const {
+    if (day > kDays) day = kDays;
+    if (day < 1) day = 1;
+    return lai[day - 1];
+}
+
+void Foliage::setDefaultTable(int kind) {
+    const double m = kind == 0 ? 6.0 : 3.0;  // summer maximum
+    for (int d = 1; d <= kDays; ++d) {
+        double v = 0.1;
+        if (d >= 110 && d <= 139) v = 0.1 + (d - 110) * (m - 0.1) / 30.0;
+        else if (d >= 140 && d <= 299) v = m;
+        else if (d >= 300 && d <= 330) v = 0.1 + (330 - d) * (m - 0.1) / 30.0;
+        lai[d - 1] = v;
+    }
+}
+
+bool Foliage::initialize(const ForcingRecord& first, Site& site, const Plant& layer, bool restart) {
+    name = site.directory + (layer.kind == 0 ? "tree.foliage" : "shrub.foliage");
+    setDefaultTable(layer.kind);
+    if (!readParameters(site, name + ".par")) return false;
+    temperature = first.airTemperatureK;
+    decomposition = 0;
+    carbon = laiOfDay(first.day) / _sla;
+    sumT = sumCarbon = sumLitter = sumDecomposition = sumEvaporation = sumTranspiration = sumRn = sumH = sumLE = 0;
+    if (!openOutput(site, name + ".csv", restart)) return false;
+    return leaf.initialize(site, layer);
+}
+
+bool Foliage::readParameters(Site& site, const std::string& path) {
+    auto above0 = [](double v) { return v > 0; };
+    auto fraction = [](double v) { return v > 0 && v < 1; };
+    const std::vector<ParameterKey> keys = {
+        {"_dynamic", &_dynamic, nullptr, nullptr, ""},
+        {"_dim", nullptr, &_dim, above0, ": Bad _dim value."},
+        {"_sla", nullptr, &_sla, above0, ": Bad _sla value."},
+        {"_dmc", nullptr, &_dmc, above0, ": Bad _dmc value."},
+        {"_abs", nullptr, &_abs, fraction, ": Bad _abs value."},
+        {"_refl", nullptr, &_refl, fraction, ": Bad _refl value."},
+        {"_litter", nullptr, &_litter, above0, ": Bad _litter value."},
+        {"_rd25", nullptr, &_rd25, [](double v) { return v >= 0; }, ": Bad _rd25 value."},
+        {"_erd", nullptr, &_erd, above0, ": Bad _erd value."},
+        {"_rt", nullptr, &_rt, above0, ": Bad _rt value."},
+    };
+    auto dayKey = [&](const Tokens& tokens) {
+        const std::string& key = tokens[0];
+        const std::size_t at = key.find("_lai");
+        if (at == std::string::npos) return 0;
+        // A day outside the year would write past the table: refused, with
+        // the key named. Day 366 of a leap year is accepted and, as that day
+        // takes day 365's value, stored nowhere.
+        const std::string digits = key.substr(at + 4);
+        const int day = toInteger(digits);
+        const int lastDay = site.hasLeapDay() ? 366 : 365;
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || day < 1 || day > lastDay) {
+            site.setError(path + ": Bad day number in key " + key + ".");
+            return -1;
+        }
+        const double value = toDouble(site.queryParameter(path, tokens));
+        if (!(value >= 0)) {
+            site.setError(path + ": Bad _lai value.");
+            return -1;
+        }
+        if (day <= kDays) lai[day - 1] = value;
+        return 1;
+    };
+    auto finish = [&] {
+        if (_abs + _refl > 1) {
+            site.setError(path + ": _abs+_refl > 1.");
+            return false;
+        }
+        return true;
+    };
+    return readParameterFile(site, path, ParameterForm{true, false}, keys, [&] { return writeParameters(site, path); },
+                             dayKey, finish);
+}
+
+bool Foliage::writeParameters(Site& site, const std::string& path) {
+    std::ofstream out;
+    if (!openForWriting(out, path)) {
+        site.setError("Failed to open " + path);
+        return false;
+    }
+    out << "Parameters (name, value, remark):\n";
+    auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
+    writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
+                       "    ->carbon storage mode (0: static; 1: dynamic)");
+    line("_abs", _abs, "    ->absorptivity for PAR");
+    line("_refl", _refl, "    ->reflectivity for PAR");
+    line("_dim", _dim, "    ->typical leaf with (m)");
+    line("_sla", _sla, "    ->specific leaf area (m2Leaf kgC-1)");
+    line("_dmc", _dmc, "    ->dry matter content (kgDry kgWet-1)");
+    line("_litter", _litter, "    ->litter carbon from foliage (kgC m-2)");
+    line("_rd25", _rd25, "    ->litter decomposition rate at 25C (kgC kgC-1 yr-1)");
+    line("_erd", _erd, "    ->activation energy of litter decomposition (KJ mol-1)");
+    line("_rt", _rt, "    ->residence time/life expectance (day)");
+    for (int d = 1; d <= kDays; ++d)
+        out << "_lai" << d << "     " << formatNumber(lai[d - 1]) << "    ->LAI on day " << d << '\n';
+    out.close();
+    return true;
+}
+
+bool Foliage::openOutput(Site& site, const std::string& path, bool restart) {
+    if (restart) {
+        const Tokens t = readLastLine(path);
+        if (t.size() < 6) {
+            site.setError("Foliage: failed to restart.");
+            return false;
+        }
+        temperature = toDouble(t[3]) + kZeroCelsius;
+        carbon = toDouble(t[4]);
+        _litter = toDouble(t[5]);
+    }
+    return openOutputFile(site, outputFile, path, site._restart != 0,
+                          {"Day of year", "Hour", "Minute", "Temperature (C)", "Carbon (kgC m-2)",
+                           "Leaf litter (kgC m-2)", "Leaf litter decomposition (umol m-2 -s)",
+                           "Water evaporation (kg m-2 s-1)", "Water transpiration (kg m-2 s-1)",
+                           "Net absorbed radiation (W m-2)", "Sensible heat flux (W m-2)",
+                           "Latent heat flux (W m-2)"});
+}
+
+bool Foliage::saveParameters(Site& site) {
+    const bool foliageSaved = writeParameters(site, name + ".par");
+    const bool leafSaved = leaf.writeParameters(site, leaf.name + ".par");
+    return foliageSaved && leafSaved;
+}
+
+void Foliage::writeLine(const ForcingRecord& r) {
+    const int n = r.subSteps;
+    writeLineStart(outputFile, r.day, r.hour, r.minute);
+    for (double* s : {&sumT, &sumCarbon, &sumLitter, &sumDecomposition, &sumEvaporation, &sumTranspiration, &sumRn,
+                      &sumH, &sumLE})
+        writeMean(outputFile, *s, n);
+    outputFile << '\n';
+    outputFile.flush();
+}
+
+}  // namespace ecfx

@@ -1,0 +1,106 @@
+#include "Forcing.h"
+
+#include <fstream>
+
+#include "EcfxConstants.h"
+#include "ParameterFile.h"
+#include "Site.h"
+
+namespace ecfx {
+
+void deriveForcing(ForcingRecord& r) {
+    const double T = r.airTemperature;  // C
+    const double P = r.airPressure;     // kPa
+    // mm h-1 to kg m-2 s-1: seconds per hour, mm per m, kg per m3 of water
+    r.precipitationRate = r.precipitation / 3600.0 / 1000.0 * 1000.0;
+    r.airTemperatureK = T + kZeroCelsius;
+    r.airDensity = P / (r.airTemperatureK * 0.287058);
+    const double es = saturationPressure(T);
+    if (!(r.vpd >= 1e-5)) r.vpd = 1e-5;
+    double e = es - r.vpd;
+    r.relativeHumidity = e / es;
+    if (r.relativeHumidity > 1) r.relativeHumidity = 1;
+    if (r.relativeHumidity < 0.01) r.relativeHumidity = 0.01;
+    if (e < 1e-5) e = 1e-5;
+    r.vapourPressure = e;
+    r.specificHumidity = kMolarRatio * e / P;
+}
+
+ForcingRecord interpolate(const ForcingRecord& before, const ForcingRecord& after, double w) {
+    ForcingRecord r = after;
+    auto mix = [w](double a, double b) { return w * b + (1 - w) * a; };
+    r.airTemperature = mix(before.airTemperature, after.airTemperature);
+    r.vpd = mix(before.vpd, after.vpd);
+    r.windSpeed = mix(before.windSpeed, after.windSpeed);
+    r.globalRadiation = mix(before.globalRadiation, after.globalRadiation);
+    r.longWave = mix(before.longWave, after.longWave);
+    r.precipitation = mix(before.precipitation, after.precipitation);
+    r.airPressure = mix(before.airPressure, after.airPressure);
+    r.co2 = mix(before.co2, after.co2);
+    r.specificHumidity = mix(before.specificHumidity, after.specificHumidity);
+    r.vapourPressure = mix(before.vapourPressure, after.vapourPressure);
+    r.relativeHumidity = mix(before.relativeHumidity, after.relativeHumidity);
+    r.precipitationRate = mix(before.precipitationRate, after.precipitationRate);
+    r.airTemperatureK = mix(before.airTemperatureK, after.airTemperatureK);
+    r.airDensity = mix(before.airDensity, after.airDensity);
+    return r;
+}
+
+bool readForcing(Site& site, const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        site.setError("Failed to open " + path);
+        return false;
+    }
+    int previousDay = -1, previousHour = 0, previousMinute = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        for (char& ch : line)
+            if (ch == ',') ch = ' ';
+        const Tokens t = splitTokens(line);
+        // A blank line (or one of white space only, as a CRLF file's empty
+        // line is) is passed over; a line with some but too few values is
+        // an error, since dropping it would leave a gap interpolated over.
+        if (t.empty()) continue;
+        auto fail = [&](const char* message) {
+            site.setError(message + line);
+            return false;
+        };
+        if (t.size() < 11) return fail("Too few values at ");
+        ForcingRecord r;
+        r.day = toInteger(t[0]);
+        r.hour = toInteger(t[1]);
+        r.minute = toInteger(t[2]);
+        r.airTemperature = toDouble(t[3]);
+        r.vpd = toDouble(t[4]);
+        r.windSpeed = toDouble(t[5]);
+        r.globalRadiation = toDouble(t[6]);
+        r.longWave = toDouble(t[7]);
+        r.precipitation = toDouble(t[8]);
+        r.airPressure = toDouble(t[9]);
+        r.co2 = toDouble(t[10]);
+        r.observedFlux = t.size() > 11 ? toDouble(t[11]) : kNoObservation;
+        // Day 366 closes a leap year.
+        if (!(r.day >= 1 && r.day <= 366)) return fail("Bad day of year value at ");
+        if (!(r.hour >= 0 && r.hour <= 23)) return fail("Bad hour value at ");
+        if (!(r.minute >= 0 && r.minute <= 59)) return fail("Bad minute value at ");
+        if (previousDay < 0) {
+            r.interval = 0;
+        } else {
+            // a day before the previous one: the year has turned
+            const long fromDay = r.day < previousDay ? 0 : previousDay;
+            const long seconds = (((r.day - fromDay) * 24 - previousHour + r.hour) * 60 - previousMinute + r.minute) * 60L;
+            if (!(seconds >= 1 && seconds <= 3600)) return fail("Bad time interval at ");
+            r.interval = static_cast<int>(seconds);
+        }
+        previousDay = r.day;
+        previousHour = r.hour;
+        previousMinute = r.minute;
+        deriveForcing(r);
+        site.records.push_back(r);
+    }
+    return true;
+}
+
+}  // namespace ecfx

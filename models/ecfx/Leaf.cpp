@@ -1,0 +1,193 @@
+#include "Leaf.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EcfxConstants.h"
+#include "Forcing.h"
+#include "ParameterFile.h"
+#include "Plant.h"
+#include "Site.h"
+
+namespace ecfx {
+
+Leaf::Leaf() = default;
+
+bool Leaf::initialize(Site& site, const Plant& layer) {
+    name = site.directory + (layer.kind == 0 ? "tree" : "shrub") + ".leaf";
+    if (!readParameters(site, name + ".par")) return false;
+    grossAssimilation = 0;
+    darkRespiration = 0;
+    stomatalConductance = _g0 * kMolarMassWater / 1000.0;
+    sumA = sumRd = sumVm = sumJ = sumKm = sumCs = sumCi = sumGamma = sumGs = sumGb = sumAbsorbedRatio = 0;
+    // The leaf keeps no state worth restarting: a restart only appends.
+    return openOutput(site, name + ".csv", site._restart != 0);
+}
+
+bool Leaf::readParameters(Site& site, const std::string& path) {
+    auto above0 = [](double v) { return v > 0; };
+    auto atLeast0 = [](double v) { return v >= 0; };
+    const std::vector<ParameterKey> keys = {
+        {"_vmax", nullptr, &_vmax, atLeast0, ": Bad leaf _vmax value."},
+        {"_jmax", nullptr, &_jmax, above0, ": Bad leaf _jmax value."},
+        {"_topt", nullptr, &_topt, above0, ": Bad _topt value."},
+        {"_ep", nullptr, &_ep, above0, ": Bad leaf _ep value."},
+        {"_ea", nullptr, &_ea, above0, ": Bad leaf _ea value."},
+        {"_qn", nullptr, &_qn, above0, ": Bad leaf _qn value."},
+        {"_rd25", nullptr, &_rd25, atLeast0, ": Bad _rd25 value."},
+        {"_erd", nullptr, &_erd, above0, ": Bad _erd value."},
+        {"_g0", nullptr, &_g0, above0, ": Bad leaf _g0 value."},
+        {"_g1", nullptr, &_g1, above0, ": Bad leaf _g1 value."},
+        {"_gd", nullptr, &_gd, above0, ": Bad leaf _gd value."},
+        {"_vpd", &_vpd, nullptr, nullptr, ""},
+        {"_stress", nullptr, &_stress, above0, ": Bad leaf _stress value."},
+    };
+    return readParameterFile(site, path, ParameterForm{false, false}, keys,
+                             [&] { return writeParameters(site, path); });
+}
+
+bool Leaf::writeParameters(Site& site, const std::string& path) {
+    std::ofstream out;
+    if (!openForWriting(out, path)) {
+        site.setError("Failed to open " + path + ".");
+        return false;
+    }
+    out << "Parameters (name, value, remark):\n";
+    auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 9), v, remark); };
+    line("_vmax", _vmax, "\t->carboxylation rate at optimal temperature (umol m-2 s-1)");
+    line("_jmax", _jmax, "\t->electron transport rate at optimal temperature (umol m-2 s-1)");
+    line("_topt", _topt, "\t->optimal temperature (C)");
+    line("_ep", _ep, "    ->enthalpy term of the Boltzmann function (J mol-1)");
+    line("_ea", _ea, "    ->activation energy of the Boltzmann function (J mol-1)");
+    line("_qn", _qn, "    ->quantum yield coefficient");
+    line("_rd25", _rd25, "    ->dark respiration rate at T=25C (umol m-2 s-1)");
+    line("_erd", _erd, "    ->activation energy of dark respiration (KJ mol-1)");
+    line("_g0", _g0, "    ->minimum stomatal conductance of water vapor (mol m-2 s-1)");
+    line("_g1", _g1, "    ->sensitivity coefficient");
+    line("_gd", _gd, "    ->VPD coefficient ");
+    writeParameterLine(out, padded("_vpd", 9), std::to_string(_vpd),
+                       "    ->use VPD (_vpd=1) or RH (_vpd=0) in surface conductivity calculation");
+    line("_stress", _stress, "    ->coefficient of soil moisture stress");
+    out.close();
+    return true;
+}
+
+bool Leaf::openOutput(Site& site, const std::string& path, bool append) {
+    return openOutputFile(site, outputFile, path, append,
+                          {"Day of year", "Hour", "Minute", "Gross production (umol m-2 s-1)",
+                           "Dark respiration (umol m-2 -s)", "Carboxylation rate of sunlit leaf Vm (umol m-2 s-1)",
+                           "Electron transport rate of sunlit leaf Jm (umol m-2 s-1)",
+                           "Cv of Av=Vm*(Ci-Gamma)/(Ci+Cv) (umol mol-1)", "Cs of sunlit leaf (umol mol-1)",
+                           "Ci of sunlit leaf (umol mol-1)", "Gamma of sunlit lesf (umol mol-1)",
+                           "Stomato conductance (mol m-2 s-1)", "Leaf surface conductance (mol m-2 s-1)",
+                           "Ratio of absorbed VIS to GSR"});
+}
+
+bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int pass) {
+    LeafPass p;
+    const double lai = layer.lai();
+    const double T = layer.foliage.temperature;  // K
+    const double dT = T - 298.0;
+    const double RT = T * kRT298;
+    p.Kc = 274.6 * std::exp(80.5 * dT / RT);
+    p.Ko = 419.8 * std::exp(14.5 * dT / RT);
+    p.tau = 2904.12 * std::exp(-29.0 * dT / RT);
+    p.gammaStar = 105000.0 / p.tau;  // half of 210000 umol mol-1 of O2 over the specificity
+    p.Rd = lai * _rd25 * std::exp(_erd * dT / RT);
+    darkRespiration = p.Rd;
+    const double absorbed = pass == 0 ? layer.radiation.absorbedDown : layer.radiation.absorbedUp;  // W m-2
+    p.Q = 4.6 * absorbed;
+    p.J = _jmax * p.Q / std::sqrt((_jmax * _qn) * (_jmax * _qn) + p.Q * p.Q);
+    const double To = _topt + 273.0;
+    const double x = (T - To) / (0.008314 * To * T);
+    p.Vm = lai * _vmax * _ep * std::exp(_ea * x) / (_ep - _ea * (1.0 - std::exp(_ep * x)));
+    p.Km = p.Kc * (1.0 + 210.0 / p.Ko);
+
+    if (r.globalRadiation < 1.0) {
+        grossAssimilation = 0;
+        if (pass == 1) {
+            last = p;
+            return true;
+        }
+        sumRd += p.Rd;
+        const double Ta = r.airTemperature;  // C
+        const double rhoV = kMolarMassWater * saturationPressure(Ta) / (0.0083144598 * (Ta + kZeroCelsius));
+        stomatalConductance = _g0 * kMolarMassWater / rhoV;
+        last = p;
+        return true;
+    }
+
+    const double Ca = r.co2;
+    if (!(Ca > 0)) {
+        site.setError("Leaf: CO2 concentration must be above 0 (day " + std::to_string(r.day) + ").");
+        return false;
+    }
+    p.Rd = p.Rd / (1.0 + 0.001 * p.Q);
+    darkRespiration = p.Rd;
+    const double gm = std::max(0.01, 0.147 * std::sqrt(layer.aero.uExchange / layer.foliage._dim) * kMolarMassWater /
+                                         layer.aero.density);  // m s-1
+    p.gb = std::max(0.5, r.airDensity / kMolarMassWater * gm);
+    const double h = _vpd != 0 ? 1.0 / (1.0 + _gd * r.vpd) : r.relativeHumidity;
+    double Ci = 0.7 * Ca;
+    double change = 1e9;
+    int n = 0;
+    while (std::fabs(change) > 0.1 && n < 100) {
+        ++n;
+        const double Aj = p.J * (Ci - p.gammaStar) / (Ci + 2.0 * p.gammaStar);
+        const double Ac = p.Vm * (Ci - p.gammaStar) / (Ci + p.Km);
+        const double disc = (Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj;
+        // smaller root of 0.95 A^2 - (Ac + Aj) A + Ac Aj = 0
+        p.A = disc >= 0 ? (Ac + Aj - std::sqrt(disc)) / 1.9 : std::min(Ac, Aj);
+        p.gs = h * _g1 * p.A / Ca + _g0;
+        const double g = p.gs * p.gb / (p.gs + p.gb);
+        const double dc = std::fabs(Ac - p.A), dj = std::fabs(Aj - p.A);
+        // A rate close to A weighs heavily; with A equal to both they share.
+        const double wJ = dc + dj > 0 ? dc / (dc + dj) : 0.5;
+        const double wC = dc + dj > 0 ? dj / (dc + dj) : 0.5;
+        double slope = wJ * ((p.J - Aj) / (Ci + p.Km) + g) + wC * ((p.Vm - Ac) / (Ci + p.Km) + g);
+        if (std::fabs(slope) < 1e-5) slope = slope >= 0 ? 1e-5 : -1e-5;
+        double next = Ci - (p.A - g * (Ca - Ci)) / slope;
+        if (!(next > 1.01 * p.gammaStar)) next = 1.01 * p.gammaStar;
+        if (!(next < Ca)) next = Ca;
+        change = next - Ci;
+        Ci = next;
+        p.Cs = std::max(Ca - p.A / p.gb, 0.5 * Ca);
+    }
+    p.Ci = Ci;
+    p.iterations = n;
+    last = p;
+    // NaN (from parameters that give no finite rate) fails here too
+    if (!(std::fabs(change) <= 0.1)) {
+        site.setError("Leaf iterate method failed to converge.");
+        return false;
+    }
+    if (pass == 1) {
+        grossAssimilation = p.A;
+        return true;
+    }
+    grossAssimilation += p.A;
+    sumA += grossAssimilation;
+    sumRd += p.Rd;
+    sumVm += p.Vm;
+    sumJ += p.J;
+    sumKm += p.Km;
+    sumCs += p.Cs;
+    sumCi += p.Ci;
+    sumGamma += p.gammaStar;
+    sumGs += p.gs;
+    sumGb += p.gb;
+    sumAbsorbedRatio += (layer.radiation.absorbedDown + layer.radiation.absorbedUp) / r.globalRadiation;
+    stomatalConductance = p.gs * kMolarMassWater / r.airDensity;
+    return true;
+}
+
+void Leaf::writeLine(const ForcingRecord& r) {
+    const int n = r.subSteps;
+    writeLineStart(outputFile, r.day, r.hour, r.minute);
+    for (double* s : {&sumA, &sumRd, &sumVm, &sumJ, &sumKm, &sumCs, &sumCi, &sumGamma, &sumGs, &sumGb, &sumAbsorbedRatio})
+        writeMean(outputFile, *s, n);
+    outputFile << '\n';
+    outputFile.flush();
+}
+
+}  // namespace ecfx

@@ -1,0 +1,162 @@
+#include "ParameterFile.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <sstream>
+
+#include "Site.h"
+
+namespace ecfx {
+
+namespace {
+
+bool isBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
+}
+
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
+}  // namespace
+
+Tokens splitTokens(const std::string& text) {
+    Tokens tokens;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        while (i < n && isBlank(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < n && !isBlank(text[i])) ++i;
+        if (i > start) tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+double toDouble(const std::string& text) { return strtod_l(text.c_str(), nullptr, cLocale()); }
+
+int toInteger(const std::string& text) { return static_cast<int>(strtol_l(text.c_str(), nullptr, 10, cLocale())); }
+
+std::string formatNumber(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+bool openForWriting(std::ofstream& stream, const std::string& path) {
+    if (stream.is_open()) stream.close();
+    stream.clear();
+    stream.imbue(std::locale::classic());
+    stream.open(path, std::ios::out | std::ios::trunc);
+    return stream.good();
+}
+
+Tokens readLastLine(const std::string& path) {
+    Tokens last;
+    std::ifstream in(path);
+    if (!in) return last;
+    std::string line;
+    while (std::getline(in, line)) {
+        // An empty line is passed over like a comment, so a file that ends
+        // in one still restarts from its last real line.
+        if (line.empty() || line[0] == '#') continue;
+        Tokens tokens = splitTokens(line);
+        if (!tokens.empty()) last = std::move(tokens);
+    }
+    return last;
+}
+
+std::string padded(const std::string& key, std::size_t width) {
+    return key.size() >= width ? key : key + std::string(width - key.size(), ' ');
+}
+
+void writeParameterLine(std::ofstream& out, const std::string& keyField, const std::string& value,
+                        const std::string& remark) {
+    out << keyField << value << remark << '\n';
+}
+
+void writeParameterLine(std::ofstream& out, const std::string& keyField, double value, const std::string& remark) {
+    writeParameterLine(out, keyField, formatNumber(value), remark);
+}
+
+bool readParameterFile(Site& site, const std::string& path, const ParameterForm& form,
+                       const std::vector<ParameterKey>& keys, const std::function<bool()>& writeMissing,
+                       const ExtraKeyReader& extra, const std::function<bool()>& finish) {
+    std::ifstream in(path);
+    if (!in) {
+        if (!writeMissing()) return false;
+        in.clear();
+        in.open(path);
+        if (!in) {
+            site.setError("Failed to open " + path);
+            return false;
+        }
+    }
+    std::string line;
+    if (form.skipFirstLine) std::getline(in, line);
+    while (std::getline(in, line)) {
+        if (form.commasAsBlanks)
+            for (char& ch : line)
+                if (ch == ',') ch = ' ';
+        const Tokens tokens = splitTokens(line);
+        if (tokens.size() < 2) continue;
+        const ParameterKey* match = nullptr;
+        for (const ParameterKey& k : keys)
+            if (tokens[0] == k.key) {
+                match = &k;
+                break;
+            }
+        if (match == nullptr) {
+            if (extra && extra(tokens) < 0) return false;
+            continue;
+        }
+        const std::string valueText = site.queryParameter(path, tokens);
+        double value = 0;
+        if (match->integer != nullptr) {
+            *match->integer = toInteger(valueText);
+            value = *match->integer;
+        } else {
+            value = toDouble(valueText) + match->offset;
+            *match->real = value;
+        }
+        if (match->accept && !match->accept(value)) {
+            site.setError(path + match->message);
+            return false;
+        }
+    }
+    if (finish && !finish()) return false;
+    return true;
+}
+
+bool openOutputFile(Site& site, std::ofstream& stream, const std::string& path, bool append,
+                    const std::vector<std::string>& titles, const std::string& failure,
+                    const std::string& failureEnd, const std::string& titlePrefix) {
+    if (stream.is_open()) stream.close();
+    stream.clear();
+    stream.imbue(std::locale::classic());
+    const bool keep = append && std::ifstream(path).good();
+    stream.open(path, keep ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+    if (!stream) {
+        site.setError(failure + path + failureEnd);
+        return false;
+    }
+    if (!keep) {
+        for (const std::string& title : titles) stream << titlePrefix << title << '\n';
+        stream.flush();
+    }
+    return true;
+}
+
+void writeLineStart(std::ofstream& out, int day, int hour, int minute) {
+    out << day << ", " << hour << ", " << minute;
+}
+
+void writeMean(std::ofstream& out, double& sum, int n) {
+    out << ", " << sum / n;
+    sum = 0;
+}
+
+}  // namespace ecfx

@@ -1,0 +1,175 @@
+#include "Soil.h"
+
+#include <cmath>
+
+#include "EcfxConstants.h"
+#include "Forcing.h"
+#include "ParameterFile.h"
+#include "Site.h"
+
+namespace ecfx {
+
+Soil::Soil() = default;
+
+void Soil::setupLayers() {
+    if (dz.empty()) dz = {0.05, 0.1, 0.2, 0.4, 0.8, 1.6, 3.2, 6.4};
+    const std::size_t N = dz.size();
+    for (std::vector<double>* v : {&T, &C, &dW, &G, &W, &rootFraction, &sumT, &sumW}) v->assign(N, 0.0);
+    const double k = -std::log(0.01) / _zr;  // m-1
+    const double T0 = surfaceTemperature;
+    const double steps = N > 1 ? static_cast<double>(N - 1) : 1.0;
+    double z = 0, total = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const double d = dz[i];
+        rootFraction[i] = (std::exp(-k * z) - std::exp(-k * (z + d))) / k;
+        total += rootFraction[i];
+        T[i] = T0 - i * (T0 - _Td) / steps;
+        W[i] = (1000 * _W0 - i * (1000 * _W0 - 1000 * _Wd) / steps) * d;
+        z += d;
+    }
+    for (double& r : rootFraction) r /= total;
+}
+
+bool Soil::initialize(const ForcingRecord& first, Site& site) {
+    name = site.directory + "soil";
+    surfaceTemperature = first.airTemperatureK;
+    moistureFactor = 1;
+    fluxSum = 0;
+    dz.clear();
+    if (!readParameters(site, name + ".par")) return false;
+    if (!openOutput(site, name + ".csv")) return false;
+
+    double zref = site.tree._zbot;
+    if (site._type == 1) zref = std::max(std::max(site.shrub._zbot, 0.1), 2 * _rgh);
+    aero.zref = zref;
+    aero.top = _rgh;
+    aero.bottom = 0;
+    aero.d = 0.77 * _rgh;
+    aero.z0 = 0.13 * _rgh;
+    aero.z0h = 0.2 * aero.z0;
+    aero.z12 = aero.d + aero.z0;
+    aero.density = first.airDensity;
+    aero.ustar = 0.1;
+    aero.ga = 0.1;
+    aero.gav = 0.1 * kMolarRatio;
+    aero.uExchange = 1;
+
+    if (!fine.initialize(site)) return false;
+    if (!coarse.initialize(site)) return false;
+    surfaceTemperature = (T[0] + T[1]) / 2;
+    return true;
+}
+
+bool Soil::readParameters(Site& site, const std::string& path) {
+    auto above0 = [](double v) { return v > 0; };
+    auto atLeast0 = [](double v) { return v >= 0; };
+    auto waterFraction = [this](double v) { return v >= 0.05 * _porosity && v <= _porosity; };
+    const std::vector<ParameterKey> keys = {
+        {"_refl", nullptr, &_refl, [](double v) { return v > 0 && v < 1; }, ": Bad _refl value."},
+        {"_rgh", nullptr, &_rgh, above0, ": Bad _rgh value."},
+        {"_fcv", nullptr, &_fcv, above0, ": Bad _fcv value."},
+        {"_fgh", nullptr, &_fgh, above0, ": Bad _fgh value."},
+        {"_b", nullptr, &_b, above0, ": Bad _b value."},
+        {"_psie", nullptr, &_psie, [](double v) { return v < 0; }, ": Bad _psie value."},
+        {"_ks", nullptr, &_ks, above0, ": Bad _ks value."},
+        {"_porosity", nullptr, &_porosity, above0, ": Bad _porosity value."},
+        {"_Td", nullptr, &_Td, above0, ": Bad _Td value.", kZeroCelsius},
+        {"_Wd", nullptr, &_Wd, waterFraction, ": Bad _Wd value."},
+        {"_W0", nullptr, &_W0, waterFraction, ": Bad _W0 value."},
+        {"_kw", nullptr, &_kw, atLeast0, ": Bad _kw value."},
+        {"_pw", nullptr, &_pw, atLeast0, ": Bad _pw value."},
+        {"_zr", nullptr, &_zr, above0, ": Bad _zr value."},
+    };
+    // Layer lines, top-down in the order of the file. A layer without
+    // thickness would hold water at an infinite fraction: refused.
+    auto layerKey = [&](const Tokens& tokens) {
+        if (tokens[0].find("_dz") == std::string::npos) return 0;
+        const double d = toDouble(site.queryParameter(path, tokens));
+        if (!(d > 0)) {
+            site.setError(path + ": Bad _dz value.");
+            return -1;
+        }
+        dz.push_back(d);
+        return 1;
+    };
+    auto writeMissing = [&] {
+        setupLayers();
+        const bool written = writeParameters(site, path);
+        dz.clear();
+        return written;
+    };
+    // The surface temperature is the mean of the first two layers.
+    auto finish = [&] {
+        setupLayers();
+        if (layers() < 2) {
+            site.setError(path + ": At least two soil layers are needed.");
+            return false;
+        }
+        return true;
+    };
+    return readParameterFile(site, path, ParameterForm{true, true}, keys, writeMissing, layerKey, finish);
+}
+
+bool Soil::writeParameters(Site& site, const std::string& path) {
+    std::ofstream out;
+    if (!openForWriting(out, path)) {
+        site.setError("Failed to open " + path);
+        return false;
+    }
+    out << "Parameters:\n";
+    auto line = [&](const std::string& field, double v, const char* remark) { writeParameterLine(out, field, v, remark); };
+    line("_refl\t    ", _refl, "    ->surface reflectivity for PAR");
+    line("_rgh\t    ", _rgh, "    ->surface roughness length (m)");
+    line(padded("_fcv", 12), _fcv, "    ->structural factor for apparent heat capacity");
+    line(padded("_fgh", 12), _fgh, "    ->structural factor for apparent thermal conductivity");
+    line(padded("_b", 12), _b, "    ->exponent coeficient of water flow between layers");
+    line(padded("_psie", 12), _psie, "    ->air entry water potential (J kg-1)");
+    line(padded("_ks", 12), _ks, "    ->saturation hydraulic conductivity (kg s m-3)");
+    line(padded("_porosity", 12), _porosity, "    ->volumetric porosity (m3 m-3)");
+    line(padded("_zr", 12), _zr, "    ->depth of root distribution (m)");
+    line(padded("_kw", 12), _kw, "    ->moisture coeffcient of decomposition");
+    line(padded("_pw", 12), _pw, "    ->moisture power coeffcient of decomposition");
+    line(padded("_W0", 12), _W0, "    ->initial water fraction in the surface layer (m3 m-3)");
+    line(padded("_Wd", 12), _Wd, "    ->permanent water fraction in the deepest layer (m3 m-3)");
+    line(padded("_Td", 12), _Td - kZeroCelsius, "    ->permanent temperature in the deepest layer (C)");
+    for (std::size_t i = 0; i < dz.size(); ++i)
+        out << "_dz" << i + 1 << "        " << formatNumber(dz[i]) << "    ->thickness of layer " << i + 1 << " (m)\n";
+    out.close();
+    return true;
+}
+
+bool Soil::openOutput(Site& site, const std::string& path) {
+    const std::size_t N = layers();
+    if (site._restart != 0) {
+        const Tokens t = readLastLine(path);
+        if (t.size() < 2 * N + 4) {
+            site.setError("Soil: failed to restart.");
+            return false;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            T[i] = toDouble(t[4 + i]) + kZeroCelsius;
+            W[i] = toDouble(t[4 + N + i]) * 1000 * dz[i];
+        }
+    }
+    return openOutputFile(site, outputFile, path, site._restart != 0,
+                          {"Day of year", "Hour", "Minute", "Net surface energy flux (W m-2)",
+                           std::to_string(N) + " columns of temperature (C)",
+                           std::to_string(N) + " columns of water content (m3 m-3)"});
+}
+
+void Soil::output(const ForcingRecord& r, Site& site) {
+    const int n = r.subSteps;
+    writeLineStart(outputFile, r.day, r.hour, r.minute);
+    writeMean(outputFile, fluxSum, n);
+    for (double& s : sumT) writeMean(outputFile, s, n);
+    for (std::size_t i = 0; i < layers(); ++i) {
+        outputFile << ", " << sumW[i] / (n * dz[i]) / 1000;
+        sumW[i] = 0;
+    }
+    outputFile << '\n';
+    outputFile.flush();
+    fine.output(r, site);
+    coarse.output(r, site);
+}
+
+}  // namespace ecfx

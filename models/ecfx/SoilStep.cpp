@@ -1,0 +1,144 @@
+// The soil's energy and water steps in each sub-step.
+#include <algorithm>
+#include <cmath>
+
+#include "EcfxConstants.h"
+#include "Forcing.h"
+#include "Site.h"
+#include "Soil.h"
+
+namespace ecfx {
+
+bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
+    const bool withShrub = site._type == 1;
+    const Plant& above = withShrub ? site.shrub : site.tree;
+    const double dt = site._dt;
+    const double V = above.radiation.visibleOutBottom;   // W m-2
+    const double L = above.radiation.longWaveOutBottom;  // W m-2
+    const double Pw = above.water.down[1];               // kg m-2 s-1
+    const double airBelowCanopy = above.canopyTemperature;  // K
+    const double qAir = above.canopyHumidity;               // kg kg-1
+    double u = site.tree.aero.uBottom;                      // m s-1
+    if (withShrub) u = aero.zref > site.shrub._zbot ? site.shrub.aero.uExchange : site.shrub.aero.uBottom;
+    const double rho = r.airDensity;
+
+    surfaceTemperature = (T[0] + T[1]) / 2;
+    const double Ts = surfaceTemperature;
+    const double Rn = (1 - _refl) * V + L - kSigma * std::pow(Ts, 4);
+    G[0] = Rn;
+    const double gH = std::max(0.1, 0.135 * std::sqrt(aero.uExchange / _rgh) * kMolarMassAir / aero.density);
+    sensibleHeat = rho * kCpAir * gH * (Ts - airBelowCanopy);
+    G[0] = Rn - sensibleHeat;
+    aeroConductance(aero, rho, sensibleHeat, airBelowCanopy, u, 1.0, _rgh);
+
+    const double arriving = dt * Pw;  // kg m-2
+    runoff = arriving;
+    surfaceHumidity = 0;
+    if (W[0] > 0 || arriving > 0)
+        surfaceHumidity = saturationPressure(Ts - kZeroCelsius) * kMolarRatio / r.airPressure;
+    dW[0] = 0;
+    if (Ts - kZeroCelsius > 0) {
+        const double gv = std::max(0.01, 0.147 * std::sqrt(aero.uExchange / _rgh) * kMolarMassWater / rho);
+        // evaporation leaves the top layer; dew (a negative term) enters it
+        dW[0] = -(surfaceHumidity - qAir) * gv * rho * dt;
+    }
+    if (arriving > 0) {
+        const double room = dz[0] * _porosity * 1000 - W[0];  // kg m-2
+        if (room > arriving) {
+            W[0] += arriving;
+            runoff = 0;
+        } else {
+            W[0] += room;
+            runoff = arriving - room;
+        }
+    }
+    return true;
+}
+
+void Soil::moveWater(double dt) {
+    const std::size_t N = layers();
+    std::vector<double> psi(N);
+    for (std::size_t i = 0; i < N; ++i) {
+        const double theta = W[i] / 1000 / dz[i];  // m3 m-3
+        const double s = theta / _porosity;
+        if (i == 1) moistureFactor = std::pow(theta, _pw) / (std::pow(theta, _pw) + _kw);
+        psi[i] = _psie * std::pow(s, -_b);                  // J kg-1
+        const double K = _ks * std::pow(s, 2 * _b + 3);     // kg s m-3
+        double D = 0;
+        if (W[i] > 0.05 * _porosity * dz[i] * 1000) {
+            D = dt * K * 9.8;
+            dW[i] -= D;
+        }
+        if (i + 1 < N) dW[i + 1] = D;
+        if (i > 0) {
+            const double Q = -(psi[i] - psi[i - 1]) * K * dt / ((dz[i - 1] + dz[i]) / 2);
+            dW[i - 1] -= Q;
+            dW[i] += Q;
+        }
+    }
+}
+
+void Soil::conductHeat() {
+    const std::size_t N = layers();
+    const double M = 2 * (fine._life + fine._dead + coarse._life + coarse._dead);  // root dry matter (kg m-2)
+    const double c = coarse._dmc;
+    const double Mw = (1 - c) * M / c;  // root water (kg m-2)
+    double lambdaAbove = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const double theta = W[i] / 1000 / dz[i];
+        const double vr = rootFraction[i] * M / dz[i] / 1300;
+        const double vrw = rootFraction[i] * Mw / dz[i] / 1000;
+        const double vw = theta + vrw;
+        const double vm = 1 - _porosity - vr - vrw;
+        const double va = _porosity - theta;
+        C[i] = _fcv * (4.18e6 * vw + 2.496e6 * vr + 2.2525e6 * vm) / (vw + vr + vm);  // J m-3 K-1
+        const double lambda = _fgh * (0.92 * 0.56 * vw + 0.54 * 2.5 * vm + 1.75 * 0.024 * va) /
+                              (0.92 * vw + 0.54 * vm + 1.75 * va);  // W m-1 K-1
+        if (i > 0) {
+            const double F = (T[i - 1] - T[i]) / (dz[i - 1] / 2 / lambdaAbove + dz[i] / 2 / lambda);  // W m-2
+            G[i - 1] -= F;
+            G[i] = F;
+        }
+        lambdaAbove = lambda;
+    }
+}
+
+bool Soil::energyStep(const ForcingRecord& r, Site& site) {
+    if (!surfaceBalance(r, site)) return false;
+    moveWater(site._dt);
+    conductHeat();
+    if (!fine.computeFluxes(site)) return false;
+    return coarse.computeFluxes(site);
+}
+
+bool Soil::waterStep(const ForcingRecord& r, Site& site) {
+    const std::size_t N = layers();
+    const double dt = site._dt;
+    // root water uptake: the transpiration of the active layers (kg m-2 s-1)
+    double U = site.tree.water.transpiration;
+    if (site._type == 1) U += site.shrub.water.transpiration;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        W[i] += dW[i] - U * rootFraction[i] * dt;
+        const double Wmax = _porosity * dz[i] * 1000, Wmin = 0.05 * Wmax;
+        if (W[i] > Wmax) {
+            if (i + 2 < N) W[i + 1] += W[i] - Wmax;
+            W[i] = Wmax;
+        } else if (W[i] < Wmin) {
+            if (i + 2 < N) W[i + 1] -= Wmin - W[i];
+            W[i] = Wmin;
+        }
+        // the heat flux (W m-2) over the layer's heat capacity per area
+        T[i] += dt * G[i] / (C[i] * dz[i]);
+        sumT[i] += T[i] - kZeroCelsius;
+        sumW[i] += W[i];
+    }
+    sumT[N - 1] += T[N - 1] - kZeroCelsius;
+    sumW[N - 1] += W[N - 1];
+    fluxSum += G[0];
+    T[0] = std::min(T[0], r.airTemperatureK + 5);
+    T[0] = std::max(T[0], r.airTemperatureK - 5);
+    if (!fine.carbonStep(site)) return false;
+    return coarse.carbonStep(site);
+}
+
+}  // namespace ecfx

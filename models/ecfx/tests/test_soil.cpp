@@ -1,0 +1,181 @@
+// The soil's surface balance, water movement and heat conduction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "EcfxConstants.h"
+#include "SiteFixture.h"
+
+namespace ecfx {
+namespace {
+
+using test::TestSite;
+
+// An initialized tree-only site and one of its records.
+struct SoilSite : TestSite {
+    ForcingRecord r;
+    explicit SoilSite(const std::string& name) : TestSite(name) {
+        EXPECT_TRUE(site.input(dir + "forcing.txt"));
+        EXPECT_TRUE(site.initialize(dir)) << site.error;
+        r = site.records[13];
+    }
+    Soil& soil() { return site.soil; }
+};
+
+TEST(SoilWater, FrozenSurfaceHasNoVapourTerm) {
+    SoilSite s("frozen");
+    s.soil().T[0] = s.soil().T[1] = 270;
+    s.site.tree.water.down[1] = 0;
+    ASSERT_TRUE(s.soil().surfaceBalance(s.r, s.site));
+    EXPECT_EQ(s.soil().dW[0], 0);
+    // above freezing, drying air takes water from the top layer
+    s.soil().T[0] = s.soil().T[1] = 295;
+    s.site.tree.canopyHumidity = 0.002;
+    ASSERT_TRUE(s.soil().surfaceBalance(s.r, s.site));
+    EXPECT_LT(s.soil().dW[0], 0);
+}
+
+TEST(SoilWater, RainBeyondTheFreeRoomRunsOff) {
+    SoilSite s("runoff");
+    Soil& soil = s.soil();
+    const double full = soil._porosity * soil.dz[0] * 1000;  // kg m-2
+    soil.W[0] = full - 0.5;
+    s.site.tree.water.down[1] = 0.2;  // 2 kg m-2 in a 10 s sub-step
+    ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
+    EXPECT_NEAR(soil.W[0], full, 1e-12);
+    EXPECT_NEAR(soil.runoff, 1.5, 1e-12);
+    // the next dry sub-step offers nothing again
+    s.site.tree.water.down[1] = 0;
+    ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
+    EXPECT_EQ(soil.runoff, 0);
+}
+
+TEST(SoilWater, LayerLimits) {
+    SoilSite s("limits");
+    Soil& soil = s.soil();
+    const std::size_t N = soil.layers();
+    soil.conductHeat();  // the heat capacities
+    std::fill(soil.dW.begin(), soil.dW.end(), 0.0);
+    std::fill(soil.G.begin(), soil.G.end(), 0.0);
+    s.site.tree.water.transpiration = 0;
+    const double wmin1 = 0.05 * soil._porosity * soil.dz[1] * 1000;
+    const double w2 = soil.W[2], deepest = soil.W[N - 1];
+    soil.dW[1] = -(soil.W[1] - wmin1) - 3;  // 3 kg m-2 below the floor
+    ASSERT_TRUE(soil.waterStep(s.r, s.site));
+    EXPECT_NEAR(soil.W[1], wmin1, 1e-12);
+    EXPECT_NEAR(soil.W[2], w2 - 3, 1e-12);  // taken from the layer below
+    EXPECT_EQ(soil.W[N - 1], deepest);
+    // a top layer pushed far above the air is held at the air + 5 K
+    soil.G[0] = 1e9;
+    ASSERT_TRUE(soil.waterStep(s.r, s.site));
+    EXPECT_EQ(soil.T[0], s.r.airTemperatureK + 5);
+}
+
+TEST(SoilWater, TwoLayersDropTheSurplus) {
+    TestSite t("twolayers");
+    test::writeText(t.dir + "soil.par", "\n_dz1 0.1\n_dz2 0.5\n");
+    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+    Soil& soil = t.site.soil;
+    ASSERT_EQ(soil.layers(), 2u);
+    const double deepT = soil.T[1], deepW = soil.W[1];
+    soil.conductHeat();
+    std::fill(soil.dW.begin(), soil.dW.end(), 0.0);
+    soil.dW[0] = 1000;
+    ASSERT_TRUE(soil.waterStep(t.site.records[3], t.site));
+    EXPECT_NEAR(soil.W[0], soil._porosity * 0.1 * 1000, 1e-9);
+    EXPECT_EQ(soil.W[1], deepW);
+    EXPECT_EQ(soil.T[1], deepT);
+}
+
+TEST(SoilWater, MoistureFactor) {
+    for (double kw : {0.0, 0.1}) {
+        SoilSite s("moisture" + std::to_string(static_cast<int>(kw * 10)));
+        Soil& soil = s.soil();
+        soil._kw = kw;
+        std::fill(soil.dW.begin(), soil.dW.end(), 0.0);
+        soil.moveWater(10);
+        const double theta = soil.W[1] / 1000 / soil.dz[1];
+        EXPECT_NEAR(soil.moistureFactor, kw == 0 ? 1.0 : theta * theta / (theta * theta + 0.1), 1e-12);
+    }
+}
+
+TEST(SoilHeat, LayersGainWhatTheSurfaceGivesLessWhatLeavesTheBottom) {
+    SoilSite s("heatbudget");
+    Site& site = s.site;
+    Soil& soil = s.soil();
+    const std::size_t N = soil.layers();
+    int checked = 0;
+    for (std::size_t k = 1; k < 25; ++k) {
+        for (int i = 0; i < site.records[k].interval; i += site._dt) {
+            const ForcingRecord r = interpolate(site.records[k - 1], site.records[k], (0.5 * site._dt + i) / site.records[k].interval);
+            ASSERT_TRUE(site.tree.energyStep(r, site));
+            ASSERT_TRUE(soil.surfaceBalance(r, site));
+            const double surface = soil.G[0];  // Rn - H (W m-2)
+            soil.moveWater(site._dt);
+            soil.conductHeat();
+            const double bottom = soil.G[N - 1];  // into the deepest layer
+            double before = 0;
+            for (std::size_t j = 0; j + 1 < N; ++j) before += soil.C[j] * soil.dz[j] * soil.T[j];
+            ASSERT_TRUE(site.tree.waterStep(r, site));
+            ASSERT_TRUE(soil.waterStep(r, site));
+            if (std::fabs(soil.T[0] - r.airTemperatureK) >= 5 - 1e-9) continue;  // the clamp acted
+            double after = 0;
+            for (std::size_t j = 0; j + 1 < N; ++j) after += soil.C[j] * soil.dz[j] * soil.T[j];
+            EXPECT_NEAR(after - before, site._dt * (surface - bottom), 1e-3);  // J m-2
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    // 100 W m-2 into the 0.05 m top layer for an hour warms it by about 2.4 K
+    const double heat = soil.C[0] * soil.dz[0];  // J m-2 K-1
+    EXPECT_NEAR(100 * 3600 / heat, 2.4, 0.6);
+}
+
+TEST(SoilHeat, SinusoidalSurfaceAgainstTheHeatEquation) {
+    Site site;
+    site._dt = 30;
+    Soil& soil = site.soil;
+    soil.dz.assign(100, 0.02);  // 2 m in 2 cm layers
+    soil._W0 = soil._Wd = 0.3;
+    soil._ks = 1e-30;           // no water moves
+    soil.surfaceTemperature = 288.15;
+    soil._Td = 288.15;
+    soil.setupLayers();
+    ForcingRecord r;
+    const double mean = 288.15, amplitude = 8, omega = 2 * M_PI / 86400;
+    // the conductivity the layers use, from one flux across a known step
+    soil.T[0] = mean + 1;
+    soil.conductHeat();
+    const double lambda = soil.G[1] * soil.dz[1] / 1.0;  // W m-1 K-1
+    const double kappa = lambda / soil.C[1];              // m2 s-1
+    const double depth = std::sqrt(2 * kappa / omega);    // damping depth (m)
+    soil.T.assign(100, mean);
+
+    const int days = 8, perDay = 86400 / site._dt;
+    std::vector<double> high(100, -1e9), low(100, 1e9), whenHigh(100, 0);
+    for (int n = 0; n < days * perDay; ++n) {
+        const double t = n * site._dt;
+        soil.T[0] = mean + amplitude * std::sin(omega * t);
+        r.airTemperatureK = soil.T[0];
+        std::fill(soil.G.begin(), soil.G.end(), 0.0);
+        soil.conductHeat();
+        soil.G[0] = 0;
+        ASSERT_TRUE(soil.waterStep(r, site));
+        if (n >= (days - 1) * perDay)
+            for (std::size_t i = 0; i < 100; ++i) {
+                if (soil.T[i] > high[i]) high[i] = soil.T[i], whenHigh[i] = t;
+                low[i] = std::min(low[i], soil.T[i]);
+            }
+    }
+    for (std::size_t i : {3u, 6u, 10u}) {
+        const double z = 0.02 * i;  // below the top layer's centre
+        const double ratio = (high[i] - low[i]) / 2 / amplitude;
+        EXPECT_NEAR(ratio / std::exp(-z / depth), 1, 0.1) << i;
+        const double lag = whenHigh[i] - whenHigh[0];  // s
+        EXPECT_NEAR(lag / (z / depth / omega), 1, 0.1) << i;
+    }
+}
+
+}  // namespace
+}  // namespace ecfx

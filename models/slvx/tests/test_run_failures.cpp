@@ -1,0 +1,190 @@
+// Runs that must fail: bad forcing values, lines that are not records, files
+// without records and paths that cannot be opened. Each failure names its
+// cause, and the model's numbers stay as they were before the run.
+#include <cstring>
+
+#include "SlvxRunFixture.h"
+
+namespace {
+
+// Bytewise, so that a NaN left behind is never equal to what was there.
+bool sameValues(const SlvxModelValues& a, const SlvxModelValues& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The forcing text with one field of one line (counted from 1, the header
+// being line 1) replaced by `token`, or the whole line when field is -1.
+std::string withField(const std::string& text, std::size_t lineNumber, int field, const std::string& token) {
+    std::istringstream in(text);
+    std::string result, line;
+    for (std::size_t n = 1; std::getline(in, line); ++n) {
+        if (n == lineNumber) {
+            if (field < 0) {
+                line = token;
+            } else {
+                std::vector<std::string> fields;
+                std::istringstream split(line);
+                for (std::string f; std::getline(split, f, ',');) fields.push_back(f);
+                fields[field] = token;
+                line.clear();
+                for (std::size_t k = 0; k < fields.size(); ++k) line += (k ? "," : "") + fields[k];
+            }
+        }
+        result += line + "\n";
+    }
+    return result;
+}
+
+class SlvxRunFailure : public SlvxRun {
+protected:
+    // A model that has run one clean day, so that its state is its own.
+    void runCleanDay(SlvxModel& model) {
+        model.spinup = 0;
+        writeInput(makeSlvxForcing(24));
+        run(model);
+    }
+};
+
+TEST_F(SlvxRunFailure, BadForcingIsNamedAndTheModelKeepsItsState) {
+    const std::string clean = slvxForcingText(makeSlvxForcing(48));
+    const struct {
+        int field;  // -1: the whole line
+        const char* token;
+        const char* failure;
+    } cases[] = {
+        {kAirTemperature, "NA", "Line 21, column 4 (air temperature): \"NA\" is not a finite number."},
+        {kAirTemperature, "abc", "Line 21, column 4 (air temperature): \"abc\" is not a finite number."},
+        {kAirTemperature, "nan", "Line 21, column 4 (air temperature): \"nan\" is not a finite number."},
+        {kLongwaveIn, "1e400", "Line 21, column 8 (incoming longwave radiation): \"1e400\" is not a finite number."},
+        {-1, "2001,1,19,290.5,0.006,2,0,320,0,97500",
+         "Line 21 holds 10 values, not the 11 of a record."},
+        {-1, "2001,1,19,290.5,0.006,2,0,320,0,97500,380,1",
+         "Line 21 holds 12 values, not the 11 of a record (a decimal comma?)."},
+        {-1, "2001,1,19,290,5,0.006,2,0,320,0,97500,380",
+         "Line 21 holds 12 values, not the 11 of a record (a decimal comma?)."},
+        // finite values under which the step itself gives NaN
+        {kAirPressure, "0",
+         "Line 21, column 10 (air pressure): 0 makes the step produce a value that is not a finite number."},
+        {kAirTemperature, "1e300",
+         "Line 21, column 4 (air temperature): 1e+300 makes the step produce a value that is not a finite number."},
+        // a calm hour leaves a state that only the next step breaks
+        {kWindSpeed, "0",
+         "Line 21, column 6 (wind speed): 0 makes the step produce a value that is not a finite number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        SlvxModel model, untouched;
+        runCleanDay(model);
+        runCleanDay(untouched);
+        const SlvxModelValues before = model;
+        ASSERT_TRUE(sameValues(before, untouched));
+
+        writeInputText(withField(clean, 21, c.field, c.token));
+        std::string failure;
+        runFailing(model, &failure);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_TRUE(sameValues(model, before));
+        EXPECT_FALSE(model.input.is_open());
+        EXPECT_FALSE(model.output.is_open());
+        for (const auto& row : outputLines()) EXPECT_EQ(row.find("nan"), std::string::npos) << row;
+
+        // a run on clean data goes on as if the failed run had not happened
+        writeInputText(clean);
+        run(model);
+        const auto afterFailure = outputLines();
+        run(untouched);
+        EXPECT_EQ(afterFailure, outputLines());
+        EXPECT_TRUE(sameValues(model, untouched));
+    }
+}
+
+TEST_F(SlvxRunFailure, ABadValueInTheSpinUpYearPutsSpinUpBack) {
+    SlvxModel model;
+    model.spinup = 2;
+    writeInputText(withField(slvxForcingText(makeSlvxForcing(8760)), 5000, kAirPressure, "0"));
+    const SlvxModelValues before = model;
+    std::string failure;
+    const auto progress = runFailing(model, &failure);
+    EXPECT_EQ(failure,
+              "Line 5000, column 10 (air pressure): 0 makes the step produce a value that is not a finite number.");
+    EXPECT_EQ(progress.size(), 4998u);  // the records before it, in the first pass
+    EXPECT_EQ(model.spinup, 2);
+    EXPECT_TRUE(sameValues(model, before));
+}
+
+// With no neighbouring record to compare against, the line alone is named.
+TEST_F(SlvxRunFailure, ALoneRecordThatBreaksTheStepIsNamedByItsLine) {
+    SlvxModel model;
+    runCleanDay(model);
+    const SlvxModelValues before = model;
+    writeInputText(withField(slvxForcingText(makeSlvxForcing(1)), 2, kAirPressure, "0"));
+    std::string failure;
+    runFailing(model, &failure);
+    EXPECT_EQ(failure, "Line 2: the record makes the step produce a value that is not a finite number.");
+    EXPECT_TRUE(sameValues(model, before));
+}
+
+TEST_F(SlvxRunFailure, AFileWithoutRecordsWritesNothing) {
+    for (const char* text : {"", "year,doy,hour,tair,q,wind,sw,lw,prec,pres,co2\n"}) {
+        SlvxModel model;
+        runCleanDay(model);
+        const SlvxModelValues before = model;
+        writeInputText(text);
+        std::string failure;
+        EXPECT_TRUE(runFailing(model, &failure).empty());
+        EXPECT_EQ(failure, "Input holds no records.");
+        EXPECT_TRUE(outputLines().empty());
+        EXPECT_TRUE(sameValues(model, before));
+    }
+}
+
+// A path that io gave and that cannot be opened fails the run: the default
+// files beside it are neither read nor written.
+TEST_F(SlvxRunFailure, AGivenPathThatCannotBeOpenedIsNamed) {
+    const std::string here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directory("io");
+    std::ofstream("io/input.csv") << slvxForcingText(makeSlvxForcing(3));
+    const auto defaultOutput = [] {
+        std::ifstream in("io/output.csv");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const struct {
+        const char* input;
+        const char* output;
+        const char* failure;
+    } cases[] = {
+        {"mnie.csv", "out.csv", "Failed to open IO files. \"mnie.csv\" cannot be opened for reading."},
+        {"io/input.csv", "no/such/folder/out.csv",
+         "Failed to open IO files. \"no/such/folder/out.csv\" cannot be opened for writing."},
+        {"", "out.csv", "Failed to open IO files. \"\" cannot be opened for reading."},
+        {"mnie.csv", "no/such/folder/out.csv",
+         "Failed to open IO files. \"mnie.csv\" cannot be opened for reading. \"no/such/folder/out.csv\" cannot be "
+         "opened for writing."},
+    };
+    for (const auto& c : cases) {
+        std::ofstream("io/output.csv") << "kept\n";
+        SlvxModel model;
+        model.spinup = 0;
+        model.openFiles(c.input, c.output);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(model.run(), c.failure);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: failed to open IO files.\n");
+        EXPECT_EQ(defaultOutput(), "kept\n") << c.input;
+        EXPECT_FALSE(model.filesNamed);
+    }
+    // with no path given, the default paths serve
+    SlvxModel model;
+    model.spinup = 0;
+    std::ostringstream console;
+    std::streambuf* old = std::cout.rdbuf(console.rdbuf());
+    const std::string failure = model.run();
+    std::cout.rdbuf(old);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(defaultOutput().substr(0, 4), "Year");
+    std::filesystem::current_path(here);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Methods of plots.
+#include "luFactory.h"
+#include "luPlot.h"
+#include "luScene.h"
+#include "luScript.h"
+
+namespace {
+luPlot* plotOf(EngineContext ctx, ScriptValue value) { return luReceiver<luPlot>(ctx, value, TagPlot); }
+
+void sceneSize(EngineContext ctx, luPlot* plot, double& width, double& height) {
+    uint64_t w = 0, h = 0;
+    if (!luFindSceneSize(plot, w, h)) api_runtime_error(ctx, "plot object has not been set to a sene properly");
+    width = double(w);
+    height = double(h);
+}
+
+ScriptValue triple(EngineContext ctx, const std::array<double, 3>& values) {
+    return luRealArray(ctx, values.data(), 3);
+}
+
+// xaxis, yaxis, zaxis(plot [, x, y, z]): the member axis, moved to an edge
+// when all three signs are given.
+ScriptValue memberAxis(EngineContext ctx, int32_t argc, ScriptValue* argv, int32_t which) {
+    luNeedArgs(ctx, argc, 1);
+    auto* plot = plotOf(ctx, argv[0]);
+    if (argc >= 4) {
+        double x = api_get_number(ctx, argv[1]), y = api_get_number(ctx, argv[2]), z = api_get_number(ctx, argv[3]);
+        if (which == 0) plot->setXAxisPosition(x, y, z);
+        if (which == 1) plot->setYAxisPosition(x, y, z);
+        if (which == 2) plot->setZAxisPosition(x, y, z);
+    }
+    return luWrap(ctx, plot->axes[which].get());
+}
+} // namespace
+
+// add(plot, name), add(plot, name, buffer, count), add(plot, name, x, y, z).
+LU_HANDLER(lu_plot_add) {
+    luNeedArgs(ctx, argc, 2);
+    auto* plot = plotOf(ctx, argv[0]);
+    const char* name = luString(ctx, argv[1]);
+    bool fromBuffer = argc >= 4 && api_is_user(argv[2]);
+    std::array<double, 3> single{};
+    const double* positions = nullptr;
+    int64_t count = 0;
+    if (fromBuffer) {
+        count = api_get_integer(ctx, argv[3]);
+        positions = count >= 3 ? luBuffer<double>(ctx, argv[2], count) : nullptr;
+    } else if (argc >= 5) {
+        for (int i = 0; i < 3; ++i) single[size_t(i)] = api_get_number(ctx, argv[2 + i]);
+    } else if (argc == 4) {
+        api_input_error(ctx);
+    }
+    luObject* made = luCreateObjectByType(ctx, name, plot->axes[0]->font);
+    ScriptValue result = luWrap(ctx, made); // held by the script from here on
+    if (fromBuffer) {
+        for (int64_t at = 0; at + 3 <= count; at += 3)
+            plot->addObjectAt(made, {positions[at], positions[at + 1], positions[at + 2]});
+    } else if (argc >= 5) {
+        plot->addObjectAt(made, single);
+    } else {
+        plot->addObject(made);
+    }
+    return result;
+}
+
+LU_HANDLER(lu_plot_color) {
+    luNeedArgs(ctx, argc, 4);
+    luReadColor(ctx, 4, argv, 1, plotOf(ctx, argv[0])->color);
+    return nullptr;
+}
+
+LU_HANDLER(lu_plot_scale) {
+    luNeedArgs(ctx, argc, 4);
+    plotOf(ctx, argv[0])->setScale(luFloat(ctx, argv[1]), luFloat(ctx, argv[2]), luFloat(ctx, argv[3]));
+    return nullptr;
+}
+
+LU_HANDLER(lu_plot_global) {
+    luNeedArgs(ctx, argc, 4);
+    auto* plot = plotOf(ctx, argv[0]);
+    double w, h;
+    sceneSize(ctx, plot, w, h);
+    return triple(ctx, plot->toView(w, h, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]),
+                                    api_get_number(ctx, argv[3])));
+}
+
+// local(plot, px, py, pz, a5, a6): the fifth and sixth arguments are
+// required but not read.
+LU_HANDLER(lu_plot_local) {
+    luNeedArgs(ctx, argc, 6);
+    auto* plot = plotOf(ctx, argv[0]);
+    double w, h;
+    sceneSize(ctx, plot, w, h);
+    return triple(ctx, plot->toData(w, h, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]),
+                                    api_get_number(ctx, argv[3])));
+}
+
+LU_HANDLER(lu_plot_xaxis) { return memberAxis(ctx, argc, argv, 0); }
+LU_HANDLER(lu_plot_yaxis) { return memberAxis(ctx, argc, argv, 1); }
+LU_HANDLER(lu_plot_zaxis) { return memberAxis(ctx, argc, argv, 2); }
+
+LU_HANDLER(lu_plot_clear) {
+    luNeedArgs(ctx, argc, 1);
+    plotOf(ctx, argv[0])->clear();
+    return nullptr;
+}
+
+LU_HANDLER(lu_plot_clip) {
+    luNeedArgs(ctx, argc, 2);
+    plotOf(ctx, argv[0])->clip = api_get_integer(ctx, argv[1]) != 0;
+    return nullptr;
+}

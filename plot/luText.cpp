@@ -1,0 +1,290 @@
+#include "luText.h"
+
+#include <GL/gl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+
+#include "luFreetype.h"
+#include "luLight.h"
+
+namespace {
+struct GreekName {
+    const char* name;
+    int32_t code;
+};
+
+// No name for the final sigma (962): the hexadecimal form reaches it.
+const GreekName greekNames[] = {
+    {"Gamma", 915}, {"Delta", 916}, {"Theta", 920}, {"Lambda", 923}, {"Xi", 926},
+    {"Pi", 928}, {"Sigma", 931}, {"Phi", 934}, {"Psi", 936}, {"Omega", 937},
+    {"alpha", 945}, {"beta", 946}, {"gamma", 947}, {"delta", 948}, {"epsilon", 949},
+    {"zeta", 950}, {"eta", 951}, {"theta", 952}, {"iota", 953}, {"kappa", 954},
+    {"lambda", 955}, {"mu", 956}, {"nu", 957}, {"xi", 958}, {"o", 959},
+    {"pi", 960}, {"rho", 961}, {"sigma", 963}, {"tau", 964}, {"upsilon", 965},
+    {"phi", 966}, {"chi", 967}, {"psi", 968}, {"omega", 969},
+};
+
+bool startsWith(const char* at, const char* prefix) { return !std::strncmp(at, prefix, std::strlen(prefix)); }
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Largest side of the text's texture.
+const int32_t maxTextureSide = 2048;
+
+// Decodes UTF-8 into code points; false on a malformed sequence.
+bool decodeUtf8(const std::string& text, std::vector<uint32_t>& out) {
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        int extra;
+        uint32_t code;
+        if (lead < 0x80) { extra = 0; code = lead; }
+        else if ((lead & 0xE0) == 0xC0) { extra = 1; code = lead & 0x1F; }
+        else if ((lead & 0xF0) == 0xE0) { extra = 2; code = lead & 0x0F; }
+        else if ((lead & 0xF8) == 0xF0) { extra = 3; code = lead & 0x07; }
+        else return false;
+        if (i + size_t(extra) >= n && extra > 0) return false;
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        static const uint32_t smallest[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        out.push_back(code);
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+} // namespace
+
+uint32_t luParseHex(const char* four) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        char c = four[i];
+        uint32_t digit = c <= '9' ? uint32_t(c - '0') : (c <= 'F' ? uint32_t(c - 'A' + 10) : uint32_t(c - 'a' + 10));
+        value = value << 4 | digit;
+    }
+    return value;
+}
+
+int32_t luGreekCodePoint(const char* name, size_t length) {
+    for (const GreekName& entry : greekNames)
+        if (std::strlen(entry.name) == length && !std::strncmp(entry.name, name, length)) return entry.code;
+    return 0;
+}
+
+const char* luParseMarkupToken(const char* at, int32_t& token, uint32_t& hexValue) {
+    if (startsWith(at, "<sub>")) { token = luTokenSub; return at + 5; }
+    if (startsWith(at, "</sub>")) { token = luTokenSubEnd; return at + 6; }
+    if (startsWith(at, "<sup>")) { token = luTokenSup; return at + 5; }
+    if (startsWith(at, "</sup>")) { token = luTokenSupEnd; return at + 6; }
+    if (startsWith(at, "<sym>")) {
+        const char* inside = at + 5;
+        if (startsWith(inside, "0x") && isHexDigit(inside[2]) && isHexDigit(inside[3]) && isHexDigit(inside[4]) &&
+            isHexDigit(inside[5]) && startsWith(inside + 6, "</sym>")) {
+            token = luTokenHex;
+            hexValue = luParseHex(inside + 2);
+            return at + 17;
+        }
+        const char* close = std::strstr(inside, "</sym>");
+        if (close) {
+            int32_t code = luGreekCodePoint(inside, size_t(close - inside));
+            if (code) {
+                token = code;
+                return close + 6;
+            }
+        }
+    }
+    token = static_cast<unsigned char>(*at);
+    return at + 1;
+}
+
+luText::luText(luFreetype* holder) : font(holder) { tag = TagText; }
+
+int32_t luText::setFontSize(int32_t mode) {
+    if (!font) return 0;
+    uint64_t pixels = size;
+    if (mode != 0) pixels = luAtLeastSix(uint64_t(double(size) * 0.8 + 0.5));
+    FT_F26Dot6 points = FT_F26Dot6(pixels * 64);
+    if (!font->face || FT_Set_Char_Size(static_cast<FT_Face>(font->face), points, points, FT_UInt(resolution), FT_UInt(resolution)))
+        luRaiseError("Failed to set font size");
+    int32_t offset = int32_t(double(size) * 0.3 + 0.5);
+    return mode == 0 ? 0 : (mode > 0 ? offset : -offset);
+}
+
+void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs) {
+    if (!font || code == 0) return;
+    if (code == 32) {
+        pen += int32_t(double(size) * 0.7 + 0.5);
+        return;
+    }
+    int32_t offset = setFontSize(mode);
+    auto face = static_cast<FT_Face>(font->face);
+    // A code point the face lacks maps to glyph 0, the face's missing-glyph box.
+    if (FT_Load_Char(face, code, FT_LOAD_RENDER) ||
+        (face->glyph->bitmap.rows > 0 && face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY))
+        luRaiseError("Failed to render character");
+    FT_GlyphSlot slot = face->glyph;
+    int32_t bx = slot->bitmap_left, by = slot->bitmap_top;
+    int32_t advance = int32_t(slot->advance.x / 64);
+    if (pen == 0 && bx < 0) pen = -bx; // the first glyph is not cut on the left
+    const FT_Bitmap& source = slot->bitmap;
+    Placed glyph{pen + bx, int32_t(size) + offset + by, int32_t(source.width), int32_t(source.rows), {}};
+    glyph.grey.resize(size_t(glyph.width) * size_t(glyph.height));
+    for (int32_t i = 0; i < glyph.height; ++i)
+        std::memcpy(&glyph.grey[size_t(i) * size_t(glyph.width)], source.buffer + ptrdiff_t(i) * source.pitch,
+                    size_t(glyph.width));
+    glyphs.push_back(std::move(glyph));
+    pen += advance;
+}
+
+void luText::drawRun(const std::string& run, int32_t mode, std::vector<Placed>& glyphs) {
+    if (run.empty()) return;
+    std::vector<uint32_t> codes;
+    if (!decodeUtf8(run, codes) || codes.empty()) luRaiseError("Multibyte to wide character error");
+    for (uint32_t code : codes) drawGlyph(code, mode, glyphs);
+}
+
+// The bitmap is sized from where the glyphs really landed, so no text runs
+// past its row or out of its buffer, whatever its length or markup.
+void luText::compose(const std::vector<Placed>& glyphs) {
+    int32_t lowest = int32_t(size), highest = int32_t(size);
+    int32_t width = pen;
+    if (!glyphs.empty()) {
+        lowest = glyphs[0].top - glyphs[0].height;
+        highest = glyphs[0].top;
+    }
+    for (const Placed& glyph : glyphs) {
+        lowest = std::min(lowest, glyph.top - glyph.height);
+        highest = std::max(highest, glyph.top);
+        width = std::max(width, glyph.x + glyph.width);
+    }
+    rows = highest - lowest + 1;
+    pen = width;
+    if (pen > maxTextureSide || rows > maxTextureSide) luRaiseError("Bad buffer index");
+    textureWidth = luNextPowerOfTwo(pen);
+    textureHeight = luNextPowerOfTwo(rows);
+    bitmap.assign(size_t(textureWidth) * size_t(textureHeight), 0);
+    for (const Placed& glyph : glyphs) {
+        for (int32_t i = 0; i < glyph.height; ++i) {
+            int32_t row = glyph.top - i - lowest; // bitmap rows from the bottom
+            unsigned char* into = &bitmap[size_t(row) * size_t(textureWidth)];
+            for (int32_t j = 0; j < glyph.width; ++j) {
+                int32_t column = glyph.x + j;
+                if (column < 0) continue;
+                unsigned char grey = glyph.grey[size_t(i) * size_t(glyph.width) + size_t(j)];
+                into[column] = std::max(into[column], grey);
+            }
+        }
+    }
+    sExtent = float(pen) / float(textureWidth);
+    tExtent = float(rows) / float(textureHeight);
+    left = -(pen / 2);
+    right = pen - pen / 2;
+    bottom = -(rows / 2);
+    top = rows - rows / 2;
+}
+
+void luText::layout(const char* text) {
+    if (!font) return;
+    bitmap.clear();
+    if (!text || !*text) return;
+    try {
+        pen = 0;
+        std::vector<Placed> glyphs;
+        std::string pending;
+        int32_t mode = 0;
+        for (const char* at = text; *at;) {
+            int32_t token;
+            uint32_t hexValue = 0;
+            at = luParseMarkupToken(at, token, hexValue);
+            switch (token) {
+            case luTokenSub:
+                if (mode != 0) luRaiseError("<sub> error");
+                drawRun(pending, 0, glyphs);
+                pending.clear();
+                mode = -1;
+                break;
+            case luTokenSup:
+                if (mode != 0) luRaiseError("<sup> error");
+                drawRun(pending, 0, glyphs);
+                pending.clear();
+                mode = 1;
+                break;
+            case luTokenSubEnd:
+                if (mode != -1) luRaiseError("</sub> error");
+                drawRun(pending, -1, glyphs);
+                pending.clear();
+                mode = 0;
+                break;
+            case luTokenSupEnd:
+                if (mode != 1) luRaiseError("</sup> error");
+                drawRun(pending, 1, glyphs);
+                pending.clear();
+                mode = 0;
+                break;
+            default:
+                if (token < 256) {
+                    pending.push_back(char(token));
+                    break;
+                }
+                drawRun(pending, mode, glyphs);
+                pending.clear();
+                drawGlyph(token == luTokenHex ? hexValue : uint32_t(token), mode, glyphs);
+            }
+        }
+        drawRun(pending, mode, glyphs); // a sub or sup left open is no error
+        compose(glyphs);
+    } catch (...) {
+        bitmap.clear();
+        throw;
+    }
+}
+
+void luText::draw(luDrawState* state) {
+    if (!enabled || !font || bitmap.empty()) return;
+    glColor4fv(color[3] > 0 ? color : state->color);
+    // Everything set here is put back, so what is drawn after the text does
+    // not depend on it.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT |
+                 GL_LIGHTING_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_POLYGON_STIPPLE);
+    // The default texture object, so no texture of another drawable is
+    // overwritten by the text's bitmap.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, GLsizei(textureWidth), GLsizei(textureHeight), 0, GL_ALPHA,
+                 GL_UNSIGNED_BYTE, bitmap.data());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(float(left), float(bottom), 0);
+    glTexCoord2f(sExtent, 0);
+    glVertex3f(float(right), float(bottom), 0);
+    glTexCoord2f(sExtent, tExtent);
+    glVertex3f(float(right), float(top), 0);
+    glTexCoord2f(0, tExtent);
+    glVertex3f(float(left), float(top), 0);
+    glEnd();
+    glPopClientAttrib();
+    glPopAttrib();
+}
