@@ -2,6 +2,7 @@
 // works the same from kvrun and from kvw), painted by drawing the scene
 // off-screen and putting the pixels into the window, with a modal event
 // loop until the window manager's close or Escape.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -34,6 +35,9 @@ public:
         display = XOpenDisplay(nullptr);
         if (!display) luRaiseError("preview window is not available: no X display (DISPLAY unset or unreachable)");
         previousHandler = XSetErrorHandler(ignoreXError);
+        // A held key repeats as presses only, without a release between
+        // them: one turn per key that goes up, however long it was held.
+        XkbSetDetectableAutoRepeat(display, True, nullptr);
         int screen = DefaultScreen(display);
         unsigned w = unsigned(renderer.width), h = unsigned(renderer.height);
         window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, w, h, 0,

@@ -57,8 +57,8 @@ expect_window "10-pixel move: 3 degrees about x" ref_67_13
 xdotool mouseup 1
 xdotool click 3
 expect_window "right button: back to the start angles" ref_0_0
-xdotool key --window "$window" Left
-expect_window "next key goes on from the angles reached" ref_57_13
+xdotool keydown Left; sleep 1; xdotool keyup Left   # held: repeats while down
+expect_window "next key goes on from the angles reached, once however long held" ref_57_13
 xdotool key --window "$window" Escape 2>/dev/null
 
 # A second show after the first closed, without an object: keys do
