@@ -22,7 +22,7 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 // The connection, window and image of one show, released however it ends.
 class PreviewWindow {
 public:
-    PreviewWindow(luRender& renderer) : renderer(renderer) {}
+    explicit PreviewWindow(luRender& renderer) : renderer(renderer) {}
     ~PreviewWindow() {
         if (image) XDestroyImage(image); // frees the pixel block as well
         if (window) XDestroyWindow(display, window);
