@@ -1,5 +1,7 @@
 #include "lent_values.h"
 
+#include "script_buffer.h"
+
 namespace kvlearn {
 
 ScriptValue LentValues::lend(EngineContext ctx, double* data, uint64_t count) {
@@ -10,9 +12,7 @@ ScriptValue LentValues::lend(EngineContext ctx, double* data, uint64_t count) {
       return h.value;
     }
   }
-  ScriptValue value = api_create_user(ctx, data, 0, nullptr, 0);
-  api_set_length(value, bytes);
-  held_.push_back({data, api_hold_value(value)});
+  held_.push_back({data, api_hold_value(lendDoubles(ctx, data, count))});
   return held_.back().value;
 }
 

@@ -32,6 +32,10 @@ public:
     void setVertices(luVertex* array) { vertices = array; }
     // Stipple pattern, repeat factor (cut to a whole number) and width.
     void setStyle(uint16_t pattern, double factor, float lineWidth);
+    // Level-1 shores of a GSHHS file inside the longitude/latitude box, as
+    // independent segments in degrees; false for a bad box or an unreadable
+    // file (the line is left without segments either way).
+    static bool readGshhs(luLine* line, const char* path, double west, double east, double south, double north);
 
     luRCP<luVertex> vertices;
     luRCP<luColor> colors;

@@ -4,6 +4,7 @@
 #include "luColorBar.h"
 #include "luFactory.h"
 #include "luDrawables.h"
+#include "luGlobe.h"
 #include "luLight.h"
 #include "luNode.h"
 #include "luPlot.h"
@@ -12,6 +13,7 @@
 luObject* luMakeObjectByName(const char* name, luFreetype* font) {
     if (!std::strcmp(name, "axis")) return new luAxis(font);
     if (!std::strcmp(name, "colorbar")) return new luColorBar(font);
+    if (!std::strcmp(name, "globe")) return new luGlobe();
     if (!std::strcmp(name, "light")) return new luLight();
     if (!std::strcmp(name, "line")) return new luLine();
     if (!std::strcmp(name, "node")) return new luNode();

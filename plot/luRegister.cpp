@@ -43,6 +43,23 @@ ScriptValue lu_colorbar_get(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_colorbar_clear(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_colorbar_linewidth(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_colorbar_interpolate(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_add(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_lookat(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_surface(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_texture(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_grid(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_focus(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_line(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_gshhs(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_sun(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_light(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_clear(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_ll2xyz(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_globe_xyz2ll(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_line_contour(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_line_gshhs(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_plot_clabel(EngineContext, int32_t, ScriptValue*);
+ScriptValue lu_polygon_isosurface(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_light_position(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_light_ambient(EngineContext, int32_t, ScriptValue*);
 ScriptValue lu_light_add(EngineContext, int32_t, ScriptValue*);
@@ -169,19 +186,19 @@ constexpr Registration registrations[] = {
     /*  39 */ {"rotatez", TagColorBar, lu_common_rotatez},
     /*  40 */ {"scale", TagColorBar, lu_common_scale},
     /*  41 */ {"translate", TagColorBar, lu_common_translate},
-    /*  42 */ {"add", TagGlobe, nullptr},
-    /*  43 */ {"lookat", TagGlobe, nullptr},
-    /*  44 */ {"surface", TagGlobe, nullptr},
-    /*  45 */ {"texture", TagGlobe, nullptr},
-    /*  46 */ {"grid", TagGlobe, nullptr},
-    /*  47 */ {"focus", TagGlobe, nullptr},
-    /*  48 */ {"line", TagGlobe, nullptr},
-    /*  49 */ {"gshhs", TagGlobe, nullptr},
-    /*  50 */ {"sun", TagGlobe, nullptr},
-    /*  51 */ {"light", TagGlobe, nullptr},
-    /*  52 */ {"clear", TagGlobe, nullptr},
-    /*  53 */ {"ll2xyz", TagGlobe, nullptr},
-    /*  54 */ {"xyz2ll", TagGlobe, nullptr},
+    /*  42 */ {"add", TagGlobe, lu_globe_add},
+    /*  43 */ {"lookat", TagGlobe, lu_globe_lookat},
+    /*  44 */ {"surface", TagGlobe, lu_globe_surface},
+    /*  45 */ {"texture", TagGlobe, lu_globe_texture},
+    /*  46 */ {"grid", TagGlobe, lu_globe_grid},
+    /*  47 */ {"focus", TagGlobe, lu_globe_focus},
+    /*  48 */ {"line", TagGlobe, lu_globe_line},
+    /*  49 */ {"gshhs", TagGlobe, lu_globe_gshhs},
+    /*  50 */ {"sun", TagGlobe, lu_globe_sun},
+    /*  51 */ {"light", TagGlobe, lu_globe_light},
+    /*  52 */ {"clear", TagGlobe, lu_globe_clear},
+    /*  53 */ {"ll2xyz", TagGlobe, lu_globe_ll2xyz},
+    /*  54 */ {"xyz2ll", TagGlobe, lu_globe_xyz2ll},
     /*  55 */ {"enable", TagGlobe, lu_common_enable},
     /*  56 */ {"disable", TagGlobe, lu_common_disable},
     /*  57 */ {"rotatex", TagGlobe, lu_common_rotatex},
@@ -204,9 +221,9 @@ constexpr Registration registrations[] = {
     /*  74 */ {"color", TagLine, lu_drawable_color},
     /*  75 */ {"vertex", TagLine, lu_drawable_vertex},
     /*  76 */ {"normal", TagLine, lu_drawable_normal},
-    /*  77 */ {"contour", TagLine, nullptr},
+    /*  77 */ {"contour", TagLine, lu_line_contour},
     /*  78 */ {"vector", TagLine, lu_line_vector},
-    /*  79 */ {"gshhs", TagLine, nullptr},
+    /*  79 */ {"gshhs", TagLine, lu_line_gshhs},
     /*  80 */ {"enable", TagLine, lu_common_enable},
     /*  81 */ {"disable", TagLine, lu_common_disable},
     /*  82 */ {"rotatex", TagLine, lu_common_rotatex},
@@ -240,7 +257,7 @@ constexpr Registration registrations[] = {
     /* 110 */ {"zaxis", TagPlot, lu_plot_zaxis},
     /* 111 */ {"clear", TagPlot, lu_plot_clear},
     /* 112 */ {"clip", TagPlot, lu_plot_clip},
-    /* 113 */ {"clabel", TagPlot, nullptr},
+    /* 113 */ {"clabel", TagPlot, lu_plot_clabel},
     /* 114 */ {"enable", TagPlot, lu_common_enable},
     /* 115 */ {"disable", TagPlot, lu_common_disable},
     /* 116 */ {"rotatex", TagPlot, lu_common_rotatex},
@@ -273,7 +290,7 @@ constexpr Registration registrations[] = {
     /* 143 */ {"clockwise", TagPolygon, lu_polygon_clockwise},
     /* 144 */ {"material", TagPolygon, lu_polygon_material},
     /* 145 */ {"texture", TagPolygon, lu_polygon_texture},
-    /* 146 */ {"isosurface", TagPolygon, nullptr},
+    /* 146 */ {"isosurface", TagPolygon, lu_polygon_isosurface},
     /* 147 */ {"box", TagPolygon, lu_polygon_box},
     /* 148 */ {"sphere", TagPolygon, lu_polygon_sphere},
     /* 149 */ {"cone", TagPolygon, lu_polygon_cone},

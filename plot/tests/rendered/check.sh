@@ -84,4 +84,17 @@ expect "gallery 2-D sin(1.5 t) at t = 5" "$(pixel plot_gallery_2d.png 420 146)" 
 within "gallery 2-D title inked" "$(darkest plot_gallery_2d.png 340x30+230+15)" 0 60
 within "gallery 3-D colour bar red at its top" "$(pixel plot_gallery_3d.png 720 140 | cut -d' ' -f1)" 180 255
 within "gallery 3-D colour bar blue at its foot" "$(pixel plot_gallery_3d.png 720 480 | cut -d' ' -f3)" 150 255
+"$kvrun" "$examples/plot_contours.kvs" >/dev/null
+within "contour map: the hollow's blue rings" "$(darkest plot_contours.png 80x80+380+130)" 0 120
+within "contour map: the left hill's rings" "$(darkest plot_contours.png 120x40+200+240)" 0 220
+expect "contour map: nothing outside the hills" "$(darkest plot_contours.png 60x40+560+120)" 255
+"$kvrun" "$examples/plot_isosurface.kvs" >/dev/null
+within "isosurface: lit orange at the centre" "$(pixel plot_isosurface.png 400 300 | cut -d' ' -f1)" 150 255
+within "isosurface: little blue at the centre" "$(pixel plot_isosurface.png 400 300 | cut -d' ' -f3)" 0 90
+expect "isosurface: background in the corner" "$(pixel plot_isosurface.png 5 5)" "247 247 255"
+/usr/bin/python3 "$examples/gshhs_from_shapefile.py" gshhs_c.b >/dev/null
+"$kvrun" "$examples/plot_globe.kvs" >/dev/null
+within "globe: draped field at the centre" "$(pixel plot_globe.png 400 300 | cut -d' ' -f1)" 150 255
+within "globe: shorelines inked near the centre" "$(darkest plot_globe.png 60x60+370+250)" 0 160
+expect "globe: space in the corner" "$(pixel plot_globe.png 5 5)" "13 13 31"
 exit $fail
