@@ -28,6 +28,15 @@ void smoothing(bool smooth, GLenum which) {
     }
 }
 
+void colorMaterial() {
+    const GLfloat black[4] = {0, 0, 0, 1};
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+}
+
 GLsizei arrays(const luVertex* vertices, const luVertex* normals, const luColor* colors,
                const luTexCoord* texCoords) {
     size_t n = vertices->count();
@@ -38,6 +47,7 @@ GLsizei arrays(const luVertex* vertices, const luVertex* normals, const luColor*
         glNormalPointer(GL_FLOAT, 0, normals->data());
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0, 0, 1);
     }
     if (colors && colors->count() >= n) {
         glEnableClientState(GL_COLOR_ARRAY);
@@ -50,6 +60,7 @@ GLsizei arrays(const luVertex* vertices, const luVertex* normals, const luColor*
         glTexCoordPointer(2, GL_FLOAT, 0, texCoords->data());
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoord4f(0, 0, 0, 1);
     }
     return GLsizei(n);
 }
@@ -58,9 +69,12 @@ GLsizei arrays(const luVertex* vertices, const luVertex* normals, const luColor*
 
 void luPoint::draw(luDrawState* state) {
     if (!luDraw::begin(*this, vertices.get(), color, state)) return;
+    // Texturing is off for points as for lines: a texture left bound by a
+    // polygon would otherwise tint them.
+    glDisable(GL_TEXTURE_2D);
     luDraw::smoothing(smooth, GL_POINT_SMOOTH);
     glPointSize(size);
-    glEnable(GL_COLOR_MATERIAL);
+    luDraw::colorMaterial();
     GLsizei n = luDraw::arrays(vertices.get(), normals.get(), colors.get(), nullptr);
     glDrawArrays(GL_POINTS, 0, n);
 }
@@ -87,7 +101,7 @@ void luLine::draw(luDrawState* state) {
     glDisable(GL_TEXTURE_2D);
     luDraw::smoothing(smooth, GL_LINE_SMOOTH);
     glLineWidth(width);
-    glEnable(GL_COLOR_MATERIAL);
+    luDraw::colorMaterial();
     GLsizei n = luDraw::arrays(vertices.get(), normals.get(), colors.get(), nullptr);
     glDrawArrays(GLenum(primitive), 0, n);
 }

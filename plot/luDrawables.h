@@ -82,7 +82,13 @@ bool begin(const luTransform& drawable, const luVertex* vertices, const float ow
 // Smoothing and blending of points and lines (which = GL_POINT_SMOOTH or
 // GL_LINE_SMOOTH).
 void smoothing(bool smooth, GLenum which);
+// The surface of a drawable without a material of its own: colour material
+// for ambient and diffuse, and GL's default specular, emission and
+// shininess, whatever material was drawn before.
+void colorMaterial();
 // Enables the arrays long enough for every vertex; returns the vertex count.
+// A normal or texture coordinate without an array is GL's default one, not
+// what an earlier array draw left current.
 GLsizei arrays(const luVertex* vertices, const luVertex* normals, const luColor* colors,
                const luTexCoord* texCoords);
 } // namespace luDraw

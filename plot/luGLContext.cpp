@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,10 +42,13 @@ luGLContext::Step luGLContext::create(uint32_t width, uint32_t height, uint32_t 
     context = c;
     if (!eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) return NoCurrent;
 
-    GLint largest = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
-    if (width == 0 || height == 0 || width > uint32_t(largest) || height > uint32_t(largest))
-        return NoFramebuffer;
+    GLint renderbufferSide = 0, viewportSides[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSide);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportSides);
+    GLint side = std::min({renderbufferSide, viewportSides[0], viewportSides[1]});
+    sideLimit = side > 0 ? uint32_t(side) : 0;
+    if (width == 0 || height == 0) return NoFramebuffer;
+    if (width > sideLimit || height > sideLimit || uint64_t(width) * height > largestPixels) return TooLarge;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGenRenderbuffers(1, &colorBuffer);
@@ -77,20 +81,14 @@ bool luGLContext::makeCurrent() const {
     return true;
 }
 
-bool luGLContext::readPixels(std::vector<uint32_t>& topDownPixels) const {
+bool luGLContext::readRows(void* const* rows) const {
     if (!makeCurrent() || pixelsWide == 0) return false;
-    size_t w = pixelsWide, h = pixelsHigh;
-    std::vector<uint32_t> bottomUp(w * h);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    // BGRA as little-endian words is 0xAARRGGBB, the layout of a true-colour
-    // image pixel except that alpha must be 0 (opaque) there.
-    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
-    topDownPixels.resize(w * h);
-    for (size_t row = 0; row < h; ++row) {
-        const uint32_t* from = &bottomUp[(h - 1 - row) * w];
-        uint32_t* to = &topDownPixels[row * w];
-        for (size_t x = 0; x < w; ++x) to[x] = from[x] & 0x00FFFFFFu;
-    }
+    // GL's rows run bottom-up; each lands directly in its image row, with no
+    // frame-sized copy in between.
+    for (uint32_t row = 0; row < pixelsHigh; ++row)
+        glReadPixels(0, GLint(pixelsHigh - 1 - row), GLsizei(pixelsWide), 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     rows[row]);
     return true;
 }
 

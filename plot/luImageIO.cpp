@@ -26,6 +26,124 @@ TIFF* openTiff(const char* path, const char* mode) {
 }
 } // namespace
 
+namespace {
+uint32_t bigEndian(const unsigned char* b, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | b[i];
+    return v;
+}
+
+// PNG: the signature, then the IHDR chunk with width and height.
+bool pngSize(FILE* file, int64_t& w, int64_t& h) {
+    unsigned char b[24];
+    if (std::fread(b, 1, 24, file) != 24 || std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) || std::memcmp(b + 12, "IHDR", 4))
+        return false;
+    w = bigEndian(b + 16, 4);
+    h = bigEndian(b + 20, 4);
+    return true;
+}
+
+// GIF: the logical screen, which every frame must fit into.
+bool gifSize(FILE* file, int64_t& w, int64_t& h) {
+    unsigned char b[10];
+    if (std::fread(b, 1, 10, file) != 10 || std::memcmp(b, "GIF8", 4)) return false;
+    w = b[6] | b[7] << 8;
+    h = b[8] | b[9] << 8;
+    return true;
+}
+
+// JPEG: the first start-of-frame segment after the markers before it.
+bool jpegSize(FILE* file, int64_t& w, int64_t& h) {
+    if (std::fgetc(file) != 0xFF || std::fgetc(file) != 0xD8) return false;
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c != 0xFF) return false;
+        int marker;
+        do marker = std::fgetc(file);
+        while (marker == 0xFF);
+        if (marker == EOF || marker == 0xD9 || marker == 0xDA) return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue; // no length
+        unsigned char b[7];
+        if (std::fread(b, 1, 2, file) != 2) return false;
+        long length = long(bigEndian(b, 2));
+        if (length < 2) return false;
+        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (length < 7 || std::fread(b, 1, 5, file) != 5) return false;
+            h = bigEndian(b + 1, 2);
+            w = bigEndian(b + 3, 2);
+            return true;
+        }
+        if (std::fseek(file, length - 2, SEEK_CUR) != 0) return false;
+    }
+}
+
+// Wireless bitmap: type 0, header bytes while their top bit is set, then
+// width and height as multi-byte integers (7 bits a byte, top bit: more).
+bool wbmpNumber(FILE* file, int64_t& value) {
+    value = 0;
+    for (int i = 0; i < 5; ++i) {
+        int c = std::fgetc(file);
+        if (c == EOF) return false;
+        value = value << 7 | (c & 0x7F);
+        if (!(c & 0x80)) return true;
+    }
+    return false;
+}
+
+bool wbmpSize(FILE* file, int64_t& w, int64_t& h) {
+    int64_t type;
+    if (!wbmpNumber(file, type) || type != 0) return false;
+    int c;
+    do c = std::fgetc(file);
+    while (c != EOF && (c & 0x80));
+    return c != EOF && wbmpNumber(file, w) && wbmpNumber(file, h);
+}
+
+// X bitmap: "#define <name>_width N" and "#define <name>_height N".
+bool xbmSize(FILE* file, int64_t& w, int64_t& h) {
+    w = h = -1;
+    char line[512];
+    for (int i = 0; i < 16 && (w < 0 || h < 0) && std::fgets(line, sizeof line, file); ++i) {
+        char name[256];
+        long long value;
+        if (std::sscanf(line, "#define %255s %lld", name, &value) != 2) continue;
+        size_t n = std::strlen(name);
+        if (n >= 5 && !std::strcmp(name + n - 5, "width")) w = value;
+        else if (n >= 6 && !std::strcmp(name + n - 6, "height")) h = value;
+    }
+    return w >= 0 && h >= 0;
+}
+
+bool tiffSize(const char* path, int64_t& w, int64_t& h) {
+    TIFF* tiff = openTiff(path, "r");
+    if (!tiff) return false;
+    uint32_t width = 0, length = 0;
+    bool known = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &length);
+    TIFFClose(tiff);
+    w = width;
+    h = length;
+    return known;
+}
+} // namespace
+
+bool luImageSizeFromHeader(const char* path, int64_t& width, int64_t& height) {
+    if (std::strlen(path) <= 4) return false;
+    char ext[5];
+    luUpperExtension(path, ext);
+    if (!std::strcmp(ext, ".TIF")) return tiffSize(path, width, height);
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    bool known = false;
+    if (!std::strcmp(ext, ".PNG")) known = pngSize(file, width, height);
+    else if (!std::strcmp(ext, ".GIF")) known = gifSize(file, width, height);
+    else if (!std::strcmp(ext, ".JPG")) known = jpegSize(file, width, height);
+    else if (!std::strcmp(ext, ".BMP")) known = wbmpSize(file, width, height);
+    else if (!std::strcmp(ext, ".XBM")) known = xbmSize(file, width, height);
+    std::fclose(file);
+    return known;
+}
+
 void luUpperExtension(const char* name, char out[5]) {
     size_t n = std::strlen(name);
     out[0] = '\0';

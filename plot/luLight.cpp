@@ -30,6 +30,11 @@ GLenum luLight::switchOn() {
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glLightfv(id, GL_AMBIENT, ambient);
+    // GL gives only its first light a white diffuse and specular colour; a
+    // light drawn inside another takes a later id and must light the same.
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glLightfv(id, GL_DIFFUSE, white);
+    glLightfv(id, GL_SPECULAR, white);
     glLightfv(id, GL_POSITION, position);
     return id;
 }
@@ -43,10 +48,18 @@ void luLight::switchOff(GLenum id) {
 
 void luLight::render(luDrawState* state) {
     if (objects.children.empty()) return;
-    GLenum id = 0;
-    if (enabled) id = switchOn();
+    // Switched off again also when a raised error leaves the draw.
+    struct Switched {
+        explicit Switched(luLight& light) : on(light.enabled) {
+            if (on) id = light.switchOn();
+        }
+        ~Switched() {
+            if (on) switchOff(id);
+        }
+        bool on;
+        GLenum id = 0;
+    } switched(*this);
     objects.render(state);
-    if (enabled) switchOff(id);
 }
 
 void luMaterial::render(luDrawState*) {
@@ -96,6 +109,12 @@ void luTexture::render(luDrawState*) {
 }
 
 bool luTexture::loadImage(const char* path, int keyR, int keyG, int keyB) {
+    // A small file may declare a huge picture: refuse it by its header
+    // before the decoder allocates for every pixel.
+    int64_t declaredWidth = 0, declaredHeight = 0;
+    if (luImageSizeFromHeader(path, declaredWidth, declaredHeight) &&
+        (declaredWidth > luNextPowerOfTwo(declaredWidth) || declaredHeight > luNextPowerOfTwo(declaredHeight)))
+        return false;
     gdImagePtr image = luReadImage(path);
     if (!image) luRaiseError("failed to load image");
     int imageWidth = gdImageSX(image), imageHeight = gdImageSY(image);

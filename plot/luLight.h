@@ -34,7 +34,9 @@ public:
     float diffuse[4] = {0.5f, 0.5f, 0.5f, 1};
     float specular[4] = {1, 1, 1, 1};
     float emission[4] = {0, 0, 0, 1};
-    float shininess = 0; // OpenGL's own default
+    // A positive start: with GL's 0, the default white specular would turn
+    // every face toward a light white.
+    float shininess = 32;
 };
 
 class luTexture : public luObject {

@@ -1,7 +1,7 @@
 #include "luObject.h"
 
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 // One buffer per thread: separate script modules may run on separate threads.
@@ -16,15 +16,30 @@ void appendBounded(size_t& used, const char* text) {
 }
 } // namespace
 
+void luDeleteObject(luObject* object) {
+    thread_local std::vector<luObject*> waiting;
+    thread_local bool deleting = false;
+    if (deleting) {
+        waiting.push_back(object);
+        return;
+    }
+    deleting = true;
+    delete object;
+    while (!waiting.empty()) {
+        luObject* next = waiting.back();
+        waiting.pop_back();
+        delete next;
+    }
+    deleting = false;
+}
+
 void luRaiseError(const char* text, const char* second, const char* third) {
     const char* parts[3] = {text, second, third};
     size_t used = 0;
     for (const char* part : parts) {
         if (!part) continue;
-        std::fprintf(stderr, "%s", part);
         appendBounded(used, part);
     }
-    std::fprintf(stderr, "\n");
     errorText[used] = '\0';
     throw luError{errorText};
 }

@@ -36,6 +36,13 @@ struct luDrawState {
     float box[6] = {0, 0, 0, 0, 0, 0}; // x min, x max, y min, y max, z min, z max
 };
 
+class luObject;
+// Deletes an object whose count fell to 0. Objects that die while another
+// is being deleted (the children of a dying node) wait in a list that the
+// outermost call works through, so releasing a scene of any depth takes a
+// fixed amount of stack.
+void luDeleteObject(luObject* object);
+
 template <class T>
 class rcBase {
 public:
@@ -93,7 +100,7 @@ private:
     }
     static void release(T* object) {
         if (object && --static_cast<luObject*>(object)->refCount == 0)
-            delete static_cast<luObject*>(object);
+            luDeleteObject(static_cast<luObject*>(object));
     }
     T* held = nullptr;
 };
@@ -105,7 +112,8 @@ struct luError {
 
 enum { luErrorBufferSize = 1024 };
 
-// Writes each non-null text to standard error, joins them into the error
-// buffer (cut to fit) and throws luError.
+// Joins the non-null texts into the error buffer (cut to fit) and throws
+// luError. Nothing is written here: the handler that catches it reports the
+// text, and the host prints or shows it once.
 [[noreturn]] void luRaiseError(const char* text, const char* second = nullptr,
                                const char* third = nullptr);

@@ -58,11 +58,16 @@ void luPolygon::draw(luDrawState* state) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
     }
-    if (material) material->render(state);
-    else glEnable(GL_COLOR_MATERIAL);
+    if (material && material->enabled) material->render(state);
+    else luDraw::colorMaterial();
     if (texture) texture->render(state);
     else glDisable(GL_TEXTURE_2D);
+    // Outlines and corner points of the line and point fill modes take the
+    // line and point state: this polygon's width, GL's default size, and no
+    // stipple left over from a dashed line.
     glLineWidth(lineWidth);
+    glPointSize(1);
+    glDisable(GL_LINE_STIPPLE);
     glPolygonMode(GL_FRONT_AND_BACK, GLenum(fillMode));
     glFrontFace(GLenum(frontFace));
     GLsizei n = luDraw::arrays(vertices.get(), normals.get(), colors.get(), texCoords.get());

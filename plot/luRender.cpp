@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "luImageIO.h"
 #include "luSharedBytes.h"
@@ -41,6 +42,12 @@ void luRender::createContext(int64_t w, int64_t h, int64_t d) {
     case luGLContext::NoApi: luRaiseError("Failed to SetPixelFormat");
     case luGLContext::NoContext: luRaiseError("Failed to wglCreateContext");
     case luGLContext::NoCurrent: luRaiseError("Failed to wglMakeCurrent");
+    case luGLContext::TooLarge: {
+        std::string limits = ": the largest picture is " + std::to_string(gl.largestSide()) +
+                             " pixels a side and " + std::to_string(luGLContext::largestPixels) +
+                             " pixels in all";
+        luRaiseError("Failed to CreateDIBSection", limits.c_str());
+    }
     }
 }
 
@@ -64,8 +71,13 @@ void luRender::grabImage(bool keep) {
     // Drawing with no context of ours current would leave a stale or empty
     // picture and report it as written.
     if (!makeCurrent()) luRaiseError("Failed to wglMakeCurrent");
-    glClearColor(background[0], background[1], background[2], background[3]);
+    // The frame's alpha is cleared to 0 and never written: blending reads
+    // only the source's alpha, and read back as 0xAARRGGBB words the pixels
+    // are then libgd's opaque true colours as they stand.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(background[0], background[1], background[2], 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     scene.draw();
     glFinish();
     if (!keep) {
@@ -79,10 +91,8 @@ void luRender::grabImage(bool keep) {
         image = gdImageCreateTrueColor(int(width), int(height));
         if (!image) luRaiseError("Failed to create GD image");
     }
-    if (!gl.readPixels(pixels)) return;
-    // The context is as large as the image, so rows copy whole.
-    for (uint64_t y = 0; y < height; ++y)
-        std::memcpy(image->tpixels[y], &pixels[y * width], width * sizeof(uint32_t));
+    // The context is as large as the image, so its rows are read whole.
+    gl.readRows(reinterpret_cast<void* const*>(image->tpixels));
 }
 
 int32_t luRender::toFile(const char* name) {

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdio>
-#include <vector>
 
 #include "luFreetype.h"
 #include "luGLContext.h"
 #include "luScene.h"
 
 struct gdImageStruct;
+class luTransform;
 
 class luRender : public luObject {
 public:
@@ -24,6 +24,10 @@ public:
     void grabImage(bool keep);
     int32_t toFile(const char* name);
     void gifAnimation(const char* name, int32_t delay);
+    // Shows the scene in a preview window until the user closes it; the
+    // arrow keys and the mouse turn `object` (may be null). Raises when no
+    // display can be opened.
+    void show(luTransform* object);
     void teardown();
 
     luFreetype font;
@@ -40,5 +44,4 @@ public:
 private:
     void closeAnimation();
     void freeEncoded();
-    std::vector<uint32_t> pixels;
 };

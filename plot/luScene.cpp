@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "luRender.h"
 
@@ -57,32 +58,75 @@ void luScene::setPerspective(float depthFactor) {
     setViewport(viewportX, viewportY, width, height, depthFactor);
 }
 
+namespace {
+double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+} // namespace
+
+void luScene::viewUp(double out[3]) const {
+    double view[3] = {double(centre[0]) - eye[0], double(centre[1]) - eye[1], double(centre[2]) - eye[2]};
+    // The given up first; when it is missing or along the line of sight,
+    // which no look-at can use, screen up is +y, or +z looking along y.
+    const double candidates[3][3] = {{up[0], up[1], up[2]}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto& c : candidates) {
+        double side[3] = {c[1] * view[2] - c[2] * view[1], c[2] * view[0] - c[0] * view[2],
+                          c[0] * view[1] - c[1] * view[0]};
+        if (length(side) > 1e-6 * length(c) * length(view)) {
+            std::copy(c, c + 3, out);
+            return;
+        }
+    }
+    std::copy(candidates[2], candidates[2] + 3, out);
+}
+
 void luScene::draw() {
     if (!root) return;
     const float* box = state.box;
+    bool lookAt = eye[0] != centre[0] || eye[1] != centre[1] || eye[2] != centre[2];
+    // The box's depth range lies around the centre; seen from an eye at
+    // some distance from it, the same range moves that far down the line
+    // of sight.
+    double eyeDistance = 0;
+    if (lookAt) {
+        double view[3] = {double(centre[0]) - eye[0], double(centre[1]) - eye[1], double(centre[2]) - eye[2]};
+        eyeDistance = length(view);
+    }
+    double zNear = double(box[4]) + eyeDistance, zFar = double(box[5]) + eyeDistance;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (perspective) {
         double depth = double(box[5]) - double(box[4]);
         double fovy = 2 * std::atan2(double(std::min(width, height)) / 2, depth / 2) * 57.2957795130823;
-        gluPerspective(fovy, double(width) / double(height), box[4], box[5]);
+        gluPerspective(fovy, double(width) / double(height), zNear, zFar);
         glTranslated(0, 0, -depth / 2);
     } else {
-        glOrtho(box[0], box[1], box[2], box[3], box[4], box[5]);
+        glOrtho(box[0], box[1], box[2], box[3], zNear, zFar);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    if (eye[0] != centre[0] || eye[1] != centre[1] || eye[2] != centre[2])
-        gluLookAt(eye[0], eye[1], eye[2], centre[0], centre[1], centre[2], up[0], up[1], up[2]);
+    if (lookAt) {
+        double upward[3];
+        viewUp(upward);
+        gluLookAt(eye[0], eye[1], eye[2], centre[0], centre[1], centre[2], upward[0], upward[1], upward[2]);
+    }
     glViewport(viewportX, viewportY, GLsizei(width), GLsizei(height));
     glColor4fv(state.color);
     glRenderMode(GL_RENDER);
-    root->render(&state);
+    // Each draw starts from the scene's own state, whatever an earlier
+    // draw (or one that a raised error cut short) left in a copy.
+    luDrawState drawState = state;
+    root->render(&drawState);
 }
 
 luFreetype* luFindRendererFont(luObject* object) {
     for (luObject* at = object->parent; at; at = at->parent)
         if (at->tag == TagRender) return &static_cast<luRender*>(at)->font;
+    return nullptr;
+}
+
+luFreetype* luFontHolderFor(const char* typeName, luObject* container) {
+    static const char* const drawText[] = {"axis", "colorbar", "plot", "text"};
+    for (const char* type : drawText)
+        if (!std::strcmp(typeName, type)) return luFindRendererFont(container);
     return nullptr;
 }
 

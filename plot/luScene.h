@@ -13,6 +13,8 @@ public:
     void setOrthographic();
     void setPerspective(float depthFactor);
     void draw();
+    // The up direction the look-at transform uses (see draw).
+    void viewUp(double out[3]) const;
 
     luRCP<luNode> root;
     luDrawState state;
@@ -27,5 +29,10 @@ public:
 // Parent-chain walks, both starting at the object's parent.
 class luFreetype;
 luFreetype* luFindRendererFont(luObject* object);
+// The font holder for an object of the type named made inside `container`:
+// luFindRendererFont(container) for the types that draw text, null for the
+// others, which so skip the walk (adding at the bottom of a deep chain
+// stays as cheap as adding at the top).
+luFreetype* luFontHolderFor(const char* typeName, luObject* container);
 // False when no scene is on the chain.
 bool luFindSceneSize(luObject* object, uint64_t& width, uint64_t& height);

@@ -3,7 +3,7 @@
 extern "C" void luReleaseScriptHold(void* object) {
     if (!object) return;
     auto* held = static_cast<luObject*>(object);
-    if (--held->refCount == 0) delete held;
+    if (--held->refCount == 0) luDeleteObject(held);
 }
 
 luObject* luAnyObject(EngineContext ctx, ScriptValue value) {

@@ -17,14 +17,15 @@ void appendTuple(luTexCoord& a, const float* t) { a.add(t[0], t[1]); }
 
 // Appends one tuple per `Width` values, from numbers after the receiver or
 // from a buffer and count (argv[1], argv[2]); an incomplete tail is ignored.
-// A count of 0 or less is refused; one too short for a tuple adds nothing.
+// A negative count is refused; one too short for a tuple, 0 included, adds
+// nothing (a filter that kept no values is not a failure).
 template <class Array>
 void addTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, Array& array) {
     constexpr int Width = Array::width;
     if (api_is_user(argv[1])) {
         luNeedArgs(ctx, argc, 3);
         int64_t n = api_get_integer(ctx, argv[2]);
-        if (n <= 0) api_input_error(ctx);
+        if (n < 0) api_input_error(ctx);
         if (n < Width) return;
         const double* values = luBuffer<double>(ctx, argv[1], n);
         for (int64_t i = 0; i + Width <= n; i += Width) {

@@ -21,7 +21,8 @@ LU_HANDLER(lu_light_ambient) {
 LU_HANDLER(lu_light_add) {
     luNeedArgs(ctx, argc, 2);
     auto* light = luReceiver<luLight>(ctx, argv[0], TagLight);
-    luObject* made = luCreateObjectByType(ctx, luString(ctx, argv[1]), luFindRendererFont(light));
+    const char* name = luString(ctx, argv[1]);
+    luObject* made = luCreateObjectByType(ctx, name, luFontHolderFor(name, light));
     luLight::add(light, made);
     return luWrap(ctx, made);
 }

@@ -6,7 +6,8 @@
 LU_HANDLER(lu_node_add) {
     luNeedArgs(ctx, argc, 2);
     auto* node = luReceiver<luNode>(ctx, argv[0], TagNode);
-    luObject* made = luCreateObjectByType(ctx, luString(ctx, argv[1]), luFindRendererFont(node));
+    const char* name = luString(ctx, argv[1]);
+    luObject* made = luCreateObjectByType(ctx, name, luFontHolderFor(name, node));
     luNode::add(node, made);
     return luWrap(ctx, made);
 }

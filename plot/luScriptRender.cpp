@@ -5,6 +5,7 @@
 #include "luRender.h"
 #include "luScript.h"
 #include "luSharedBytes.h"
+#include "luTransform.h"
 
 extern "C" void luDestroyRender(void* object) {
     delete static_cast<luRender*>(object);
@@ -77,10 +78,9 @@ LU_HANDLER(lu_render_lookat) {
         scene.eye[i] = luFloat(ctx, argv[1 + i]);
         scene.centre[i] = luFloat(ctx, argv[4 + i]);
     }
-    // Without an up vector take +y, the usual screen up; (0, 0, 0) would
-    // make the look-at transform degenerate.
-    const float defaultUp[3] = {0, 1, 0};
-    for (int i = 0; i < 3; ++i) scene.up[i] = argc >= 10 ? luFloat(ctx, argv[7 + i]) : defaultUp[i];
+    // Without an up vector it stays (0, 0, 0); the scene's draw then picks
+    // one that is not along the line of sight.
+    for (int i = 0; i < 3; ++i) scene.up[i] = argc >= 10 ? luFloat(ctx, argv[7 + i]) : 0.0f;
     return nullptr;
 }
 
@@ -104,24 +104,28 @@ LU_HANDLER(lu_render_togifa) {
     luNeedArgs(ctx, argc, 2);
     auto* renderer = luReceiver<luRender>(ctx, argv[0], TagRender);
     int32_t delay = argc > 2 ? luInt32(ctx, argv[2]) : 50;
+    // A GIF frame's delay is a 16-bit count of hundredths of a second.
+    if (delay < 0 || delay > 65535) api_input_error(ctx);
     renderer->gifAnimation(luString(ctx, argv[1]), delay);
     return nullptr;
 }
 
 LU_HANDLER(lu_render_show) {
     luNeedArgs(ctx, argc, 1);
-    luReceiver<luRender>(ctx, argv[0], TagRender);
+    auto* renderer = luReceiver<luRender>(ctx, argv[0], TagRender);
+    luTransform* turned = nullptr;
     if (argc > 1) {
         luObject* object = luAnyObject(ctx, argv[1]);
         if (!object) api_input_error(ctx);
         switch (object->tag) {
         case TagNode: case TagPoint: case TagLine: case TagPolygon:
         case TagText: case TagAxis: case TagPlot: case TagGlobe:
+            turned = static_cast<luTransform*>(object);
             break;
         default:
             api_input_error(ctx);
         }
     }
-    // This build has no preview window; say so rather than return as if shown.
-    api_runtime_error(ctx, "preview window is not available");
+    renderer->show(turned);
+    return nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 void luTransform::recordOp(Op kind) {
     transformOn = true;
     for (int32_t& entry : ops) {
@@ -36,14 +38,52 @@ void luTransform::clearOps() {
     transformOn = false;
 }
 
+namespace {
+// Counts the transform levels being drawn on this thread; a scene nested
+// deeper than luMaxDrawDepth is refused rather than run out of stack.
+thread_local int drawDepth = 0;
+
+struct DepthLevel {
+    DepthLevel() {
+        if (++drawDepth > luMaxDrawDepth) {
+            --drawDepth;
+            std::string text = "scene is nested too deeply to draw (more than " +
+                               std::to_string(luMaxDrawDepth) + " levels)";
+            luRaiseError(text.c_str());
+        }
+    }
+    ~DepthLevel() { --drawDepth; }
+};
+
+// Keeps the model-view matrix and the renormalisation switch of the
+// enclosing level and puts them back when this level is done, also when a
+// raised error leaves it. The matrix is kept here rather than on GL's
+// matrix stack, which holds only 32 levels.
+struct KeptTransform {
+    KeptTransform() {
+        glMatrixMode(GL_MODELVIEW);
+        glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+        normalize = glIsEnabled(GL_NORMALIZE);
+    }
+    ~KeptTransform() {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(matrix);
+        if (normalize) glEnable(GL_NORMALIZE);
+        else glDisable(GL_NORMALIZE);
+    }
+    GLfloat matrix[16];
+    GLboolean normalize;
+};
+} // namespace
+
 void luTransform::render(luDrawState* state) {
     if (!enabled) return;
+    DepthLevel level;
     if (!transformOn) {
         draw(state);
         return;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    KeptTransform kept;
     // Matrices post-multiply, so issuing the list backwards makes the
     // operation set first act first on the object's coordinates.
     for (int i = 4; i >= 0; --i) {
@@ -60,6 +100,4 @@ void luTransform::render(luDrawState* state) {
         }
     }
     draw(state);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }

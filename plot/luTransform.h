@@ -4,6 +4,9 @@
 
 #include "luObject.h"
 
+// Deepest nesting of transformable objects that a draw follows.
+enum { luMaxDrawDepth = 1000 };
+
 class luTransform : public luObject {
 public:
     enum Op : int32_t { OpNone = 0, OpRotateX = 1, OpRotateY = 2, OpRotateZ = 3, OpTranslate = 4, OpScale = 5 };

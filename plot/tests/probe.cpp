@@ -1,6 +1,7 @@
 #include "probe.h"
 
 #include <GL/gl.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,4 +50,19 @@ std::string commandOutput(const std::string& command) {
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
     pclose(pipe);
     return out;
+}
+
+bool runWithStack(size_t bytes, const std::function<void()>& body) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    auto run = [](void* given) -> void* {
+        (*static_cast<const std::function<void()>*>(given))();
+        return nullptr;
+    };
+    bool started = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)) == 0;
+    if (started) pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return started;
 }

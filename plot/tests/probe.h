@@ -4,6 +4,8 @@
 
 #include <gd.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "luTransform.h"
@@ -49,6 +51,11 @@ public:
     std::string file(const std::string& name) const { return path + "/" + name; }
     std::string path;
 };
+
+// Runs `body` on a new thread with a stack of `bytes` and waits for it, so
+// a test can show that some work needs no more stack than that. False when
+// no such thread could be started.
+bool runWithStack(size_t bytes, const std::function<void()>& body);
 
 // Standard output of a shell command.
 std::string commandOutput(const std::string& command);

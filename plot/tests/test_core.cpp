@@ -2,6 +2,7 @@
 // refused adds, the factory and raised texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "luLight.h"
 #include "luRender.h"
 #include "luScene.h"
+#include "luWindow.h"
 #include "probe.h"
 
 TEST(Transform, OpListRecordsFirstUseOfEachKind) {
@@ -223,6 +225,103 @@ TEST(Walks, RendererFontAndSceneSize) {
     luNode loose;
     EXPECT_EQ(luFindRendererFont(&loose), nullptr);
     EXPECT_FALSE(luFindSceneSize(&loose, w, h));
+}
+
+// Only the types that draw text walk up to the renderer for its font, so
+// adding anything else at the bottom of a deep chain costs no walk.
+TEST(Walks, FontHolderOnlyForTypesThatDrawText) {
+    luRender renderer;
+    auto* node = new luNode();
+    luScene::add(&renderer.scene, node);
+    for (const char* name : {"axis", "colorbar", "plot", "text"})
+        EXPECT_EQ(luFontHolderFor(name, node), &renderer.font) << name;
+    for (const char* name : {"node", "light", "line", "point", "polygon", "globe", "nonsense"})
+        EXPECT_EQ(luFontHolderFor(name, node), nullptr) << name;
+}
+
+// A million nested nodes let go on a thread of 256 KB: the release works
+// through a list, not down the chain.
+TEST(Node, DeepChainReleasesWithoutRecursion) {
+    int deaths = 0;
+    ASSERT_TRUE(runWithStack(256 * 1024, [&] {
+        luRCP<luNode> top(new luNode());
+        luNode* at = top.get();
+        for (int i = 0; i < 1000000; ++i) {
+            auto* next = new luNode();
+            luNode::add(at, next);
+            at = next;
+        }
+        luNode::add(at, new DeathCounter(deaths));
+        auto* light = new luLight();
+        luNode::add(at, light);
+        luLight::add(light, new DeathCounter(deaths));
+        top.reset();
+    }));
+    EXPECT_EQ(deaths, 2);
+}
+
+// The up direction of the look-at: the given one unless it is missing or
+// along the line of sight; then +y, or +z when looking along y.
+TEST(Scene, ViewUpAvoidsTheLineOfSight) {
+    struct Case { float eye[3], up[3]; double expected[3]; } cases[] = {
+        {{0, 0, 10}, {0, 0, 0}, {0, 1, 0}},
+        {{0, 10, 0}, {0, 0, 0}, {0, 0, 1}},
+        {{0, -10, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 10}, {0, 0, 3}, {0, 1, 0}},
+        {{0, 0, 10}, {1, 0, 0}, {1, 0, 0}},
+        {{10, 0, 0}, {0, 0, 1}, {0, 0, 1}},
+        {{3, 4, 0}, {0, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        luScene scene;
+        std::copy(c.eye, c.eye + 3, scene.eye);
+        std::copy(c.up, c.up + 3, scene.up);
+        double up[3];
+        scene.viewUp(up);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(up[i], c.expected[i]) << "eye " << c.eye[0] << "," << c.eye[1];
+    }
+}
+
+// The preview window's turning rules in a 400 x 300 window (radius 150).
+TEST(PreviewWindow, KeysDragsAndRestore) {
+    luRender renderer;
+    renderer.width = 400;
+    renderer.height = 300;
+    luNode object;
+    object.setRotateX(5.9f); // whole degrees at opening: 5
+    luWindowState state(&renderer, &object);
+    EXPECT_EQ(state.startAngleX, 5);
+    EXPECT_EQ(state.startAngleZ, 0);
+    EXPECT_TRUE(state.arrowKeyUp(0, 10));
+    EXPECT_EQ(object.angleZ, 10);
+    EXPECT_EQ(object.angleX, 5);
+    state.leftButtonDown(100, 100);
+    EXPECT_FALSE(state.mouseMove(109, 91)); // 9 pixels each way: dead zone
+    EXPECT_TRUE(state.mouseMove(250, 100)); // 150 right: 1 radian
+    EXPECT_EQ(state.currentAngleZ, 67);     // whole part of 10 + 57.3
+    EXPECT_EQ(state.currentAngleX, 5);
+    EXPECT_TRUE(state.mouseMove(250, 90));  // 10 up: whole part of 5 - 3.8
+    EXPECT_EQ(state.currentAngleX, 1);
+    state.leftButtonUp();
+    EXPECT_FALSE(state.mouseMove(400, 90)); // not dragging
+    EXPECT_TRUE(state.rightButtonUp());
+    EXPECT_EQ(object.angleZ, 0);
+    EXPECT_EQ(object.angleX, 5);
+    EXPECT_TRUE(state.arrowKeyUp(-10, 0)); // goes on from the angles reached
+    EXPECT_EQ(object.angleZ, 67);
+    EXPECT_EQ(object.angleX, -9);
+    // The first turn records rotate z before rotate x in the op list.
+    luNode fresh;
+    luWindowState turning(&renderer, &fresh);
+    turning.arrowKeyUp(10, 0);
+    EXPECT_EQ(fresh.ops[0], luTransform::OpRotateZ);
+    EXPECT_EQ(fresh.ops[1], luTransform::OpRotateX);
+    // Without an object nothing turns and nothing asks for a paint.
+    luWindowState empty(&renderer, nullptr);
+    EXPECT_FALSE(empty.arrowKeyUp(0, 10));
+    empty.leftButtonDown(0, 0);
+    EXPECT_FALSE(empty.mouseMove(300, 300));
+    EXPECT_FALSE(empty.rightButtonUp());
 }
 
 TEST(Factory, KnownAndUnknownNames) {

@@ -199,6 +199,27 @@ TEST(Lights, LightingEquationAt45Degrees) {
     EXPECT_EQ(pixelAt(renderer->image, 100, 100), white);
 }
 
+// A light inside another takes GL's second light, whose own defaults are a
+// black diffuse and specular; it must light as the first does. The outer
+// light shines from behind the face and adds nothing.
+TEST(Lights, NestedLightLightsAsALoneOne) {
+    auto renderer = makeRenderer();
+    auto* outer = addTo(*renderer, new luLight());
+    outer->ambient[0] = outer->ambient[1] = outer->ambient[2] = 0;
+    outer->position[0] = outer->position[1] = 0;
+    outer->position[2] = -1;
+    auto* inner = new luLight();
+    luLight::add(outer, inner);
+    inner->ambient[0] = inner->ambient[1] = inner->ambient[2] = 0;
+    inner->position[0] = inner->position[1] = 0;
+    inner->position[2] = 1;
+    litSquare(inner);
+    renderer->grabImage(true);
+    Rgb centre = pixelAt(renderer->image, 100, 100);
+    EXPECT_NEAR(centre.r, 231, 1); // 255 x (0.2 + cos 45 degrees), as alone
+    EXPECT_NEAR(centre.b, 231, 1);
+}
+
 TEST(Lights, NinthLightIsIgnoredButDrawsItsObjects) {
     auto renderer = makeRenderer();
     renderer->background[0] = 0; // cyan background

@@ -3,14 +3,20 @@
 
 #include <gd.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "luArrayMath.h"
 #include "luColorBar.h"
 #include "luDrawables.h"
 #include "luGeo.h"
+#include "luImageIO.h"
 #include "luLight.h"
 #include "probe.h"
 
@@ -200,6 +206,86 @@ TEST(Texture, TooLargeOrMissingImage) {
     } catch (const luError& raised) {
         EXPECT_STREQ(raised.text, "failed to load image");
     }
+}
+
+// The size each reader's header declares, read without decoding, is the
+// size libgd decodes, for every extension the reader table takes.
+TEST(ImageHeader, SizeOfEveryFormatWithoutDecoding) {
+    ScratchDir dir;
+    const int w = 300, h = 130; // both above 127: two-byte WBMP numbers
+    gdImagePtr image = gdImageCreateTrueColor(w, h);
+    gdImagePtr palette = gdImageCreate(w, h);
+    int ink = gdImageColorAllocate(palette, 0, 0, 0);
+    struct Case { const char* name; void (*write)(gdImagePtr, gdImagePtr, int, FILE*); } cases[] = {
+        {"a.png", [](gdImagePtr im, gdImagePtr, int, FILE* f) { gdImagePng(im, f); }},
+        {"a.gif", [](gdImagePtr im, gdImagePtr, int, FILE* f) { gdImageGif(im, f); }},
+        {"a.jpg", [](gdImagePtr im, gdImagePtr, int, FILE* f) { gdImageJpeg(im, f, 80); }},
+        {"a.bmp", [](gdImagePtr, gdImagePtr pal, int fg, FILE* f) { gdImageWBMP(pal, fg, f); }},
+        {"a.xbm", [](gdImagePtr, gdImagePtr, int, FILE* f) {
+             std::fprintf(f, "#define a_width 300\n#define a_height 130\nstatic unsigned char a_bits[] = {\n");
+             for (int i = 0; i < (300 + 7) / 8 * 130; ++i) std::fprintf(f, "0x00,");
+             std::fprintf(f, "};\n");
+         }},
+        {"a.tif", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file(c.name);
+        if (c.write) {
+            FILE* file = std::fopen(path.c_str(), "wb");
+            c.write(image, palette, ink, file);
+            std::fclose(file);
+        } else {
+            ASSERT_TRUE(luWriteTiff(path.c_str(), image));
+        }
+        int64_t declaredW = 0, declaredH = 0;
+        EXPECT_TRUE(luImageSizeFromHeader(path.c_str(), declaredW, declaredH)) << c.name;
+        gdImagePtr decoded = luReadImage(path.c_str());
+        ASSERT_NE(decoded, nullptr) << c.name;
+        EXPECT_EQ(declaredW, gdImageSX(decoded)) << c.name;
+        EXPECT_EQ(declaredH, gdImageSY(decoded)) << c.name;
+        gdImageDestroy(decoded);
+    }
+    gdImageDestroy(image);
+    gdImageDestroy(palette);
+    int64_t unusedW, unusedH;
+    std::string text = dir.file("not.png");
+    std::FILE* file = std::fopen(text.c_str(), "wb");
+    std::fputs("not a picture at all, only words", file);
+    std::fclose(file);
+    EXPECT_FALSE(luImageSizeFromHeader(text.c_str(), unusedW, unusedH));
+    EXPECT_FALSE(luImageSizeFromHeader(dir.file("missing.gif").c_str(), unusedW, unusedH));
+}
+
+// A 12000 x 12000 PNG of zeros compresses to about 400 KB; decoding it
+// would take over 1 GB. The texture refuses it from its header: a child
+// process that loads it peaks at little more than it started with.
+TEST(Texture, HugeImageRefusedBeforeDecoding) {
+    ScratchDir dir;
+    std::string path = dir.file("bomb.png");
+    std::string made = commandOutput(
+        "/usr/bin/python3 -c \"import struct, zlib, sys\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "z = zlib.compressobj(1); row = bytes(12000 * 3 + 1)\n"
+        "data = b''.join(z.compress(row) for i in range(12000)) + z.flush()\n"
+        "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 12000, 12000, 8, 2, 0, 0, 0))\n"
+        "open(sys.argv[1], 'wb').write(png + chunk(b'IDAT', data) + chunk(b'IEND', b''))\n"
+        "print(len(data))\" '" + path + "'");
+    ASSERT_GT(std::atol(made.c_str()), 0) << made;
+    long pageKb = sysconf(_SC_PAGESIZE) / 1024, residentPages = 0, sizePages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_EQ(std::fscanf(statm, "%ld %ld", &sizePages, &residentPages), 2);
+    std::fclose(statm);
+    pid_t child = fork();
+    if (child == 0) {
+        luTexture texture;
+        _exit(texture.loadImage(path.c_str(), -1, -1, -1) ? 1 : 0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "accepted as a texture";
+    EXPECT_LT(usage.ru_maxrss, residentPages * pageKb + 64 * 1024) << "KB at peak";
 }
 
 TEST(Texture, DataThroughColourBar) {

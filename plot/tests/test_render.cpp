@@ -6,12 +6,14 @@
 
 #include <EGL/egl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "luLight.h"
 #include "luRender.h"
 #include "probe.h"
 
@@ -231,4 +233,103 @@ TEST(Render, ScratchGrabDropsImageAndBuffers) {
     EXPECT_NE(renderer->image, nullptr);
     renderer->grabImage(false);
     EXPECT_EQ(renderer->image, nullptr);
+}
+
+namespace {
+// A chain of `levels` nodes under the scene's root with a light part way
+// down and a square at the bottom; the raised text of a grab, or "".
+std::string grabChain(luRender& renderer, int levels) {
+    if (renderer.scene.root) luNode::clear(renderer.scene.root.get());
+    auto* top = new luNode();
+    luScene::add(&renderer.scene, top);
+    luObject* at = top;
+    for (int i = 1; i < levels; ++i) {
+        if (i == 10) {
+            auto* light = new luLight();
+            luNode::add(static_cast<luNode*>(at), light);
+            auto* lit = new luNode();
+            luLight::add(light, lit);
+            at = lit;
+            continue;
+        }
+        auto* next = new luNode();
+        luNode::add(static_cast<luNode*>(at), next);
+        at = next;
+    }
+    luNode::add(static_cast<luNode*>(at), new SquareProbe(10));
+    try {
+        renderer.grabImage(true);
+    } catch (const luError& raised) {
+        return raised.text;
+    }
+    return "";
+}
+} // namespace
+
+// Drawing follows at most luMaxDrawDepth nested levels, within a thread of
+// 1 MB; one level more is refused with a message, and the draw that the
+// error cut short leaves no light switched on for the next picture.
+TEST(Render, DrawDepthIsBounded) {
+    ASSERT_TRUE(runWithStack(1 << 20, [] {
+        auto renderer = makeRenderer(32, 32);
+        // Levels drawn: the root, the chain's nodes, the light's own node
+        // of objects, the square.
+        EXPECT_EQ(grabChain(*renderer, luMaxDrawDepth - 3), "");
+        EXPECT_EQ(pixelAt(renderer->image, 16, 16), black);
+        EXPECT_EQ(grabChain(*renderer, luMaxDrawDepth - 2),
+                  "scene is nested too deeply to draw (more than 1000 levels)");
+        luNode::clear(renderer->scene.root.get());
+        renderer->scene.state.color[2] = 1;
+        addSquare(*renderer, 10);
+        renderer->grabImage(true);
+        EXPECT_EQ(pixelAt(renderer->image, 16, 16), (Rgb{0, 0, 255})); // unlit
+    }));
+}
+
+// Forty nested translations, more than GL's 32-level matrix stack holds,
+// each move the square one unit further.
+TEST(Render, NestedTransformsDeeperThanGLStack) {
+    auto renderer = makeRenderer(200, 200);
+    auto* at = new luNode();
+    luScene::add(&renderer->scene, at);
+    for (int i = 0; i < 40; ++i) {
+        auto* next = new luNode();
+        next->setTranslate(1, 0, 0);
+        luNode::add(at, next);
+        at = next;
+    }
+    auto* square = new SquareProbe(2);
+    luNode::add(at, square);
+    auto* after = new SquareProbe(2);
+    after->setTranslate(0, 50, 0);
+    luScene::add(&renderer->scene, after);
+    renderer->grabImage(true);
+    EXPECT_EQ(pixelAt(renderer->image, 140, 100), black);
+    EXPECT_EQ(pixelAt(renderer->image, 100, 100), white);
+    EXPECT_EQ(pixelAt(renderer->image, 100, 50), black); // the sibling after the chain
+}
+
+// The renderer's size is bounded by the GL implementation's sides and by a
+// pixel budget; more is refused with the limits in the message.
+TEST(Render, SizeCappedByGLAndPixelBudget) {
+    auto probe = makeRenderer(16, 16);
+    GLint side = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &side);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    side = std::min({side, viewport[0], viewport[1]});
+    std::string expected = "Failed to CreateDIBSection: the largest picture is " + std::to_string(side) +
+                           " pixels a side and 67108864 pixels in all";
+    struct Case { int64_t w, h; bool accepted; } cases[] = {
+        {side, 16, true}, {side + 1, 16, false}, {16, side + 1, false}, {8193, 8192, false}, {16384, 16384, false},
+    };
+    for (const Case& c : cases) {
+        luRender renderer;
+        std::string raised;
+        try {
+            renderer.createContext(c.w, c.h, 16);
+        } catch (const luError& error) {
+            raised = error.text;
+        }
+        EXPECT_EQ(raised, c.accepted ? "" : expected) << c.w << " x " << c.h;
+    }
 }

@@ -32,11 +32,41 @@ within "dot factor 1 lights a quarter of a row" "$(lit_in_row $img 180)" 44 52
 expect "lookat without up: bar above the centre" "$(pixel lookat_default_up.png 32 12)" "0 0 0"
 expect "lookat without up: nothing below the centre" "$(pixel lookat_default_up.png 32 52)" "255 255 255"
 
+"$kvrun" "$here/state_leaks.kvs"
+img=state_leaks_1.png
+expect "blue square before a glowing material" "$(pixel $img 25 35)" "0 0 255"
+expect "blue square after a glowing material" "$(pixel $img 105 35)" "0 0 255"
+expect "default material at 45 degrees: no white highlight" "$(pixel $img 160 35)" "100 100 100"
+expect "textured square" "$(pixel $img 25 165)" "255 0 0"
+expect "yellow point after a textured square" "$(pixel $img 80 165)" "255 255 0"
+if cmp -s state_leaks_1.png state_leaks_2.png; then echo "ok   same scene written twice: same file"
+else echo "FAIL same scene written twice gives two files"; fail=1; fi
+
+"$kvrun" "$here/lookat_along_y.kvs"
+expect "lookat down y without up: bar above the centre" "$(pixel lookat_along_y.png 32 12)" "0 0 0"
+expect "lookat down y without up: nothing below" "$(pixel lookat_along_y.png 32 52)" "255 255 255"
+
+"$kvrun" "$here/eye_far.kvs"
+expect "orthographic eye 100 away: square's left edge" "$(pixel eye_far_ortho.png 80 100)" "0 0 0"
+expect "orthographic eye 100 away: left of the square" "$(pixel eye_far_ortho.png 79 100)" "255 255 255"
+expect "perspective eye 600 away: centre" "$(pixel eye_far_perspective.png 200 200)" "0 0 0"
+expect "perspective eye 600 away: 0.4 as wide" "$(pixel eye_far_perspective.png 180 200) $(pixel eye_far_perspective.png 178 200)" "0 0 0 255 255 255"
+
+# A raised text reaches standard error once, through the engine's report.
+for case in tofile_stream_bmp:"Unexpected image format" lumora_too_large:"Failed to CreateDIBSection"; do
+    script=${case%%:*}; text=${case#*:}
+    expect "$script: message printed once" "$("$kvrun" "$here/../scripts/$script.kvs" 2>&1 | grep -o "$text" | wc -l)" "1"
+done
+
 expect "stdout.gif writes a GIF to standard output" "$("$kvrun" "$here/stdout_gif.kvs" | head -c 4)" "GIF8"
 
 "$kvrun" "$examples/plot_demo.kvs" >/dev/null
 expect "demo picture size" "$(identify -format '%wx%h' plot_demo.png)" "800x600"
 if [ "$(pixel plot_demo.png 400 300)" != "$(pixel plot_demo.png 5 5)" ]; then echo "ok   demo draws over the background"; else echo "FAIL demo centre is background"; fail=1; fi
+# The light comes from above the reader's side: the hill's face toward the
+# reader is bright, not in shade.
+set -- $(pixel plot_demo.png 400 300)
+within "demo hill lit on the reader's side (green)" "$2" 200 255
 darkest() {  # image WxH+X+Y: the darkest red value in that region, 0 ... 255
     convert "$1" -crop "$2" +repage -format "%[fx:int(255*minima.r+.5)]" info:
 }
