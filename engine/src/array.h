@@ -44,5 +44,8 @@ Value newArr(size_t reserve = 0);
 bool canonicalInt(std::string_view text, int64_t& out);
 // A subscript's key: integers and integral reals as numbers, everything else as text.
 bool keyAsInt(const Value& key, int64_t& n);
+// Only numbers and strings name elements: two different arrays or objects
+// would otherwise meet under one printed text ("[1]", "<user TPA>").
+inline bool validKey(const Value& key) { return key.isNumber() || key.t == Type::Str; }
 
 }  // namespace kv

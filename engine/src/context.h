@@ -3,6 +3,7 @@
 // with other modules.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files.h"
 #include "value.h"
 
 namespace kv {
@@ -36,7 +38,22 @@ struct Context {
   bool hasPending = false;      // an error inside api_call_func, raised on return
   std::string pending;
   Value ret;                    // a function's return value on its way out
-  std::mt19937_64 rng{5489u};
+  std::mt19937_64 rng;           // seeded from the system's entropy; srand(n) reseeds
+  size_t heapFrameBytes = 0;    // call frames too large for the C stack, now live
+  // The host's time limit (api_set_time_limit): seconds, 0 = none. While a
+  // limited run goes, every loop turn and script call ticks, and every
+  // kTicksPerClockRead ticks the clock is read.
+  double timeLimit = 0;
+  bool limited = false;
+  uint32_t ticks = 0;
+  std::chrono::steady_clock::time_point deadline;
+  static constexpr uint32_t kTicksPerClockRead = 1024;
+  void tick() {
+    if (limited && ++ticks >= kTicksPerClockRead) checkDeadline();
+  }
+  void checkDeadline();
+  // Seconds left before the deadline (a large number without one).
+  double secondsLeft() const;
 
   [[noreturn]] void fail(std::string_view message) const;  // "path:line: message"
   Value* handle(Value v) { handles.push_back(std::move(v)); return &handles.back(); }
@@ -53,22 +70,27 @@ struct Module {
   std::unordered_map<std::string, FuncDef*> funcs;
   std::vector<std::unique_ptr<FuncDef>> funcStore;
   std::unique_ptr<Stmt> main;
+  PathVetting vetting;  // the host's check, as installed when the module was parsed
 
-  Module() { ctx.mod = this; ctx.globals = &globals; }
+  Module();
   ~Module();
   int globalSlot(const std::string& name);
 };
+
+// "path<where>message" (where is ":12: " or ":12:5: "), with a long path
+// shortened to its tail so that the whole fits a 256-byte buffer.
+std::string locatedMessage(std::string_view path, std::string_view where, std::string_view message);
 
 // Cuts a message to fit a caller's 256-byte buffer without splitting a
 // UTF-8 character, and copies it there.
 void copyMessage(char* out, std::string_view msg);
 
 // Stack-depth guard: true while the current thread has room for another
-// level of script recursion.
-bool stackHasRoom();
+// level of script recursion that also puts bytes of its own on the stack.
+bool stackHasRoom(size_t bytes = 0);
 [[noreturn]] void stackOverflow(const Context& c);
-inline void checkStack(const Context& c) {
-  if (!stackHasRoom()) stackOverflow(c);
+inline void checkStack(const Context& c, size_t bytes = 0) {
+  if (!stackHasRoom(bytes)) stackOverflow(c);
 }
 
 }  // namespace kv

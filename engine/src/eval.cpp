@@ -3,6 +3,7 @@
 #include <string>
 
 #include "array.h"
+#include "frame.h"
 #include "nodes.h"
 
 namespace kv {
@@ -45,9 +46,18 @@ int64_t bufIndex(Context& c, const Value& key, int64_t count, const char* what) 
   c.fail(std::string("a ") + what + " index must be an integer, not " + typeName(key.t));
 }
 
+}  // namespace
+
+void checkKey(Context& c, const Value& key) {
+  if (!validKey(key)) c.fail(std::string("an array key must be a number or a string, not ") + typeName(key.t));
+}
+
+namespace {
+
 Value readElement(Context& c, const Value& obj, const Value& key) {
   switch (obj.t) {
     case Type::Arr: {
+      checkKey(c, key);
       Value* p = obj.a->find(key);
       return p ? *p : Value();
     }
@@ -62,7 +72,10 @@ Value readElement(Context& c, const Value& obj, const Value& key) {
 
 void writeElement(Context& c, const Value& obj, const Value& key, Value v) {
   switch (obj.t) {
-    case Type::Arr: obj.a->set(key, std::move(v)); return;
+    case Type::Arr:
+      checkKey(c, key);
+      obj.a->set(key, std::move(v));
+      return;
     case Type::Buf: {
       int64_t i = bufIndex(c, key, obj.b->count, "buffer");
       if (!v.isNumber()) c.fail(std::string("a buffer holds numbers, not ") + typeName(v.t));
@@ -76,19 +89,17 @@ void writeElement(Context& c, const Value& obj, const Value& key, Value v) {
 
 // __get(obj, subs...) / __set(obj, subs..., value) on a user value.
 Value userGet(Context& c, Value obj, Value* subs, int n) {
-  Value* args = static_cast<Value*>(alloca(sizeof(Value) * size_t(n + 1)));
-  new (&args[0]) Value(std::move(obj));
-  for (int i = 0; i < n; i++) new (&args[i + 1]) Value(subs[i]);
-  struct G { Value* a; int n; ~G() { for (int i = 0; i < n; i++) a[i].~Value(); } } g{args, n + 1};
+  KV_NEW_FRAME(c, args, n + 1);
+  args[0] = std::move(obj);
+  for (int i = 0; i < n; i++) args[i + 1] = subs[i];
   return callMethod(c, "__get", args, n + 1);
 }
 
 void userSet(Context& c, Value obj, Value* subs, int n, Value v) {
-  Value* args = static_cast<Value*>(alloca(sizeof(Value) * size_t(n + 2)));
-  new (&args[0]) Value(std::move(obj));
-  for (int i = 0; i < n; i++) new (&args[i + 1]) Value(subs[i]);
-  new (&args[n + 1]) Value(std::move(v));
-  struct G { Value* a; int n; ~G() { for (int i = 0; i < n; i++) a[i].~Value(); } } g{args, n + 2};
+  KV_NEW_FRAME(c, args, n + 2);
+  args[0] = std::move(obj);
+  for (int i = 0; i < n; i++) args[i + 1] = subs[i];
+  args[n + 1] = std::move(v);
   callMethod(c, "__set", args, n + 2);
 }
 
@@ -194,9 +205,12 @@ Flow AssignMember::exec(Context& c, Value* fp) {
 // ---- control flow ----------------------------------------------------------------
 
 Flow IfStmt::exec(Context& c, Value* fp) {
-  if (cond->test(c, fp)) {
-    c.line = then->line;
-    return then->exec(c, fp);
+  for (Branch& b : branches) {
+    c.line = b.line;
+    if (b.cond->test(c, fp)) {
+      c.line = b.then->line;
+      return b.then->exec(c, fp);
+    }
   }
   if (otherwise) {
     c.line = otherwise->line;
@@ -207,6 +221,7 @@ Flow IfStmt::exec(Context& c, Value* fp) {
 
 Flow WhileStmt::exec(Context& c, Value* fp) {
   for (;;) {
+    c.tick();
     c.line = line;
     if (!cond->test(c, fp)) return Flow::Next;
     c.line = body->line;
@@ -219,6 +234,7 @@ Flow WhileStmt::exec(Context& c, Value* fp) {
 Flow ForStmt::exec(Context& c, Value* fp) {
   if (init) init->exec(c, fp);
   for (;;) {
+    c.tick();
     c.line = line;
     if (cond && !cond->test(c, fp)) return Flow::Next;
     c.line = body->line;
@@ -264,9 +280,11 @@ struct CountedFor : Stmt {
   Flow exec(Context& c, Value* fp) override {
     if (loop->init) loop->init->exec(c, fp);
     for (;;) {
+      c.tick();
       Value& i = fp[slot];
       int64_t lim;
       bool fast = i.t == Type::Int && integerLimit(fp, lim);
+      if (!fast) c.line = line;
       if (fast ? !more(i.i, lim) : !loop->cond->test(c, fp)) return Flow::Next;
       c.line = loop->body->line;
       Flow f = loop->body->exec(c, fp);
@@ -311,6 +329,7 @@ Flow ForInStmt::exec(Context& c, Value* fp) {
   else if (s.t == Type::Null) return Flow::Next;
   else c.fail(std::string("cannot iterate over a value of type ") + typeName(s.t));
   for (int64_t i = 0;; i++) {
+    c.tick();
     if (s.t == Type::Arr) {
       if (uint64_t(i) >= s.a->size()) break;  // elements added meanwhile are visited
       if (hasKey) key.ref(c, fp) = s.a->keyValue(size_t(i));

@@ -58,6 +58,8 @@ using Builtin = Value (*)(Context& c, int argc, Value* argv);
 Builtin findBuiltin(const std::string& name);
 
 Value binop(Context& c, BinOp op, const Value& a, const Value& b);
+// Fails the run unless key may name an array element (a number or a string).
+void checkKey(Context& c, const Value& key);
 const char* binopName(BinOp op);
 
 // ---- variables -------------------------------------------------------------
@@ -209,9 +211,16 @@ struct Block : Stmt {
   }
 };
 
+// if (a) ... else if (b) ... else ...: one node for the whole chain, so a
+// long chain is run and freed in a loop, not by recursion.
 struct IfStmt : Stmt {
-  ExprP cond;
-  StmtP then, otherwise;
+  struct Branch {
+    int line;  // of its "if"
+    ExprP cond;
+    StmtP then;
+  };
+  std::vector<Branch> branches;
+  StmtP otherwise;
   Flow exec(Context& c, Value* fp) override;
 };
 

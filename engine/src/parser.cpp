@@ -203,7 +203,7 @@ class Parser {
     advance();
     std::string name = ident("a plug-in name");
     std::string why;
-    if (!loadPlugin(name, mod_.dir, why)) failAt(at, "cannot load plug-in '" + name + "': " + why);
+    if (!loadPlugin(name, mod_.dir, mod_.vetting, why)) failAt(at, "cannot load plug-in '" + name + "': " + why);
     expect(Tok::Semi, "';'");
   }
 
@@ -283,14 +283,23 @@ class Parser {
     return group;
   }
 
+  // An else-if chain is a list of branches, not nesting: it may be as
+  // long as a script likes.
   StmtP ifStmt() {
-    advance();
     auto s = std::make_unique<IfStmt>();
-    expect(Tok::LParen, "'('");
-    s->cond = expression();
-    expect(Tok::RParen, "')'");
-    s->then = scoped();
-    if (accept(Tok::Else)) s->otherwise = scoped();
+    for (;;) {
+      int line = cur_.line;
+      advance();
+      expect(Tok::LParen, "'('");
+      ExprP cond = expression();
+      expect(Tok::RParen, "')'");
+      s->branches.push_back({line, std::move(cond), scoped()});
+      if (!accept(Tok::Else)) break;
+      if (cur_.kind != Tok::If) {
+        s->otherwise = scoped();
+        break;
+      }
+    }
     return s;
   }
 
@@ -713,19 +722,21 @@ class Parser {
 
 }  // namespace
 
-std::unique_ptr<Module> parseModule(const std::string& path, std::string_view source, std::string& error) {
+std::unique_ptr<Module> parseModule(const std::string& path, std::string_view source, std::string& error,
+                                    const PathVetting& vetting) {
   auto mod = std::make_unique<Module>();
   mod->path = path;
+  mod->vetting = vetting;
   size_t slash = path.rfind('/');
   mod->dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   try {
     Parser p(*mod, source);
     p.parseAll();
   } catch (const ParseError& e) {
-    error = path + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.msg;
+    error = locatedMessage(path, ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": ", e.msg);
     return nullptr;
   } catch (const std::bad_alloc&) {
-    error = path + ": out of memory while parsing";
+    error = locatedMessage(path, ": ", "out of memory while parsing");
     return nullptr;
   }
   return mod;
