@@ -142,8 +142,9 @@ EngineContext api_get_context(ScriptModule module) {
 void api_set_object(EngineContext ctx, const char* name, ScriptValue value) {
   if (!ctx || !name) return;
   Context* c = C(ctx);
-  int slot = c->mod->globalSlot(name);
-  (*c->globals)[size_t(slot)] = val(value);
+  int slot = c->mod->findGlobal(name);
+  if (slot >= 0) (*c->globals)[size_t(slot)] = val(value);
+  else c->mod->hostOnly[name] = val(value);  // no script code can read it: kept alive, and the slots stay put
 }
 
 int api_exec_module(ScriptModule module, char* error) {
@@ -159,7 +160,7 @@ int api_exec_module(ScriptModule module, char* error) {
   try {
     c.line = 1;
     c.hasPending = false;
-    m->main->exec(c, nullptr);
+    m->main->exec(c, m->globals.data());
   } catch (const KvError& e) {
     copyMessage(error, e.msg);
     result = 0;

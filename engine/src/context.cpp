@@ -66,11 +66,17 @@ Module::Module() {
   ctx.rng.seed(systemSeed());
 }
 
+int Module::findGlobal(const std::string& name) const {
+  auto it = globalIndex.find(name);
+  return it == globalIndex.end() ? -1 : it->second;
+}
+
 Module::~Module() {
   // Globals die first, while the functions their destructors might name exist.
   ctx.ret.release();
   ctx.handles.clear();
   globals.clear();
+  hostOnly.clear();
 }
 
 void copyMessage(char* out, std::string_view msg) {

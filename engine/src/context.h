@@ -64,7 +64,10 @@ struct Module {
   std::string path;  // as given, for messages
   std::string dir;   // the script's directory, for plug-ins
   Context ctx;
+  // Every global a script names has its slot from the parse, and the slots
+  // never move afterwards: top-level code runs with them as its frame.
   std::vector<Value> globals;
+  std::unordered_map<std::string, Value> hostOnly;  // bound by the host, named by no script code
   std::vector<std::string> globalNames;
   std::unordered_map<std::string, int> globalIndex;
   std::unordered_map<std::string, FuncDef*> funcs;
@@ -75,6 +78,8 @@ struct Module {
   Module();
   ~Module();
   int globalSlot(const std::string& name);
+  // The slot of a global the script names, or -1.
+  int findGlobal(const std::string& name) const;
 };
 
 // "path<where>message" (where is ":12: " or ":12:5: "), with a long path

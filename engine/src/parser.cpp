@@ -124,11 +124,20 @@ class Parser {
   };
 
   // ---- scopes ----
+  // Top-level code runs with the module's globals as its frame: a global
+  // declared by a top-level "var" is read and written there like a local
+  // (by the same nodes, as fast) wherever the declaration has surely run,
+  // that is lexically after it in its block. Elsewhere, and in functions,
+  // a global is looked up by slot and checked for being set.
   void openBlock() {
     if (fs_) fs_->blocks.emplace_back();
+    else top_.emplace_back();
   }
   void closeBlock(int savedNext) {
-    if (!fs_) return;
+    if (!fs_) {
+      top_.pop_back();
+      return;
+    }
     fs_->blocks.pop_back();
     fs_->next = savedNext;
   }
@@ -137,8 +146,8 @@ class Parser {
     if (constantValue(name, dummy)) failAt(at, "'" + name + "' is a constant");
     VarRef r;
     if (!fs_) {
-      r.global = true;
-      r.slot = mod_.globalSlot(name);
+      r.slot = mod_.globalSlot(name);  // a frame slot of the top level
+      top_.back()[name] = r.slot;
       return r;
     }
     auto& block = fs_->blocks.back();
@@ -150,8 +159,8 @@ class Parser {
     return r;
   }
   bool findLocal(const std::string& name, int& slot) const {
-    if (!fs_) return false;
-    for (auto it = fs_->blocks.rbegin(); it != fs_->blocks.rend(); ++it) {
+    const auto& blocks = fs_ ? fs_->blocks : top_;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
       auto f = it->find(name);
       if (f != it->end()) {
         slot = f->second;
@@ -715,6 +724,7 @@ class Parser {
   Lexer lex_;
   Token cur_, peek_;
   FuncScope* fs_ = nullptr;
+  std::vector<std::unordered_map<std::string, int>> top_{1};  // top-level blocks
   int loops_ = 0;
   int depth_ = 0;
   std::vector<CallExpr*> calls_;
