@@ -33,6 +33,8 @@ struct Expr {
   // "local < integer" or "local < local" and their kin, for counted loops:
   // limitSlot is -1 when the limit is the constant limit.
   virtual bool isLocalCompare(int&, BinOp&, int64_t&, int&) const { return false; }
+  // "x + e" where x is the variable var: gives up e (for x = x + e); null otherwise.
+  virtual std::unique_ptr<Expr> takeAddend(const struct VarRef&) { return nullptr; }
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -68,6 +70,8 @@ struct VarRef {
   bool global = false;
   int slot = 0;
   Value& ref(Context& c, Value* fp) const { return global ? (*c.globals)[size_t(slot)] : fp[slot]; }
+  // True when e reads exactly this variable.
+  bool isReadBy(const struct Expr* e) const;
 };
 
 // ---- expressions -----------------------------------------------------------
@@ -180,6 +184,9 @@ struct ExprStmt : Stmt {
 // x = v, x += v ... on a local or global variable: nodes specialised by
 // variable kind and operator.
 StmtP makeAssignVar(VarRef var, bool compound, BinOp op, ExprP rhs, int line);
+// x = x + e: appends to x's string in place while x is its only owner, as
+// x += e does, with x still read before e runs.
+StmtP makeSelfAdd(VarRef var, ExprP addend, int line);
 
 struct AssignIndex : Stmt {
   ExprP obj;

@@ -76,6 +76,10 @@ constexpr bool isOrdering(BinOp op) {
 template <BinOp OP>
 struct BinNode : Expr {
   ExprP l, r;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || !v.isReadBy(l.get())) return nullptr;
+    return std::move(r);
+  }
   Value eval(Context& c, Value* fp) override {
     guard(c);
     return fastOp<OP>(c, l->eval(c, fp), r->eval(c, fp));
@@ -86,10 +90,28 @@ struct BinNode : Expr {
   }
 };
 
+ExprP constantExpr(const Value& k, int line) {
+  auto c = std::make_unique<ConstExpr>();
+  c->v = k;
+  c->line = line;
+  return c;
+}
+
+ExprP localExpr(int slot, int line) {
+  auto l = std::make_unique<LocalExpr>();
+  l->slot = slot;
+  l->line = line;
+  return l;
+}
+
 template <BinOp OP>
 struct BinLocalConst : Expr {  // local OP constant
   int slot;
   Value k;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || v.global || v.slot != slot) return nullptr;
+    return constantExpr(k, line);
+  }
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[slot], k); }
   bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[slot], k); }
   bool isLocalCompare(int& s, BinOp& op, int64_t& limit, int& limitSlot) const override {
@@ -105,6 +127,10 @@ struct BinLocalConst : Expr {  // local OP constant
 template <BinOp OP>
 struct BinLocalLocal : Expr {
   int a, b;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || v.global || v.slot != a) return nullptr;
+    return localExpr(b, line);
+  }
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[a], fp[b]); }
   bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[a], fp[b]); }
   bool isLocalCompare(int& s, BinOp& op, int64_t& limit, int& limitSlot) const override {
@@ -121,6 +147,10 @@ template <BinOp OP>
 struct BinExprConst : Expr {  // any expression OP constant
   ExprP l;
   Value k;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || !v.isReadBy(l.get())) return nullptr;
+    return constantExpr(k, line);
+  }
   Value eval(Context& c, Value* fp) override {
     guard(c);
     return fastOp<OP>(c, l->eval(c, fp), k);
@@ -163,6 +193,15 @@ ExprP build(ExprP l, ExprP r, int line) {
 }
 
 }  // namespace
+
+bool VarRef::isReadBy(const Expr* e) const {
+  if (global) {
+    auto* g = dynamic_cast<const GlobalExpr*>(e);
+    return g && g->slot == slot;
+  }
+  auto* l = dynamic_cast<const LocalExpr*>(e);
+  return l && l->slot == slot;
+}
 
 ExprP makeBinary(BinOp op, ExprP l, ExprP r, int line) {
   switch (op) {

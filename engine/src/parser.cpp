@@ -431,17 +431,24 @@ class Parser {
     return assignment(std::move(target), at, compound, op, std::move(rhs));
   }
 
+  StmtP assignVar(VarRef v, const Token& at, bool compound, BinOp op, ExprP rhs) {
+    if (!compound) {
+      if (ExprP addend = rhs->takeAddend(v)) return makeSelfAdd(v, std::move(addend), at.line);
+    }
+    return makeAssignVar(v, compound, op, std::move(rhs), at.line);
+  }
+
   StmtP assignment(ExprP target, const Token& at, bool compound, BinOp op, ExprP rhs) {
     if (auto* l = dynamic_cast<LocalExpr*>(target.get())) {
       VarRef v;
       v.slot = l->slot;
-      return makeAssignVar(v, compound, op, std::move(rhs), at.line);
+      return assignVar(v, at, compound, op, std::move(rhs));
     }
     if (auto* g = dynamic_cast<GlobalExpr*>(target.get())) {
       VarRef v;
       v.global = true;
       v.slot = g->slot;
-      return makeAssignVar(v, compound, op, std::move(rhs), at.line);
+      return assignVar(v, at, compound, op, std::move(rhs));
     }
     if (auto* ix = dynamic_cast<IndexExpr*>(target.get())) {
       auto a = std::make_unique<AssignIndex>();
