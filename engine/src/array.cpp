@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace kv {
 
@@ -47,21 +48,87 @@ static std::string intText(int64_t n) {
   return std::string(buf, size_t(len));
 }
 
+namespace {
+
+constexpr int64_t kTaggedLimit = int64_t(1) << 62;
+
+bool fitsTag(int64_t n) { return n > -kTaggedLimit && n < kTaggedLimit; }
+uintptr_t intTag(int64_t n) { return uintptr_t(uint64_t(n) << 1 | 1u); }
+bool isIntTag(uintptr_t k) { return k & 1u; }
+int64_t tagInt(uintptr_t k) { return int64_t(k) >> 1; }
+Str* tagStr(uintptr_t k) { return reinterpret_cast<Str*>(k); }
+
+uint64_t intHash(int64_t n) {
+  uint64_t x = uint64_t(n) * 0x9E3779B97F4A7C15ull;
+  return x ^ (x >> 29);
+}
+
+uint64_t textHash(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (char ch : s) h = (h ^ uint8_t(ch)) * 1099511628211ull;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+// The hash a stored key was filed under: integer keys by value (also the
+// rare ones kept as text), text keys by their bytes.
+uint64_t Arr::hashAt(size_t pos) const {
+  uintptr_t k = keys[pos];
+  if (isIntTag(k)) return intHash(tagInt(k));
+  int64_t n;
+  std::string_view text = tagStr(k)->view();
+  return canonicalInt(text, n) ? intHash(n) : textHash(text);
+}
+
+uint32_t* Arr::probe(uint64_t hash, int64_t n) {
+  size_t mask = table.size() - 1;
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+    uint32_t& e = table[i];
+    if (!e) return &e;
+    uintptr_t k = keys[e - 1];
+    if (isIntTag(k) ? tagInt(k) == n : !fitsTag(n) && tagStr(k)->view() == intText(n)) return &e;
+  }
+}
+
+uint32_t* Arr::probe(uint64_t hash, std::string_view text) {
+  size_t mask = table.size() - 1;
+  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+    uint32_t& e = table[i];
+    if (!e) return &e;
+    uintptr_t k = keys[e - 1];
+    if (!isIntTag(k) && tagStr(k)->view() == text) return &e;
+  }
+}
+
+// Keeps the table at most half full.
+void Arr::grow() {
+  if (!table.empty() && (stored + 1) * 2 <= table.size()) return;
+  std::vector<uint32_t> old;
+  old.swap(table);
+  table.assign(old.empty() ? 16 : old.size() * 2, 0);
+  size_t mask = table.size() - 1;
+  for (uint32_t e : old) {
+    if (!e) continue;
+    size_t i = size_t(hashAt(e - 1)) & mask;
+    while (table[i]) i = (i + 1) & mask;
+    table[i] = e;
+  }
+}
+
 Value* Arr::find(int64_t n) {
   if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) return &vals[size_t(n)];
-  if (!index) return nullptr;
-  char buf[24];
-  int len = snprintf(buf, sizeof buf, "%lld", (long long)n);
-  auto it = index->find(std::string_view(buf, size_t(len)));
-  return it == index->end() ? nullptr : &vals[it->second];
+  if (!stored) return nullptr;
+  uint32_t* e = probe(intHash(n), n);
+  return *e ? &vals[*e - 1] : nullptr;
 }
 
 Value* Arr::find(std::string_view key) {
   int64_t n;
   if (canonicalInt(key, n)) return find(n);
-  if (!index) return nullptr;
-  auto it = index->find(key);
-  return it == index->end() ? nullptr : &vals[it->second];
+  if (!stored) return nullptr;
+  uint32_t* e = probe(textHash(key), key);
+  return *e ? &vals[*e - 1] : nullptr;
 }
 
 Value* Arr::find(const Value& key) {
@@ -71,21 +138,35 @@ Value* Arr::find(const Value& key) {
   return find(std::string_view(toText(key)));
 }
 
+void Arr::insertStored(uintptr_t key, uint64_t hash, Value v) {
+  if (vals.size() >= UINT32_MAX - 1) throw std::bad_alloc();
+  grow();
+  if (keys.empty()) keys.assign(vals.size(), 0);
+  keys.push_back(key);
+  vals.push_back(std::move(v));
+  stored++;
+  size_t mask = table.size() - 1;
+  size_t i = size_t(hash) & mask;
+  while (table[i]) i = (i + 1) & mask;
+  table[i] = uint32_t(vals.size());
+}
+
 void Arr::set(int64_t n, Value v) {
   if (Value* p = find(n)) { *p = std::move(v); return; }
   if (uint64_t(n) == vals.size()) {
     vals.push_back(std::move(v));
-    if (!keys.empty()) keys.push_back(nullptr);
+    if (!keys.empty()) keys.push_back(0);
     return;
   }
-  insertNamed(intText(n), std::move(v));
+  uintptr_t key = fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n)));
+  insertStored(key, intHash(n), std::move(v));
 }
 
 void Arr::set(std::string_view key, Value v) {
   int64_t n;
   if (canonicalInt(key, n)) { set(n, std::move(v)); return; }
   if (Value* p = find(key)) { *p = std::move(v); return; }
-  insertNamed(key, std::move(v));
+  insertStored(reinterpret_cast<uintptr_t>(newStr(key)), textHash(key), std::move(v));
 }
 
 void Arr::set(const Value& key, Value v) {
@@ -96,8 +177,9 @@ void Arr::set(const Value& key, Value v) {
 }
 
 void Arr::push(Value v) {
-  if (!index) {  // every key implied: the next one is free
+  if (!stored) {  // every key implied: the next one is free
     vals.push_back(std::move(v));
+    if (!keys.empty()) keys.push_back(0);
     return;
   }
   int64_t n = int64_t(vals.size());
@@ -105,32 +187,27 @@ void Arr::push(Value v) {
   set(n, std::move(v));
 }
 
-void Arr::insertNamed(std::string_view key, Value v) {
-  if (keys.empty()) keys.assign(vals.size(), nullptr);
-  if (!index) index = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();
-  Str* k = newStr(key);
-  keys.push_back(k);
-  vals.push_back(std::move(v));
-  index->emplace(k->view(), uint32_t(vals.size() - 1));
-}
-
 std::string Arr::keyText(size_t pos) const {
-  if (!keys.empty() && keys[pos]) return std::string(keys[pos]->view());
-  return intText(int64_t(pos));
+  if (!hasStoredKey(pos)) return intText(int64_t(pos));
+  uintptr_t k = keys[pos];
+  return isIntTag(k) ? intText(tagInt(k)) : std::string(tagStr(k)->view());
 }
 
 Value Arr::keyValue(size_t pos) const {
-  if (!keys.empty() && keys[pos]) {
-    keys[pos]->rc++;
-    return Value::adopt(Type::Str, keys[pos]);
+  if (hasStoredKey(pos) && !isIntTag(keys[pos])) {
+    Str* s = tagStr(keys[pos]);
+    s->rc++;
+    return Value::adopt(Type::Str, s);
   }
-  return strValue(intText(int64_t(pos)));
+  return strValue(keyText(pos));
 }
 
 Arr::~Arr() {
-  index.reset();
-  for (Str* k : keys)
-    if (k && --k->rc == 0) destroyHeap(Type::Str, k);
+  for (uintptr_t k : keys) {
+    if (!k || isIntTag(k)) continue;
+    Str* s = tagStr(k);
+    if (--s->rc == 0) destroyHeap(Type::Str, s);
+  }
 }
 
 Value newArr(size_t reserve) {

@@ -1,14 +1,16 @@
 // Arrays: ordered maps from text keys to values, in insertion order.
 //
 // Most arrays are lists filled in order, whose key at position p is the
-// decimal text of p. Those keys are never stored: a position's key slot is
-// null while its key is implied. Only other keys ("name", "-1", "7" stored
-// at position 2) are stored and indexed by a hash map, built on first need.
+// decimal text of p. Those keys are never stored: while every key is
+// implied, `keys` is empty. Other keys ("name", "-1", 7 stored at position
+// 2, a list filled backwards or sparsely) are stored per position, integers
+// as integers (no text is made for them), and found through one
+// open-addressing table of positions, built on first need.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "value.h"
@@ -17,8 +19,6 @@ namespace kv {
 
 struct Arr : Heap {
   std::vector<Value> vals;
-  std::vector<Str*> keys;  // empty while every key is implied
-  std::unique_ptr<std::unordered_map<std::string_view, uint32_t>> index;
 
   size_t size() const { return vals.size(); }
   Value* find(int64_t n);
@@ -30,13 +30,27 @@ struct Arr : Heap {
   // Appends v at the end, under the decimal text of its position, or under
   // the next integer key that is free when an element already holds that one.
   void push(Value v);
+  // Whether the key at a position is stored (not the position's own number).
+  bool hasStoredKey(size_t pos) const { return !keys.empty() && keys[pos] != 0; }
   // The key at a position, as text.
   std::string keyText(size_t pos) const;
   Value keyValue(size_t pos) const;
   ~Arr();
 
  private:
-  void insertNamed(std::string_view key, Value v);
+  // Per position: 0 while the key is implied; odd: the integer key n as
+  // n * 2 + 1 (for |n| < 2^62); otherwise the Str* of a text key, or of an
+  // integer key too large for that form.
+  std::vector<uintptr_t> keys;
+  // Positions + 1 of stored keys by hash; 0 = free. Power-of-two size.
+  std::vector<uint32_t> table;
+  size_t stored = 0;
+
+  uint32_t* probe(uint64_t hash, int64_t n);
+  uint32_t* probe(uint64_t hash, std::string_view text);
+  void insertStored(uintptr_t key, uint64_t hash, Value v);
+  void grow();
+  uint64_t hashAt(size_t pos) const;
 };
 
 Value newArr(size_t reserve = 0);

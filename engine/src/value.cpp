@@ -241,7 +241,7 @@ void appendText(std::string& out, const Value& v) {
       out += '[';
       for (size_t p = 0; p < v.a->size(); p++) {
         if (p) out += ", ";
-        if (!v.a->keys.empty() && v.a->keys[p]) { out += v.a->keyText(p); out += ": "; }
+        if (v.a->hasStoredKey(p)) { out += v.a->keyText(p); out += ": "; }
         if (v.a->vals[p].t == Type::Str) { out += '"'; appendText(out, v.a->vals[p]); out += '"'; }
         else if (v.a->vals[p].t == Type::Arr) out += "[...]";
         else appendText(out, v.a->vals[p]);
