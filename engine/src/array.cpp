@@ -58,9 +58,19 @@ bool isIntTag(uintptr_t k) { return k & 1u; }
 int64_t tagInt(uintptr_t k) { return int64_t(k) >> 1; }
 Str* tagStr(uintptr_t k) { return reinterpret_cast<Str*>(k); }
 
+// An integer key's hash: its low 32 bits pick the table slot, so that keys
+// of one aligned run of 16 land on neighbouring slots (a list filled
+// backwards is filed and found front to back in memory, not at random)
+// while the runs themselves are spread; its high 32 bits, a full mix of the
+// key, tell apart the keys that share a run.
 uint64_t intHash(int64_t n) {
-  uint64_t x = uint64_t(n) * 0x9E3779B97F4A7C15ull;
-  return x ^ (x >> 29);
+  uint64_t u = uint64_t(n);
+  uint64_t run = (u >> 4) * 0x9E3779B97F4A7C15ull;
+  run ^= run >> 32;
+  uint64_t home = ((run << 4) | (u & 15)) & 0xFFFFFFFFull;
+  uint64_t check = u * 0xC2B2AE3D27D4EB4Full;
+  check ^= check >> 29;
+  return (check << 32) | home;
 }
 
 uint64_t textHash(std::string_view s) {
@@ -81,54 +91,120 @@ uint64_t Arr::hashAt(size_t pos) const {
   return canonicalInt(text, n) ? intHash(n) : textHash(text);
 }
 
-uint32_t* Arr::probe(uint64_t hash, int64_t n) {
+namespace {
+uint32_t entryPos(uint64_t e) { return uint32_t(e); }  // position + 1
+bool sameHash(uint64_t e, uint64_t hash) { return (e >> 32) == (hash >> 32); }
+}  // namespace
+
+uint64_t* Arr::probe(uint64_t hash, int64_t n) {
   size_t mask = table.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-    uint32_t& e = table[i];
+    uint64_t& e = table[i];
     if (!e) return &e;
-    uintptr_t k = keys[e - 1];
+    if (!sameHash(e, hash)) continue;
+    uintptr_t k = keys[entryPos(e) - 1];
     if (isIntTag(k) ? tagInt(k) == n : !fitsTag(n) && tagStr(k)->view() == intText(n)) return &e;
   }
 }
 
-uint32_t* Arr::probe(uint64_t hash, std::string_view text) {
+uint64_t* Arr::probe(uint64_t hash, std::string_view text) {
   size_t mask = table.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-    uint32_t& e = table[i];
+    uint64_t& e = table[i];
     if (!e) return &e;
-    uintptr_t k = keys[e - 1];
+    if (!sameHash(e, hash)) continue;
+    uintptr_t k = keys[entryPos(e) - 1];
     if (!isIntTag(k) && tagStr(k)->view() == text) return &e;
   }
 }
 
-// Keeps the table at most half full.
-void Arr::grow() {
-  if (!table.empty() && (stored + 1) * 2 <= table.size()) return;
-  std::vector<uint32_t> old;
-  old.swap(table);
-  table.assign(old.empty() ? 16 : old.size() * 2, 0);
+// The integer key at a position, when it is one the direct table could hold.
+bool Arr::directKey(size_t pos, int64_t& n) const {
+  uintptr_t k = keys[pos];
+  if (!isIntTag(k)) return false;
+  n = tagInt(k);
+  return n >= 0 && n < (int64_t(1) << 31);
+}
+
+// Files the stored key at position entry - 1 in the direct table or in the
+// hash table (which has room for it).
+void Arr::file(uint32_t entry, uint64_t hash) {
+  int64_t n;
+  if (directKey(entry - 1, n) && uint64_t(n) < direct.size()) {
+    direct[size_t(n)] = entry;
+    inDirect++;
+    return;
+  }
   size_t mask = table.size() - 1;
-  for (uint32_t e : old) {
-    if (!e) continue;
-    size_t i = size_t(hashAt(e - 1)) & mask;
-    while (table[i]) i = (i + 1) & mask;
-    table[i] = e;
+  size_t i = size_t(hash) & mask;
+  while (table[i]) i = (i + 1) & mask;
+  table[i] = (hash >> 32 << 32) | entry;
+  hashed++;
+}
+
+// Makes room in the hash table for one more key. When it is full, first
+// looks for the largest range 0..2^k that integer keys (the pending one
+// too) fill more than half, as Lua sizes a table's array part, and moves
+// those keys to the direct table: a list filled backwards or in any order
+// is then read by index, not by hash. Keys are visited in position order,
+// so the rebuild reads them front to back.
+void Arr::grow(const int64_t* pending) {
+  if (!table.empty() && (hashed + 1) * 2 <= table.size()) return;
+  size_t counts[32] = {0};  // counts[b]: keys n with 2^(b-1) <= n < 2^b (counts[0]: n = 0)
+  auto count = [&](int64_t n) {
+    if (n < 0 || n >= (int64_t(1) << 31)) return;
+    int b = 0;
+    while ((int64_t(1) << b) <= n) b++;
+    counts[b]++;
+  };
+  size_t oldDirect = direct.size();
+  for (size_t pos = 0; pos < keys.size(); pos++) {
+    int64_t n;
+    if (directKey(pos, n) && uint64_t(n) >= oldDirect) count(n);
+  }
+  if (pending) count(*pending);
+  size_t below = inDirect, best = oldDirect;
+  for (int b = 0; b < 32; b++) {
+    below += counts[b];
+    size_t range = size_t(1) << b;
+    if (range > best && below * 2 > range) best = range;
+  }
+  if (best > oldDirect) direct.resize(best, 0);
+  size_t left = 0;
+  for (size_t pos = 0; pos < keys.size(); pos++) {
+    int64_t n;
+    if (keys[pos] && !(directKey(pos, n) && uint64_t(n) < best)) left++;
+  }
+  size_t size = 16;
+  while (size < (left + 1) * 4) size *= 2;  // a quarter full: room to double before the next rebuild
+  table.assign(size, 0);
+  hashed = 0;
+  inDirect = 0;
+  for (uint32_t e : direct)
+    if (e) inDirect++;
+  for (size_t pos = 0; pos < keys.size(); pos++) {
+    int64_t n;
+    if (!keys[pos] || (directKey(pos, n) && uint64_t(n) < oldDirect)) continue;  // filed already
+    file(uint32_t(pos + 1), hashAt(pos));
   }
 }
 
-Value* Arr::find(int64_t n) {
-  if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) return &vals[size_t(n)];
-  if (!stored) return nullptr;
-  uint32_t* e = probe(intHash(n), n);
-  return *e ? &vals[*e - 1] : nullptr;
+Value* Arr::findStored(int64_t n) {
+  if (n >= 0 && uint64_t(n) < direct.size()) {
+    uint32_t e = direct[size_t(n)];
+    return e ? &vals[e - 1] : nullptr;
+  }
+  if (!hashed) return nullptr;
+  uint64_t* e = probe(intHash(n), n);
+  return *e ? &vals[entryPos(*e) - 1] : nullptr;
 }
 
 Value* Arr::find(std::string_view key) {
   int64_t n;
   if (canonicalInt(key, n)) return find(n);
-  if (!stored) return nullptr;
-  uint32_t* e = probe(textHash(key), key);
-  return *e ? &vals[*e - 1] : nullptr;
+  if (!hashed) return nullptr;
+  uint64_t* e = probe(textHash(key), key);
+  return *e ? &vals[entryPos(*e) - 1] : nullptr;
 }
 
 Value* Arr::find(const Value& key) {
@@ -138,35 +214,31 @@ Value* Arr::find(const Value& key) {
   return find(std::string_view(toText(key)));
 }
 
-void Arr::insertStored(uintptr_t key, uint64_t hash, Value v) {
+void Arr::insertStored(uintptr_t key, Value v) {
   if (vals.size() >= UINT32_MAX - 1) throw std::bad_alloc();
-  grow();
+  int64_t n = isIntTag(key) ? tagInt(key) : -1;
+  if (!(n >= 0 && uint64_t(n) < direct.size())) grow(isIntTag(key) ? &n : nullptr);
   if (keys.empty()) keys.assign(vals.size(), 0);
   keys.push_back(key);
   vals.push_back(std::move(v));
-  stored++;
-  size_t mask = table.size() - 1;
-  size_t i = size_t(hash) & mask;
-  while (table[i]) i = (i + 1) & mask;
-  table[i] = uint32_t(vals.size());
+  file(uint32_t(vals.size()), hashAt(vals.size() - 1));
 }
 
-void Arr::set(int64_t n, Value v) {
+void Arr::setStored(int64_t n, Value v) {
   if (Value* p = find(n)) { *p = std::move(v); return; }
   if (uint64_t(n) == vals.size()) {
     vals.push_back(std::move(v));
     if (!keys.empty()) keys.push_back(0);
     return;
   }
-  uintptr_t key = fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n)));
-  insertStored(key, intHash(n), std::move(v));
+  insertStored(fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n))), std::move(v));
 }
 
 void Arr::set(std::string_view key, Value v) {
   int64_t n;
   if (canonicalInt(key, n)) { set(n, std::move(v)); return; }
   if (Value* p = find(key)) { *p = std::move(v); return; }
-  insertStored(reinterpret_cast<uintptr_t>(newStr(key)), textHash(key), std::move(v));
+  insertStored(reinterpret_cast<uintptr_t>(newStr(key)), std::move(v));
 }
 
 void Arr::set(const Value& key, Value v) {
@@ -177,9 +249,8 @@ void Arr::set(const Value& key, Value v) {
 }
 
 void Arr::push(Value v) {
-  if (!stored) {  // every key implied: the next one is free
+  if (keys.empty()) {  // every key implied: the next one is free
     vals.push_back(std::move(v));
-    if (!keys.empty()) keys.push_back(0);
     return;
   }
   int64_t n = int64_t(vals.size());

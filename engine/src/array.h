@@ -4,8 +4,9 @@
 // decimal text of p. Those keys are never stored: while every key is
 // implied, `keys` is empty. Other keys ("name", "-1", 7 stored at position
 // 2, a list filled backwards or sparsely) are stored per position, integers
-// as integers (no text is made for them), and found through one
-// open-addressing table of positions, built on first need.
+// as integers (no text is made for them). Small integer keys that fill most
+// of a range 0..2^k are found through a direct table indexed by the key;
+// all others through an open-addressing table of positions by hash.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,24 @@ struct Arr : Heap {
   std::vector<Value> vals;
 
   size_t size() const { return vals.size(); }
-  Value* find(int64_t n);
+  // By integer key; an element at its own position is found at once.
+  Value* find(int64_t n) {
+    if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) return &vals[size_t(n)];
+    return findStored(n);
+  }
+  void set(int64_t n, Value v) {
+    if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) {
+      vals[size_t(n)] = std::move(v);
+      return;
+    }
+    if (keys.empty() && uint64_t(n) == vals.size()) {
+      vals.push_back(std::move(v));
+      return;
+    }
+    setStored(n, std::move(v));
+  }
   Value* find(std::string_view key);
   Value* find(const Value& key);  // integer, integral real or string
-  void set(int64_t n, Value v);
   void set(std::string_view key, Value v);
   void set(const Value& key, Value v);
   // Appends v at the end, under the decimal text of its position, or under
@@ -42,15 +57,25 @@ struct Arr : Heap {
   // n * 2 + 1 (for |n| < 2^62); otherwise the Str* of a text key, or of an
   // integer key too large for that form.
   std::vector<uintptr_t> keys;
-  // Positions + 1 of stored keys by hash; 0 = free. Power-of-two size.
-  std::vector<uint32_t> table;
-  size_t stored = 0;
+  // Positions + 1 of stored integer keys 0 <= n < direct.size(), by n;
+  // 0 = none. Kept at least half full, like the array part of a Lua table.
+  std::vector<uint32_t> direct;
+  size_t inDirect = 0;
+  // The other stored keys by hash: position + 1 in the low 32 bits (0 =
+  // free), the hash's high 32 bits above, so that a probe seldom reads a
+  // key that is not the one sought. Power-of-two size, at most half full.
+  std::vector<uint64_t> table;
+  size_t hashed = 0;
 
-  uint32_t* probe(uint64_t hash, int64_t n);
-  uint32_t* probe(uint64_t hash, std::string_view text);
-  void insertStored(uintptr_t key, uint64_t hash, Value v);
-  void grow();
+  Value* findStored(int64_t n);
+  void setStored(int64_t n, Value v);
+  uint64_t* probe(uint64_t hash, int64_t n);
+  uint64_t* probe(uint64_t hash, std::string_view text);
+  void insertStored(uintptr_t key, Value v);
+  void grow(const int64_t* pending);
+  void file(uint32_t entry, uint64_t hash);
   uint64_t hashAt(size_t pos) const;
+  bool directKey(size_t pos, int64_t& n) const;
 };
 
 Value newArr(size_t reserve = 0);

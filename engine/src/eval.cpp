@@ -131,6 +131,10 @@ Value IndexExpr::eval(Context& c, Value* fp) {
       held = obj->eval(c, fp);
       p = &held;
     }
+    if (p->t == Type::Arr && key.t == Type::Int) {  // a list read by index
+      Value* e = p->a->find(key.i);
+      return e ? *e : Value();
+    }
     if (p->t == Type::User) return userGet(c, *p, &key, 1);
     return readElement(c, *p, key);
   }
@@ -162,6 +166,10 @@ Flow AssignIndex::exec(Context& c, Value* fp) {
     if (!p) {
       held = obj->eval(c, fp);
       p = &held;
+    }
+    if (p->t == Type::Arr && key.t == Type::Int && !compound) {  // a list written by index
+      p->a->set(key.i, std::move(v));
+      return Flow::Next;
     }
     if (p->t == Type::User) {
       Value o = *p;
