@@ -51,6 +51,7 @@ static std::string intText(int64_t n) {
 namespace {
 
 constexpr int64_t kTaggedLimit = int64_t(1) << 62;
+constexpr int64_t kDirectLimit = int64_t(1) << 31;
 
 bool fitsTag(int64_t n) { return n > -kTaggedLimit && n < kTaggedLimit; }
 uintptr_t intTag(int64_t n) { return uintptr_t(uint64_t(n) << 1 | 1u); }
@@ -58,142 +59,108 @@ bool isIntTag(uintptr_t k) { return k & 1u; }
 int64_t tagInt(uintptr_t k) { return int64_t(k) >> 1; }
 Str* tagStr(uintptr_t k) { return reinterpret_cast<Str*>(k); }
 
-// An integer key's hash: its low 32 bits pick the table slot, so that keys
-// of one aligned run of 16 land on neighbouring slots (a list filled
-// backwards is filed and found front to back in memory, not at random)
-// while the runs themselves are spread; its high 32 bits, a full mix of the
-// key, tell apart the keys that share a run.
-uint64_t intHash(int64_t n) {
+// An integer key's hash: keys of one aligned run of 16 land on neighbouring
+// slots (a list filled backwards is filed front to back in memory, not at
+// random), while the runs themselves are spread by a multiplicative mix.
+uint32_t intHash(int64_t n) {
   uint64_t u = uint64_t(n);
   uint64_t run = (u >> 4) * 0x9E3779B97F4A7C15ull;
   run ^= run >> 32;
-  uint64_t home = ((run << 4) | (u & 15)) & 0xFFFFFFFFull;
-  uint64_t check = u * 0xC2B2AE3D27D4EB4Full;
-  check ^= check >> 29;
-  return (check << 32) | home;
+  return uint32_t((run << 4) | (u & 15));
 }
 
-uint64_t textHash(std::string_view s) {
+uint32_t textHash(std::string_view s) {
   uint64_t h = 1469598103934665603ull;
   for (char ch : s) h = (h ^ uint8_t(ch)) * 1099511628211ull;
-  return h ^ (h >> 32);
+  return uint32_t(h ^ (h >> 32));
+}
+
+// A hash table entry: the key's 32-bit hash above, its position + 1 below
+// (0: a free slot). The hash both places the entry again when the table
+// grows and tells most other keys apart without reading them.
+uint64_t entry(uint32_t hash, uint32_t posPlusOne) { return uint64_t(hash) << 32 | posPlusOne; }
+uint32_t entryPos(uint64_t e) { return uint32_t(e); }
+uint32_t entryHash(uint64_t e) { return uint32_t(e >> 32); }
+
+// The bit length of n (0 for 0): integer keys are counted by it to find the
+// ranges 0..2^k they fill.
+int bitLength(int64_t n) {
+  int b = 0;
+  while ((int64_t(1) << b) <= n) b++;
+  return b;
 }
 
 }  // namespace
 
-// The hash a stored key was filed under: integer keys by value (also the
-// rare ones kept as text), text keys by their bytes.
-uint64_t Arr::hashAt(size_t pos) const {
-  uintptr_t k = keys[pos];
-  if (isIntTag(k)) return intHash(tagInt(k));
-  int64_t n;
-  std::string_view text = tagStr(k)->view();
-  return canonicalInt(text, n) ? intHash(n) : textHash(text);
-}
-
-namespace {
-uint32_t entryPos(uint64_t e) { return uint32_t(e); }  // position + 1
-bool sameHash(uint64_t e, uint64_t hash) { return (e >> 32) == (hash >> 32); }
-}  // namespace
-
-uint64_t* Arr::probe(uint64_t hash, int64_t n) {
+uint64_t* Arr::probe(uint32_t hash, int64_t n) {
   size_t mask = table.size() - 1;
-  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     uint64_t& e = table[i];
     if (!e) return &e;
-    if (!sameHash(e, hash)) continue;
+    if (entryHash(e) != hash) continue;
     uintptr_t k = keys[entryPos(e) - 1];
     if (isIntTag(k) ? tagInt(k) == n : !fitsTag(n) && tagStr(k)->view() == intText(n)) return &e;
   }
 }
 
-uint64_t* Arr::probe(uint64_t hash, std::string_view text) {
+uint64_t* Arr::probe(uint32_t hash, std::string_view text) {
   size_t mask = table.size() - 1;
-  for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     uint64_t& e = table[i];
     if (!e) return &e;
-    if (!sameHash(e, hash)) continue;
+    if (entryHash(e) != hash) continue;
     uintptr_t k = keys[entryPos(e) - 1];
     if (!isIntTag(k) && tagStr(k)->view() == text) return &e;
   }
 }
 
-// The integer key at a position, when it is one the direct table could hold.
-bool Arr::directKey(size_t pos, int64_t& n) const {
-  uintptr_t k = keys[pos];
-  if (!isIntTag(k)) return false;
-  n = tagInt(k);
-  return n >= 0 && n < (int64_t(1) << 31);
-}
-
-// Files the stored key at position entry - 1 in the direct table or in the
-// hash table (which has room for it).
-void Arr::file(uint32_t entry, uint64_t hash) {
-  int64_t n;
-  if (directKey(entry - 1, n) && uint64_t(n) < direct.size()) {
-    direct[size_t(n)] = entry;
-    inDirect++;
-    return;
-  }
+// Puts an entry into the hash table, which has room for it.
+void Arr::place(uint64_t e) {
   size_t mask = table.size() - 1;
-  size_t i = size_t(hash) & mask;
+  size_t i = entryHash(e) & mask;
   while (table[i]) i = (i + 1) & mask;
-  table[i] = (hash >> 32 << 32) | entry;
-  hashed++;
+  table[i] = e;
 }
 
 // Makes room in the hash table for one more key. When it is full, first
 // looks for the largest range 0..2^k that integer keys (the pending one
 // too) fill more than half, as Lua sizes a table's array part, and moves
 // those keys to the direct table: a list filled backwards or in any order
-// is then read by index, not by hash. Keys are visited in position order,
-// so the rebuild reads them front to back.
+// is then read by index, not by hash.
 void Arr::grow(const int64_t* pending) {
   if (!table.empty() && (hashed + 1) * 2 <= table.size()) return;
-  size_t counts[32] = {0};  // counts[b]: keys n with 2^(b-1) <= n < 2^b (counts[0]: n = 0)
-  auto count = [&](int64_t n) {
-    if (n < 0 || n >= (int64_t(1) << 31)) return;
-    int b = 0;
-    while ((int64_t(1) << b) <= n) b++;
-    counts[b]++;
-  };
-  size_t oldDirect = direct.size();
-  for (size_t pos = 0; pos < keys.size(); pos++) {
-    int64_t n;
-    if (directKey(pos, n) && uint64_t(n) >= oldDirect) count(n);
-  }
-  if (pending) count(*pending);
-  size_t below = inDirect, best = oldDirect;
+  size_t counts[32];
+  for (int b = 0; b < 32; b++) counts[b] = hashedByLength[b];
+  if (pending && *pending >= 0 && *pending < kDirectLimit) counts[bitLength(*pending)]++;
+  size_t below = inDirect, best = direct.size();
   for (int b = 0; b < 32; b++) {
     below += counts[b];
     size_t range = size_t(1) << b;
     if (range > best && below * 2 > range) best = range;
   }
-  if (best > oldDirect) direct.resize(best, 0);
-  size_t left = 0;
-  for (size_t pos = 0; pos < keys.size(); pos++) {
-    int64_t n;
-    if (keys[pos] && !(directKey(pos, n) && uint64_t(n) < best)) left++;
+  std::vector<uint64_t> old;
+  old.swap(table);
+  if (best > direct.size()) {
+    direct.resize(best, 0);
+    for (uint64_t& e : old) {
+      if (!e) continue;
+      uintptr_t k = keys[entryPos(e) - 1];
+      if (!isIntTag(k) || tagInt(k) < 0 || uint64_t(tagInt(k)) >= best) continue;
+      direct[size_t(tagInt(k))] = entryPos(e);
+      inDirect++;
+      hashed--;
+      e = 0;
+    }
+    for (int b = 0; b < 32 && (size_t(1) << b) <= best; b++) hashedByLength[b] = 0;
   }
   size_t size = 16;
-  while (size < (left + 1) * 4) size *= 2;  // a quarter full: room to double before the next rebuild
+  while (size < (hashed + 1) * 4) size *= 2;  // a quarter full: room to double before the next rebuild
   table.assign(size, 0);
-  hashed = 0;
-  inDirect = 0;
-  for (uint32_t e : direct)
-    if (e) inDirect++;
-  for (size_t pos = 0; pos < keys.size(); pos++) {
-    int64_t n;
-    if (!keys[pos] || (directKey(pos, n) && uint64_t(n) < oldDirect)) continue;  // filed already
-    file(uint32_t(pos + 1), hashAt(pos));
-  }
+  for (uint64_t e : old)
+    if (e) place(e);
 }
 
 Value* Arr::findStored(int64_t n) {
-  if (n >= 0 && uint64_t(n) < direct.size()) {
-    uint32_t e = direct[size_t(n)];
-    return e ? &vals[e - 1] : nullptr;
-  }
   if (!hashed) return nullptr;
   uint64_t* e = probe(intHash(n), n);
   return *e ? &vals[entryPos(*e) - 1] : nullptr;
@@ -214,31 +181,68 @@ Value* Arr::find(const Value& key) {
   return find(std::string_view(toText(key)));
 }
 
-void Arr::insertStored(uintptr_t key, Value v) {
+// Appends a new key known to be absent, with its hash; free is the hash
+// table's free slot where the search for it ended (null if none).
+void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
   if (vals.size() >= UINT32_MAX - 1) throw std::bad_alloc();
   int64_t n = isIntTag(key) ? tagInt(key) : -1;
-  if (!(n >= 0 && uint64_t(n) < direct.size())) grow(isIntTag(key) ? &n : nullptr);
+  bool toDirect = n >= 0 && uint64_t(n) < direct.size();
+  if (!toDirect && (!free || (hashed + 1) * 2 > table.size())) {
+    grow(isIntTag(key) ? &n : nullptr);
+    toDirect = n >= 0 && uint64_t(n) < direct.size();
+    free = nullptr;
+  }
   if (keys.empty()) keys.assign(vals.size(), 0);
   keys.push_back(key);
   vals.push_back(std::move(v));
-  file(uint32_t(vals.size()), hashAt(vals.size() - 1));
+  uint32_t pos = uint32_t(vals.size());
+  if (toDirect) {
+    direct[size_t(n)] = pos;
+    inDirect++;
+    return;
+  }
+  if (free) *free = entry(hash, pos);
+  else place(entry(hash, pos));
+  hashed++;
+  if (n >= 0 && n < kDirectLimit) hashedByLength[bitLength(n)]++;
 }
 
 void Arr::setStored(int64_t n, Value v) {
-  if (Value* p = find(n)) { *p = std::move(v); return; }
+  if (n >= 0 && uint64_t(n) < direct.size()) {
+    if (uint32_t pos = direct[size_t(n)]) vals[pos - 1] = std::move(v);
+    else insertStored(intTag(n), 0, nullptr, std::move(v));  // (an implied key n was found by set)
+    return;
+  }
+  uint32_t hash = intHash(n);
+  uint64_t* free = nullptr;
+  if (!table.empty()) {
+    free = probe(hash, n);
+    if (*free) {
+      vals[entryPos(*free) - 1] = std::move(v);
+      return;
+    }
+  }
   if (uint64_t(n) == vals.size()) {
     vals.push_back(std::move(v));
     if (!keys.empty()) keys.push_back(0);
     return;
   }
-  insertStored(fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n))), std::move(v));
+  insertStored(fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n))), hash, free, std::move(v));
 }
 
 void Arr::set(std::string_view key, Value v) {
   int64_t n;
   if (canonicalInt(key, n)) { set(n, std::move(v)); return; }
-  if (Value* p = find(key)) { *p = std::move(v); return; }
-  insertStored(reinterpret_cast<uintptr_t>(newStr(key)), std::move(v));
+  uint32_t hash = textHash(key);
+  uint64_t* free = nullptr;
+  if (!table.empty()) {
+    free = probe(hash, key);
+    if (*free) {
+      vals[entryPos(*free) - 1] = std::move(v);
+      return;
+    }
+  }
+  insertStored(reinterpret_cast<uintptr_t>(newStr(key)), hash, free, std::move(v));
 }
 
 void Arr::set(const Value& key, Value v) {

@@ -24,7 +24,11 @@ struct Arr : Heap {
   size_t size() const { return vals.size(); }
   // By integer key; an element at its own position is found at once.
   Value* find(int64_t n) {
-    if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) return &vals[size_t(n)];
+    if (n >= 0) {
+      size_t u = size_t(n);
+      if (u < vals.size() && (keys.empty() || !keys[u])) return &vals[u];
+      if (u < direct.size()) return direct[u] ? &vals[direct[u] - 1] : nullptr;
+    }
     return findStored(n);
   }
   void set(int64_t n, Value v) {
@@ -58,24 +62,23 @@ struct Arr : Heap {
   // integer key too large for that form.
   std::vector<uintptr_t> keys;
   // Positions + 1 of stored integer keys 0 <= n < direct.size(), by n;
-  // 0 = none. Kept at least half full, like the array part of a Lua table.
+  // 0 = none. Kept more than half full, like the array part of a Lua table.
   std::vector<uint32_t> direct;
   size_t inDirect = 0;
-  // The other stored keys by hash: position + 1 in the low 32 bits (0 =
-  // free), the hash's high 32 bits above, so that a probe seldom reads a
-  // key that is not the one sought. Power-of-two size, at most half full.
+  // The other stored keys, by hash (see entry() in array.cpp); power-of-two
+  // size, at most half full.
   std::vector<uint64_t> table;
   size_t hashed = 0;
+  // Integer keys 0 <= n < 2^31 in the hash table, by bit length of n.
+  size_t hashedByLength[32] = {0};
 
   Value* findStored(int64_t n);
   void setStored(int64_t n, Value v);
-  uint64_t* probe(uint64_t hash, int64_t n);
-  uint64_t* probe(uint64_t hash, std::string_view text);
-  void insertStored(uintptr_t key, Value v);
+  uint64_t* probe(uint32_t hash, int64_t n);
+  uint64_t* probe(uint32_t hash, std::string_view text);
+  void place(uint64_t entry);
+  void insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v);
   void grow(const int64_t* pending);
-  void file(uint32_t entry, uint64_t hash);
-  uint64_t hashAt(size_t pos) const;
-  bool directKey(size_t pos, int64_t& n) const;
 };
 
 Value newArr(size_t reserve = 0);

@@ -122,6 +122,14 @@ Value readIndexed(Context& c, const Value& obj, Subs& s) {
 
 Value IndexExpr::eval(Context& c, Value* fp) {
   guard(c);
+  if (objSlot >= 0) {
+    const Value& o = fp[objSlot];
+    const Value& k = fp[keySlot];
+    if (o.t == Type::Arr && k.t == Type::Int) {
+      Value* e = o.a->find(k.i);
+      return e ? *e : Value();
+    }
+  }
   if (subs.size() == 1) {
     // One subscript: the key first, then the container read in place.
     Value key = subs[0]->eval(c, fp);
@@ -258,20 +266,18 @@ Flow ForStmt::exec(Context& c, Value* fp) {
 
 namespace {
 
+template <BinOp CMP>
 struct CountedFor : Stmt {
   std::unique_ptr<ForStmt> loop;  // the general form, for when the counter stops being an integer
   int slot;
-  BinOp cmp;
   int64_t limit, delta;
   int limitSlot;  // -1: the limit is the constant
 
-  bool more(int64_t i, int64_t lim) const {
-    switch (cmp) {
-      case BinOp::Lt: return i < lim;
-      case BinOp::Le: return i <= lim;
-      case BinOp::Gt: return i > lim;
-      default: return i >= lim;
-    }
+  static bool more(int64_t i, int64_t lim) {
+    if constexpr (CMP == BinOp::Lt) return i < lim;
+    if constexpr (CMP == BinOp::Le) return i <= lim;
+    if constexpr (CMP == BinOp::Gt) return i > lim;
+    return i >= lim;
   }
 
   // The limit as an integer, or false when the general test must decide.
@@ -308,6 +314,18 @@ struct CountedFor : Stmt {
   }
 };
 
+template <BinOp CMP>
+StmtP counted(std::unique_ptr<ForStmt> loop, int slot, int64_t limit, int64_t delta, int limitSlot) {
+  auto n = std::make_unique<CountedFor<CMP>>();
+  n->line = loop->line;
+  n->slot = slot;
+  n->limit = limit;
+  n->delta = delta;
+  n->limitSlot = limitSlot;
+  n->loop = std::move(loop);
+  return n;
+}
+
 }  // namespace
 
 StmtP makeFor(std::unique_ptr<ForStmt> loop) {
@@ -316,15 +334,12 @@ StmtP makeFor(std::unique_ptr<ForStmt> loop) {
   int64_t limit, delta;
   if (loop->cond && loop->step && loop->cond->isLocalCompare(condSlot, cmp, limit, limitSlot) &&
       loop->step->isLocalIntStep(stepSlot, delta) && condSlot == stepSlot) {
-    auto n = std::make_unique<CountedFor>();
-    n->line = loop->line;
-    n->slot = condSlot;
-    n->cmp = cmp;
-    n->limit = limit;
-    n->delta = delta;
-    n->limitSlot = limitSlot;
-    n->loop = std::move(loop);
-    return n;
+    switch (cmp) {
+      case BinOp::Lt: return counted<BinOp::Lt>(std::move(loop), condSlot, limit, delta, limitSlot);
+      case BinOp::Le: return counted<BinOp::Le>(std::move(loop), condSlot, limit, delta, limitSlot);
+      case BinOp::Gt: return counted<BinOp::Gt>(std::move(loop), condSlot, limit, delta, limitSlot);
+      default: return counted<BinOp::Ge>(std::move(loop), condSlot, limit, delta, limitSlot);
+    }
   }
   return loop;
 }

@@ -144,6 +144,8 @@ struct CondExpr : Expr {
 struct IndexExpr : Expr {
   ExprP obj;
   std::vector<ExprP> subs;
+  // a[i] with a and i both locals: their slots, read without running nodes.
+  int objSlot = -1, keySlot = -1;
   Value eval(Context& c, Value* fp) override;
 };
 

@@ -162,6 +162,26 @@ struct BinExprConst : Expr {  // any expression OP constant
 };
 
 template <BinOp OP>
+struct BinExprLocal : Expr {  // any expression OP local
+  ExprP l;
+  int slot;
+  Value eval(Context& c, Value* fp) override {
+    guard(c);
+    Value a = l->eval(c, fp);
+    return fastOp<OP>(c, a, fp[slot]);
+  }
+  bool test(Context& c, Value* fp) override {
+    guard(c);
+    Value a = l->eval(c, fp);
+    return fastTest<OP>(c, a, fp[slot]);
+  }
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || !v.isReadBy(l.get())) return nullptr;
+    return localExpr(slot, line);
+  }
+};
+
+template <BinOp OP>
 ExprP build(ExprP l, ExprP r, int line) {
   auto* ll = dynamic_cast<LocalExpr*>(l.get());
   auto* rl = dynamic_cast<LocalExpr*>(r.get());
@@ -176,6 +196,11 @@ ExprP build(ExprP l, ExprP r, int line) {
     auto n = std::make_unique<BinLocalLocal<OP>>();
     n->a = ll->slot;
     n->b = rl->slot;
+    out = std::move(n);
+  } else if (rl) {
+    auto n = std::make_unique<BinExprLocal<OP>>();
+    n->l = std::move(l);
+    n->slot = rl->slot;
     out = std::move(n);
   } else if (rc) {
     auto n = std::make_unique<BinExprConst<OP>>();

@@ -606,6 +606,12 @@ class Parser {
         expect(Tok::RBracket, "']'");
         above(*ix, ix->obj.get());
         for (auto& sub : ix->subs) above(*ix, sub.get());
+        auto* lo = dynamic_cast<LocalExpr*>(ix->obj.get());
+        auto* lk = ix->subs.size() == 1 ? dynamic_cast<LocalExpr*>(ix->subs[0].get()) : nullptr;
+        if (lo && lk) {
+          ix->objSlot = lo->slot;
+          ix->keySlot = lk->slot;
+        }
         e = std::move(ix);
       } else if (accept(Tok::Dot)) {
         std::string name = memberName();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <unordered_map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -711,6 +713,58 @@ TEST(Api, PathCheckConfinesScriptsToAFolder) {
   bool sawOpened = false;
   for (const std::string& s : conf.seen) sawOpened |= s == "1:" + outside;
   EXPECT_TRUE(sawOpened);
+}
+
+// Arrays against a plain ordered map: keys in every order and kind (lists
+// filled backwards, sparse, negative, beyond 2^62, numeric and other texts),
+// replaced, pushed after; the script lists every key and value in order.
+TEST(Api, ArraysMatchAnOrderedMapReference) {
+  for (unsigned seed = 1; seed <= 3; seed++) {
+    std::mt19937 rng(seed);
+    std::vector<std::pair<std::string, int>> order;
+    std::unordered_map<std::string, size_t> where;
+    auto store = [&](const std::string& key, int value) {
+      auto it = where.find(key);
+      if (it != where.end()) order[it->second].second = value;
+      else {
+        where.emplace(key, order.size());
+        order.emplace_back(key, value);
+      }
+    };
+    std::string body = "var a = [];\n";
+    int n = 2000;
+    for (int op = 0; op < 12000; op++) {
+      std::string key, text;
+      switch (rng() % 8) {
+        case 0: key = std::to_string(n - 1 - op % n); text = key; break;               // backwards
+        case 1: key = std::to_string(int64_t(rng() % 500) * 1000); text = key; break;  // sparse
+        case 2: key = std::to_string(-int64_t(rng() % 50)); text = key; break;
+        case 3: key = std::to_string((int64_t(1) << 62) + rng() % 5); text = key; break;
+        case 4: key = "name" + std::to_string(rng() % 300); text = "\"" + key + "\""; break;
+        case 5: key = "0" + std::to_string(rng() % 20); text = "\"" + key + "\""; break;   // not a number
+        case 6: key = std::to_string(rng() % 3000); text = "\"" + key + "\""; break;        // a number as text
+        default: {
+          int64_t next = int64_t(order.size());
+          while (where.count(std::to_string(next))) next++;
+          store(std::to_string(next), op);
+          body += "push(a, " + std::to_string(op) + ");\n";
+          continue;
+        }
+      }
+      store(key, op);
+      body += "a[" + text + "] = " + std::to_string(op) + ";\n";
+    }
+    body += "var parts = [];\nfor (k, v in a) push(parts, k + \"=\" + v);\nOUT.all = join(parts, \";\");\n"
+            "var found = 0;\nfor (k, v in a) if (a[k] == v) found++;\nOUT.found = found;\n";
+    std::string want;
+    for (auto& [k, v] : order) want += (want.empty() ? "" : ";") + k + "=" + std::to_string(v);
+    ScriptRun r(body, "arrays.kvs");
+    ASSERT_EQ(r.ok, 1) << r.error;
+    EXPECT_EQ(r.get("found"), std::to_string(order.size()));
+    std::string got = r.get("all");
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "seed " << seed;
+  }
 }
 
 TEST(Api, ModulesRunConcurrentlyOnManyThreads) {
