@@ -42,8 +42,10 @@ ScriptValue makeHandle(EngineContext e, Value v) {
 struct RunScope {
   Context* c;
   Context* saved;
-  explicit RunScope(Context* ctx) : c(ctx), saved(tlsCurrent) {
+  uintptr_t savedLimit;
+  explicit RunScope(Context* ctx) : c(ctx), saved(tlsCurrent), savedLimit(ctx->stackLimit) {
     tlsCurrent = c;
+    c->stackLimit = threadStackLimit();
     if (c->running++ == 0 && c->timeLimit > 0) {
       c->limited = true;
       c->ticks = 0;
@@ -54,6 +56,7 @@ struct RunScope {
     tlsRunDepth++;
   }
   ~RunScope() {
+    c->stackLimit = savedLimit;
     if (--c->running == 0) c->limited = false;
     tlsCurrent = saved;
     if (--tlsRunDepth == 0) tlsLoose.clear();

@@ -35,7 +35,6 @@ static Value runBody(Context& c, FuncDef* f, Value* slots) {
 
 Value callFunction(Context& c, FuncDef* f, Value* args, int argc) {
   c.tick();
-  checkStack(c);
   KV_NEW_FRAME(c, slots, f->nslots);
   for (int i = 0; i < argc && i < f->nparams; i++) slots[i] = args[i];
   return runBody(c, f, slots);
@@ -104,7 +103,6 @@ Value CallExpr::eval(Context& c, Value* fp) {
   int argc = int(args.size());
   if (fn) {
     c.tick();
-    checkStack(c);
     KV_NEW_FRAME(c, slots, fn->nslots);
     for (int i = 0; i < argc; i++) {
       if (i < fn->nparams) slots[i] = args[size_t(i)]->eval(c, fp);

@@ -120,11 +120,16 @@ uintptr_t computeLimit() {
 thread_local uintptr_t stackLimit = 0;
 }  // namespace
 
+uintptr_t threadStackLimit() {
+  if (!stackLimit) stackLimit = computeLimit();
+  return stackLimit;
+}
+
 bool stackHasRoom(size_t bytes) {
   char probe;
-  if (!stackLimit) stackLimit = computeLimit();
+  uintptr_t limit = threadStackLimit();
   uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
-  return here > stackLimit && here - stackLimit > bytes;
+  return here > limit && here - limit > bytes;
 }
 
 void stackOverflow(const Context& c) { c.fail("stack overflow"); }

@@ -40,6 +40,7 @@ struct Context {
   Value ret;                    // a function's return value on its way out
   std::mt19937_64 rng;           // seeded from the system's entropy; srand(n) reseeds
   size_t heapFrameBytes = 0;    // call frames too large for the C stack, now live
+  uintptr_t stackLimit = 0;     // the running thread's stack guard (see checkStack), set per run
   // The host's time limit (api_set_time_limit): seconds, 0 = none. While a
   // limited run goes, every loop turn and script call ticks, and every
   // kTicksPerClockRead ticks the clock is read.
@@ -93,9 +94,16 @@ void copyMessage(char* out, std::string_view msg);
 // Stack-depth guard: true while the current thread has room for another
 // level of script recursion that also puts bytes of its own on the stack.
 bool stackHasRoom(size_t bytes = 0);
+// The lowest address the current thread's stack may reach before the guard
+// fails (below it stays room for handlers and the C library).
+uintptr_t threadStackLimit();
 [[noreturn]] void stackOverflow(const Context& c);
+// The same guard during a run, against the limit its thread set in the
+// context (a thread-local read per call would cost a library call).
 inline void checkStack(const Context& c, size_t bytes = 0) {
-  if (!stackHasRoom(bytes)) stackOverflow(c);
+  char probe;
+  uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+  if (here <= c.stackLimit || here - c.stackLimit <= bytes) stackOverflow(c);
 }
 
 }  // namespace kv

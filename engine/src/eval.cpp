@@ -221,12 +221,16 @@ Flow AssignMember::exec(Context& c, Value* fp) {
 // ---- control flow ----------------------------------------------------------------
 
 Flow IfStmt::exec(Context& c, Value* fp) {
-  for (Branch& b : branches) {
-    c.line = b.line;
-    if (b.cond->test(c, fp)) {
-      c.line = b.then->line;
-      return b.then->exec(c, fp);
+  // The first test runs on the statement's own line, set by the block.
+  Branch* b = branches.data();
+  Branch* end = b + branches.size();
+  for (;;) {
+    if (b->cond->test(c, fp)) {
+      c.line = b->then->line;
+      return b->then->exec(c, fp);
     }
+    if (++b == end) break;
+    c.line = b->line;
   }
   if (otherwise) {
     c.line = otherwise->line;

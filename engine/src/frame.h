@@ -20,20 +20,21 @@ constexpr size_t kHeapFrameBudget = 64u * 1024 * 1024;
 
 // The heap part of a large frame, counted against its context's budget.
 struct HeapFrame {
-  Context& c;
+  Context* c = nullptr;
   size_t bytes = 0;
   void* data = nullptr;
-  HeapFrame(Context& ctx, size_t n) : c(ctx) {
-    if (n <= kStackFrameValues) return;
+  Value* take(Context& ctx, size_t n) {
     bytes = n * sizeof(Value);
-    if (c.heapFrameBytes + bytes > kHeapFrameBudget) stackOverflow(c);
+    if (ctx.heapFrameBytes + bytes > kHeapFrameBudget) stackOverflow(ctx);
     data = ::operator new(bytes);
-    c.heapFrameBytes += bytes;
+    c = &ctx;
+    c->heapFrameBytes += bytes;
+    return static_cast<Value*>(data);
   }
   ~HeapFrame() {
     if (!data) return;
     ::operator delete(data);
-    c.heapFrameBytes -= bytes;
+    c->heapFrameBytes -= bytes;
   }
 };
 
@@ -48,13 +49,18 @@ struct FrameGuard {
 
 }  // namespace kv
 
-// Declares `Value* slots` holding n null values for the rest of the scope.
-// A small frame is checked against the stack guard with its own size.
-#define KV_NEW_FRAME(ctx, slots, n)                                                              \
-  const size_t slots##Count_ = size_t(n) ? size_t(n) : 1;                                        \
-  ::kv::HeapFrame slots##Heap_(ctx, slots##Count_);                                              \
-  if (!slots##Heap_.data) ::kv::checkStack(ctx, sizeof(::kv::Value) * slots##Count_);            \
-  ::kv::Value* slots = static_cast<::kv::Value*>(                                                \
-      slots##Heap_.data ? slots##Heap_.data : alloca(sizeof(::kv::Value) * slots##Count_));      \
-  for (size_t i_ = 0; i_ < slots##Count_; i_++) new (&slots[i_]) ::kv::Value();                  \
+// Declares `Value* slots` holding n null values for the rest of the scope,
+// after the stack guard's check (for a small frame, with its own size).
+#define KV_NEW_FRAME(ctx, slots, n)                                                          \
+  const size_t slots##Count_ = size_t(n) ? size_t(n) : 1;                                    \
+  ::kv::HeapFrame slots##Heap_;                                                              \
+  ::kv::Value* slots;                                                                        \
+  if (slots##Count_ > ::kv::kStackFrameValues) {                                             \
+    ::kv::checkStack(ctx);                                                                   \
+    slots = slots##Heap_.take(ctx, slots##Count_);                                           \
+  } else {                                                                                   \
+    ::kv::checkStack(ctx, sizeof(::kv::Value) * slots##Count_);                              \
+    slots = static_cast<::kv::Value*>(alloca(sizeof(::kv::Value) * slots##Count_));          \
+  }                                                                                          \
+  for (size_t i_ = 0; i_ < slots##Count_; i_++) new (&slots[i_]) ::kv::Value();              \
   ::kv::FrameGuard slots##Guard_{slots, slots##Count_}
