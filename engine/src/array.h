@@ -23,7 +23,7 @@ struct Arr : Heap {
 
   size_t size() const { return vals.size(); }
   // By integer key; an element at its own position is found at once.
-  Value* find(int64_t n) {
+  __attribute__((always_inline)) Value* find(int64_t n) {
     if (n >= 0) {
       size_t u = size_t(n);
       if (u < vals.size() && (keys.empty() || !keys[u])) return &vals[u];
@@ -31,7 +31,7 @@ struct Arr : Heap {
     }
     return findStored(n);
   }
-  void set(int64_t n, Value v) {
+  __attribute__((always_inline)) void set(int64_t n, Value v) {
     if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) {
       vals[size_t(n)] = std::move(v);
       return;

@@ -20,7 +20,7 @@ inline Value& slotRef(Context& c, Value* fp, int slot) {
 }
 
 template <BinOp OP>
-inline void updateInPlace(Context& c, Value& t, const Value& r) {
+__attribute__((always_inline)) inline void updateInPlace(Context& c, Value& t, const Value& r) {
   if (t.t == Type::Int && r.t == Type::Int) {
     if constexpr (OP == BinOp::Add) { t.i = wrapAdd(t.i, r.i); return; }
     if constexpr (OP == BinOp::Sub) { t.i = wrapSub(t.i, r.i); return; }

@@ -167,8 +167,15 @@ Value MemberExpr::eval(Context& c, Value* fp) {
 
 Flow AssignIndex::exec(Context& c, Value* fp) {
   if (subs.size() == 1) {
-    Value key = subs[0]->eval(c, fp);
+    Value key = keySlot >= 0 ? fp[keySlot] : subs[0]->eval(c, fp);
     Value v = rhs->eval(c, fp);
+    if (objSlot >= 0 && !compound) {
+      const Value& o = fp[objSlot];
+      if (o.t == Type::Arr && key.t == Type::Int) {  // a list written by index
+        o.a->set(key.i, std::move(v));
+        return Flow::Next;
+      }
+    }
     const Value* p = obj->ref(c, fp);
     Value held;
     if (!p) {

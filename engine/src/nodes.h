@@ -193,6 +193,7 @@ StmtP makeSelfAdd(VarRef var, ExprP addend, int line);
 struct AssignIndex : Stmt {
   ExprP obj;
   std::vector<ExprP> subs;
+  int objSlot = -1, keySlot = -1;  // a[i] = v with a and i locals
   bool compound = false;
   BinOp op = BinOp::Add;
   ExprP rhs;

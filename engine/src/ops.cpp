@@ -181,6 +181,32 @@ struct BinExprLocal : Expr {  // any expression OP local
   }
 };
 
+// a[i] OP x, with a, i and x locals (a[i] * k, a[i] < m): the element is
+// read in place when a is an array and i an integer.
+template <BinOp OP>
+struct BinElementLocal : Expr {
+  std::unique_ptr<IndexExpr> l;
+  int slot;
+  Value eval(Context& c, Value* fp) override {
+    const Value& o = fp[l->objSlot];
+    const Value& k = fp[l->keySlot];
+    if (o.t == Type::Arr && k.t == Type::Int) {
+      if (const Value* e = o.a->find(k.i)) return fastOp<OP>(c, *e, fp[slot]);
+    }
+    Value a = l->eval(c, fp);
+    return fastOp<OP>(c, a, fp[slot]);
+  }
+  bool test(Context& c, Value* fp) override {
+    const Value& o = fp[l->objSlot];
+    const Value& k = fp[l->keySlot];
+    if (o.t == Type::Arr && k.t == Type::Int) {
+      if (const Value* e = o.a->find(k.i)) return fastTest<OP>(c, *e, fp[slot]);
+    }
+    Value a = l->eval(c, fp);
+    return fastTest<OP>(c, a, fp[slot]);
+  }
+};
+
 template <BinOp OP>
 ExprP build(ExprP l, ExprP r, int line) {
   auto* ll = dynamic_cast<LocalExpr*>(l.get());
@@ -196,6 +222,11 @@ ExprP build(ExprP l, ExprP r, int line) {
     auto n = std::make_unique<BinLocalLocal<OP>>();
     n->a = ll->slot;
     n->b = rl->slot;
+    out = std::move(n);
+  } else if (rl && dynamic_cast<IndexExpr*>(l.get()) && static_cast<IndexExpr*>(l.get())->objSlot >= 0) {
+    auto n = std::make_unique<BinElementLocal<OP>>();
+    n->l.reset(static_cast<IndexExpr*>(l.release()));
+    n->slot = rl->slot;
     out = std::move(n);
   } else if (rl) {
     auto n = std::make_unique<BinExprLocal<OP>>();

@@ -454,6 +454,8 @@ class Parser {
       auto a = std::make_unique<AssignIndex>();
       a->obj = std::move(ix->obj);
       a->subs = std::move(ix->subs);
+      a->objSlot = ix->objSlot;
+      a->keySlot = ix->keySlot;
       a->compound = compound;
       a->op = op;
       a->rhs = std::move(rhs);
