@@ -131,6 +131,32 @@ KV_API void api_set_length(ScriptValue value, int64_t bytes);
 KV_API ScriptValue api_hold_value(ScriptValue value);
 KV_API void api_drop_value(ScriptValue held);
 
+/* ---- limits a host puts on scripts (beyond the classic interface)
+ * api_set_path_check: a host that confines scripts (a web server's base
+ * directory) vets every file they open. The check installed on a thread
+ * applies to the script files parsed on that thread and to the plug-ins
+ * they import from their own directory; each module parsed keeps it for its
+ * readfile and writefile calls, wherever it later runs. The engine calls
+ * check(data, path, use) before opening anything, with the path as written,
+ * and again with the path of the file it actually opened (symbolic links
+ * resolved by the system) before reading or writing a byte, so swapping a
+ * link in between does not get past it. check returns 0 to allow; any other
+ * result refuses: the parse or run fails with "access to 'path' refused".
+ * A NULL check removes it for the thread. Plug-ins installed beside the
+ * engine are not vetted. Paths with an embedded NUL byte are refused always.
+ *
+ * api_set_time_limit: a run of the module (api_exec_module, or an
+ * api_call_func from outside a run) that is still running after this many
+ * seconds fails with "time limit exceeded". Checked at every loop turn and
+ * every call of a script function; 0 or less means no limit, the default. */
+#define KV_PATH_READ 1    /* readfile */
+#define KV_PATH_WRITE 2   /* writefile */
+#define KV_PATH_SCRIPT 3  /* a script file being parsed */
+#define KV_PATH_IMPORT 4  /* a plug-in in the script's directory */
+typedef int (*PathCheck)(void* data, const char* path, int use);
+KV_API void api_set_path_check(PathCheck check, void* data);
+KV_API void api_set_time_limit(EngineContext ctx, double seconds);
+
 #ifdef __cplusplus
 }
 #endif

@@ -43,6 +43,9 @@ string(join) strjoin.kvs strjoin.lua
 array(index) array.kvs array.lua
 array(push,for-in) arraypush.kvs array.lua
 native-call native.kvs native.lua
+top-level toplevel.kvs toplevel.lua
+array(reverse,sparse) arrayrev.kvs arrayrev.lua
+string(s=s+x) strassign.kvs strjoin.lua
 start-up empty.kvs empty.lua
 LIST
 echo

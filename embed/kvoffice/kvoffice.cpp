@@ -67,9 +67,17 @@ extern "C" int kv_vec2(double* vector1, int n1, double* vector2, int n2, const c
 }
 
 extern "C" int kv_mat(double* matrix, int rows, int columns, const char* script, char* message) {
+    // rows x columns x 8 bytes in checked arithmetic: INT_MAX x INT_MAX x 8
+    // does not fit 64 bits, and a wrapped count would lend the wrong span.
+    int64_t bytes = 0;
+    if (rows > 0 && columns > 0 &&
+        __builtin_mul_overflow(static_cast<int64_t>(rows) * columns, static_cast<int64_t>(sizeof(double)), &bytes)) {
+        if (message != nullptr)
+            std::snprintf(message, kMessageBytes, "kv_mat: a matrix of %d x %d doubles is too large", rows, columns);
+        return 0;
+    }
     return runScript(script, message, [&](EngineContext ctx) {
-        const int64_t elements = rows > 0 && columns > 0 ? static_cast<int64_t>(rows) * columns : 0;
-        api_set_object(ctx, "_PTR_", lend(ctx, matrix, doubleBytes(elements)));
+        api_set_object(ctx, "_PTR_", lend(ctx, matrix, bytes));
         api_set_object(ctx, "_NR_", api_create_integer(ctx, rows));
         api_set_object(ctx, "_NC_", api_create_integer(ctx, columns));
     });

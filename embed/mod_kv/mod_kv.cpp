@@ -2,6 +2,7 @@
 // handler "application/x-httpd-kv" by running the requested Kavla script.
 // Every request parses its own script module and runs it on the worker
 // thread that serves it; nothing is shared between requests.
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -23,6 +24,9 @@
 
 extern "C" {
 static void kv_register_hooks(apr_pool_t* pool);
+static void* kv_create_server_config(apr_pool_t* pool, server_rec* server);
+static void* kv_merge_server_config(apr_pool_t* pool, void* base, void* added);
+extern const command_rec kv_commands[];
 
 // The module record, written out so that its name is the plain "mod_kv".
 __attribute__((visibility("default"))) module AP_MODULE_DECLARE_DATA kv_module = {
@@ -36,9 +40,9 @@ __attribute__((visibility("default"))) module AP_MODULE_DECLARE_DATA kv_module =
     nullptr,    // rewrite_args
     nullptr,    // per-directory configuration
     nullptr,    // its merger
-    nullptr,    // per-server configuration
-    nullptr,    // its merger
-    nullptr,    // directives
+    kv_create_server_config,  // per-server configuration: the time limit
+    kv_merge_server_config,   // its merger
+    kv_commands,              // directives
     kv_register_hooks,
     AP_MODULE_FLAG_NONE,
 };
@@ -49,6 +53,14 @@ APLOG_USE_MODULE(kv);
 namespace {
 
 const char kHandlerName[] = "application/x-httpd-kv";
+
+// KvTimeLimit: the seconds a script may run before it fails with "time
+// limit exceeded", so that a script that never ends cannot hold a worker
+// (and the server's stop) for ever. 0 means none.
+constexpr double kDefaultTimeLimit = 30.0;
+struct ServerConfig {
+    double time_limit;  // seconds; < 0 while not set here
+};
 const char kDefaultResponse[] = "Default OK response.";
 constexpr std::size_t kPathLimit = 512;   // root and relative path, terminator included
 constexpr std::size_t kMessageSize = 512; // the engine writes at most 256 bytes
@@ -111,6 +123,8 @@ int serve_script(request_rec* r) {
     ModuleGuard guard(module);
 
     EngineContext ctx = api_get_context(module);
+    const auto* config = static_cast<const ServerConfig*>(ap_get_module_config(r->server->module_config, &kv_module));
+    api_set_time_limit(ctx, config && config->time_limit >= 0 ? config->time_limit : kDefaultTimeLimit);
     api_set_object(ctx, "HTTP_ISA", api_create_user(ctx, &isa, 0, nullptr, kv::kIsaTag));
     if (!r->main || r->subprocess_env != r->main->subprocess_env) {
         ap_add_common_vars(r);
@@ -143,6 +157,36 @@ static int kv_method_handler(request_rec* r) {
     }
     return HTTP_INTERNAL_SERVER_ERROR;
 }
+
+static void* kv_create_server_config(apr_pool_t* pool, server_rec*) {
+    auto* config = static_cast<ServerConfig*>(apr_pcalloc(pool, sizeof(ServerConfig)));
+    config->time_limit = -1;
+    return config;
+}
+
+static void* kv_merge_server_config(apr_pool_t* pool, void* base, void* added) {
+    auto* merged = static_cast<ServerConfig*>(apr_pcalloc(pool, sizeof(ServerConfig)));
+    const auto* outer = static_cast<const ServerConfig*>(base);
+    const auto* inner = static_cast<const ServerConfig*>(added);
+    merged->time_limit = inner->time_limit >= 0 ? inner->time_limit : outer->time_limit;
+    return merged;
+}
+
+static const char* kv_set_time_limit(cmd_parms* cmd, void*, const char* text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds >= 0) || seconds > 1e9)
+        return "KvTimeLimit takes a number of seconds, 0 or more (0: no limit)";
+    auto* config = static_cast<ServerConfig*>(ap_get_module_config(cmd->server->module_config, &kv_module));
+    config->time_limit = seconds;
+    return nullptr;
+}
+
+const command_rec kv_commands[] = {
+    AP_INIT_TAKE1("KvTimeLimit", reinterpret_cast<cmd_func>(reinterpret_cast<void (*)()>(kv_set_time_limit)), nullptr, RSRC_CONF,
+                  "seconds a script may run (default 30, 0 = no limit)"),
+    {nullptr, {nullptr}, nullptr, 0, RAW_ARGS, nullptr},
+};
 
 static void kv_register_hooks(apr_pool_t*) {
     ap_hook_handler(kv_method_handler, nullptr, nullptr, APR_HOOK_LAST);

@@ -5,10 +5,53 @@
 #include "php_kv_resource.h"
 
 #include <main/fopen_wrappers.h>
+#include <sys/time.h>
 
 #include <cstring>
 
 static const char kOpenBasedirRefused[] = "open_basedir restriction in effect!";
+
+// Scripts see files as PHP code does: open_basedir applies to the script
+// file the engine actually opened (not only to its name, which a swapped
+// link could redirect), to plug-ins beside it, and to every readfile and
+// writefile of the run. Quiet: a warning would run PHP's error handler in
+// the middle of the engine.
+static bool basedirRefused = false;
+
+static int kavlaOpenBasedir(void*, const char* path, int)
+{
+    if (php_check_open_basedir_ex(path, 0) == 0)
+        return 0;
+    basedirRefused = true;
+    return -1;
+}
+
+// Installs the check on this thread while a script is parsed; the module
+// keeps it for its runs.
+struct KavlaConfinement {
+    KavlaConfinement()
+    {
+        basedirRefused = false;
+        api_set_path_check(kavlaOpenBasedir, nullptr);
+    }
+    ~KavlaConfinement() { api_set_path_check(nullptr, nullptr); }
+};
+
+// The engine's time limit for a run: what is left of PHP's own
+// max_execution_time timer, less a margin so that the engine ends the
+// script with its message before PHP's timer ends the request (and long
+// before its hard timeout kills the process). No PHP limit, no limit.
+static double kavlaTimeLimit()
+{
+    if (EG(timeout_seconds) <= 0)
+        return 0.0;
+    double left = static_cast<double>(EG(timeout_seconds));
+    struct itimerval timer;
+    if (getitimer(ITIMER_PROF, &timer) == 0 && (timer.it_value.tv_sec > 0 || timer.it_value.tv_usec > 0))
+        left = static_cast<double>(timer.it_value.tv_sec) + timer.it_value.tv_usec / 1e6;
+    const double margin = left > 1.0 ? 0.1 : left / 10;
+    return left - margin;
+}
 
 // Fills args with exactly count arguments, or throws PHP's
 // wrong-parameter-count error and returns false.
@@ -70,9 +113,17 @@ ZEND_FUNCTION(kavla_load)
         RETURN_THROWS();
     }
     // The script file is opened by the engine, out of PHP's sight: apply
-    // PHP's own restriction to it first.
-    const bool loaded = php_check_open_basedir(ZSTR_VAL(file)) == 0 ? self->load(ZSTR_VAL(file))
-                                                                    : self->refuseLoad(kOpenBasedirRefused);
+    // PHP's own restriction to its name first (with PHP's warning), then
+    // to the file the engine opened.
+    bool loaded = false;
+    if (php_check_open_basedir(ZSTR_VAL(file)) != 0) {
+        loaded = self->refuseLoad(kOpenBasedirRefused);
+    } else {
+        KavlaConfinement confinement;
+        loaded = self->load(ZSTR_VAL(file));
+        if (!loaded && basedirRefused)
+            loaded = self->refuseLoad(kOpenBasedirRefused);
+    }
     zend_string_release(file);
     RETURN_BOOL(loaded);
 }
@@ -111,6 +162,8 @@ ZEND_FUNCTION(kavla_exec)
     zend_resource* resource = nullptr;
     Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_exec. Expected SWIGTYPE_p_Kavla", &resource);
     KavlaResourceHold hold(resource);  // output callbacks run inside the run
+    if (self->context)
+        api_set_time_limit(self->context, kavlaTimeLimit());
     const bool succeeded = self->exec();
     hold.release();
     kavlaResumeBailout();

@@ -58,15 +58,18 @@ void kavlaFatal(const char* text)
 
 bool kavlaPhpOutput(const char* text, size_t length)
 {
-    volatile bool ended = false;
+    // PHP ends the request by a bailout (a fatal error, the reader gone) or,
+    // from an output callback, by an exception (a throw, or exit()): either
+    // way the write failed and the script must stop at once.
+    volatile bool bailedOut = false;
     zend_try {
         php_write(const_cast<char*>(text), length);
     } zend_catch {
-        ended = true;
+        bailedOut = true;
     } zend_end_try();
-    if (ended)
+    if (bailedOut)
         KAVLA_G(output_bailout) = true;
-    return !ended;
+    return !bailedOut && !EG(exception);
 }
 
 void kavlaResumeBailout()

@@ -1,5 +1,6 @@
 // The C interface of kvlib. A ScriptValue is a pointer to a Value: the
 // arguments of a call, or a handle made here and reclaimed per call.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -37,16 +38,26 @@ ScriptValue makeHandle(EngineContext e, Value v) {
   return S(&tlsLoose.back());
 }
 
+// An outermost run starts the context's clock when the host set a time limit.
 struct RunScope {
   Context* c;
   Context* saved;
-  explicit RunScope(Context* ctx) : c(ctx), saved(tlsCurrent) {
+  uintptr_t savedLimit;
+  explicit RunScope(Context* ctx) : c(ctx), saved(tlsCurrent), savedLimit(ctx->stackLimit) {
     tlsCurrent = c;
-    c->running++;
+    c->stackLimit = threadStackLimit();
+    if (c->running++ == 0 && c->timeLimit > 0) {
+      c->limited = true;
+      c->ticks = 0;
+      c->deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(c->timeLimit));
+    }
     tlsRunDepth++;
   }
   ~RunScope() {
-    c->running--;
+    c->stackLimit = savedLimit;
+    if (--c->running == 0) c->limited = false;
     tlsCurrent = saved;
     if (--tlsRunDepth == 0) tlsLoose.clear();
   }
@@ -70,25 +81,33 @@ std::string joinPath(const char* base, const char* rel) {
   return b + r;
 }
 
+// "what 'path': reason" with a long path shortened so the reason shows.
+std::string pathMessage(const char* what, const std::string& path, const std::string& reason) {
+  size_t fixed = std::strlen(what) + reason.size() + 5;
+  size_t room = fixed + 24 < KV_MESSAGE_SIZE - 1 ? KV_MESSAGE_SIZE - 1 - fixed : 24;
+  return std::string(what) + " '" + shortPath(path, room) + "': " + reason;
+}
+
 ScriptModule parseFile(const std::string& path, char* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const PathVetting& vetting = threadPathVetting();
+  std::string why;
+  OpenFailure failure;
+  std::FILE* f = openVetted(vetting, path, KV_PATH_SCRIPT, false, why, failure);
   if (!f) {
-    copyMessage(error, "cannot open script '" + path + "': " + std::strerror(errno));
+    copyMessage(error, failure == OpenFailure::Refused ? why : pathMessage("cannot open script", path, why));
     return nullptr;
   }
   // A directory opens but does not read: that is a failure, not an empty script.
   std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  int readError = std::ferror(f) ? errno : 0;
+  bool read = readAll(f, text);
+  int readError = read ? 0 : errno;
   std::fclose(f);
-  if (readError) {
-    copyMessage(error, "cannot read script '" + path + "': " + std::strerror(readError));
+  if (!read) {
+    copyMessage(error, pathMessage("cannot read script", path, std::strerror(readError)));
     return nullptr;
   }
   std::string msg;
-  std::unique_ptr<Module> m = parseModule(path, text, msg);
+  std::unique_ptr<Module> m = parseModule(path, text, msg, vetting);
   if (!m) {
     copyMessage(error, msg);
     return nullptr;
@@ -126,8 +145,9 @@ EngineContext api_get_context(ScriptModule module) {
 void api_set_object(EngineContext ctx, const char* name, ScriptValue value) {
   if (!ctx || !name) return;
   Context* c = C(ctx);
-  int slot = c->mod->globalSlot(name);
-  (*c->globals)[size_t(slot)] = val(value);
+  int slot = c->mod->findGlobal(name);
+  if (slot >= 0) (*c->globals)[size_t(slot)] = val(value);
+  else c->mod->hostOnly[name] = val(value);  // no script code can read it: kept alive, and the slots stay put
 }
 
 int api_exec_module(ScriptModule module, char* error) {
@@ -143,12 +163,12 @@ int api_exec_module(ScriptModule module, char* error) {
   try {
     c.line = 1;
     c.hasPending = false;
-    m->main->exec(c, nullptr);
+    m->main->exec(c, m->globals.data());
   } catch (const KvError& e) {
     copyMessage(error, e.msg);
     result = 0;
   } catch (const std::bad_alloc&) {
-    copyMessage(error, m->path + ":" + std::to_string(c.line) + ": out of memory");
+    copyMessage(error, locatedMessage(m->path, ":" + std::to_string(c.line) + ": ", "out of memory"));
     result = 0;
   }
   c.ret.release();
@@ -298,7 +318,7 @@ ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t ar
     c->hasPending = true;
     c->pending = e.msg;
   } catch (const std::bad_alloc&) {
-    std::string msg = c->mod->path + ":" + std::to_string(c->line) + ": out of memory";
+    std::string msg = locatedMessage(c->mod->path, ":" + std::to_string(c->line) + ": ", "out of memory");
     if (outermost) {
       std::fprintf(stderr, "%s\n", msg.c_str());
       c->handles.clear();
@@ -325,6 +345,20 @@ void api_runtime_error2(EngineContext ctx, const char* first, const char* second
   std::string m = first ? first : "";
   m += second ? second : "";
   errorContext(ctx)->fail(m);
+}
+
+// ---- limits a host puts on scripts -------------------------------------------------------
+
+void api_set_path_check(PathCheck check, void* data) {
+  PathVetting& v = threadPathVetting();
+  v.check = check;
+  v.data = check ? data : nullptr;
+}
+
+void api_set_time_limit(EngineContext ctx, double seconds) {
+  if (!ctx) return;
+  // Far beyond any real limit, and it keeps the deadline's arithmetic finite.
+  C(ctx)->timeLimit = seconds > 0 ? std::min(seconds, 1e9) : 0.0;
 }
 
 // ---- lengths -------------------------------------------------------------------------------

@@ -119,8 +119,9 @@ inline Value realOp(BinOp op, double a, double b) {
 }
 
 
+// Inlined into every operator node: the number cases are a few instructions.
 template <BinOp OP>
-inline Value fastOp(Context& c, const Value& a, const Value& b) {
+__attribute__((always_inline)) inline Value fastOp(Context& c, const Value& a, const Value& b) {
   if (a.t == Type::Int && b.t == Type::Int) {
     if constexpr (OP == BinOp::Add) return Value::integer(wrapAdd(a.i, b.i));
     else if constexpr (OP == BinOp::Sub) return Value::integer(wrapSub(a.i, b.i));
@@ -137,7 +138,7 @@ inline Value fastOp(Context& c, const Value& a, const Value& b) {
 
 // A comparison as a condition, without making a value.
 template <BinOp OP>
-inline bool fastTest(Context& c, const Value& a, const Value& b) {
+__attribute__((always_inline)) inline bool fastTest(Context& c, const Value& a, const Value& b) {
   if constexpr (OP == BinOp::Lt || OP == BinOp::Le || OP == BinOp::Gt || OP == BinOp::Ge || OP == BinOp::Eq ||
                 OP == BinOp::Ne) {
     if (a.t == Type::Int && b.t == Type::Int) return compares(OP, a.i, b.i);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace kv {
 
@@ -47,21 +48,130 @@ static std::string intText(int64_t n) {
   return std::string(buf, size_t(len));
 }
 
-Value* Arr::find(int64_t n) {
-  if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) return &vals[size_t(n)];
-  if (!index) return nullptr;
-  char buf[24];
-  int len = snprintf(buf, sizeof buf, "%lld", (long long)n);
-  auto it = index->find(std::string_view(buf, size_t(len)));
-  return it == index->end() ? nullptr : &vals[it->second];
+namespace {
+
+constexpr int64_t kTaggedLimit = int64_t(1) << 62;
+constexpr int64_t kDirectLimit = int64_t(1) << 31;
+
+bool fitsTag(int64_t n) { return n > -kTaggedLimit && n < kTaggedLimit; }
+uintptr_t intTag(int64_t n) { return uintptr_t(uint64_t(n) << 1 | 1u); }
+bool isIntTag(uintptr_t k) { return k & 1u; }
+int64_t tagInt(uintptr_t k) { return int64_t(k) >> 1; }
+Str* tagStr(uintptr_t k) { return reinterpret_cast<Str*>(k); }
+
+// An integer key's hash: keys of one aligned run of 16 land on neighbouring
+// slots (a list filled backwards is filed front to back in memory, not at
+// random), while the runs themselves are spread by a multiplicative mix.
+uint32_t intHash(int64_t n) {
+  uint64_t u = uint64_t(n);
+  uint64_t run = (u >> 4) * 0x9E3779B97F4A7C15ull;
+  run ^= run >> 32;
+  return uint32_t((run << 4) | (u & 15));
+}
+
+uint32_t textHash(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (char ch : s) h = (h ^ uint8_t(ch)) * 1099511628211ull;
+  return uint32_t(h ^ (h >> 32));
+}
+
+// A hash table entry: the key's 32-bit hash above, its position + 1 below
+// (0: a free slot). The hash both places the entry again when the table
+// grows and tells most other keys apart without reading them.
+uint64_t entry(uint32_t hash, uint32_t posPlusOne) { return uint64_t(hash) << 32 | posPlusOne; }
+uint32_t entryPos(uint64_t e) { return uint32_t(e); }
+uint32_t entryHash(uint64_t e) { return uint32_t(e >> 32); }
+
+// The bit length of n (0 for 0): integer keys are counted by it to find the
+// ranges 0..2^k they fill.
+int bitLength(int64_t n) {
+  int b = 0;
+  while ((int64_t(1) << b) <= n) b++;
+  return b;
+}
+
+}  // namespace
+
+uint64_t* Arr::probe(uint32_t hash, int64_t n) {
+  size_t mask = table.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    uint64_t& e = table[i];
+    if (!e) return &e;
+    if (entryHash(e) != hash) continue;
+    uintptr_t k = keys[entryPos(e) - 1];
+    if (isIntTag(k) ? tagInt(k) == n : !fitsTag(n) && tagStr(k)->view() == intText(n)) return &e;
+  }
+}
+
+uint64_t* Arr::probe(uint32_t hash, std::string_view text) {
+  size_t mask = table.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    uint64_t& e = table[i];
+    if (!e) return &e;
+    if (entryHash(e) != hash) continue;
+    uintptr_t k = keys[entryPos(e) - 1];
+    if (!isIntTag(k) && tagStr(k)->view() == text) return &e;
+  }
+}
+
+// Puts an entry into the hash table, which has room for it.
+void Arr::place(uint64_t e) {
+  size_t mask = table.size() - 1;
+  size_t i = entryHash(e) & mask;
+  while (table[i]) i = (i + 1) & mask;
+  table[i] = e;
+}
+
+// Makes room in the hash table for one more key. When it is full, first
+// looks for the largest range 0..2^k that integer keys (the pending one
+// too) fill more than half, as Lua sizes a table's array part, and moves
+// those keys to the direct table: a list filled backwards or in any order
+// is then read by index, not by hash.
+void Arr::grow(const int64_t* pending) {
+  if (!table.empty() && (hashed + 1) * 2 <= table.size()) return;
+  size_t counts[32];
+  for (int b = 0; b < 32; b++) counts[b] = hashedByLength[b];
+  if (pending && *pending >= 0 && *pending < kDirectLimit) counts[bitLength(*pending)]++;
+  size_t below = inDirect, best = direct.size();
+  for (int b = 0; b < 32; b++) {
+    below += counts[b];
+    size_t range = size_t(1) << b;
+    if (range > best && below * 2 > range) best = range;
+  }
+  std::vector<uint64_t> old;
+  old.swap(table);
+  if (best > direct.size()) {
+    direct.resize(best, 0);
+    for (uint64_t& e : old) {
+      if (!e) continue;
+      uintptr_t k = keys[entryPos(e) - 1];
+      if (!isIntTag(k) || tagInt(k) < 0 || uint64_t(tagInt(k)) >= best) continue;
+      direct[size_t(tagInt(k))] = entryPos(e);
+      inDirect++;
+      hashed--;
+      e = 0;
+    }
+    for (int b = 0; b < 32 && (size_t(1) << b) <= best; b++) hashedByLength[b] = 0;
+  }
+  size_t size = 16;
+  while (size < (hashed + 1) * 4) size *= 2;  // a quarter full: room to double before the next rebuild
+  table.assign(size, 0);
+  for (uint64_t e : old)
+    if (e) place(e);
+}
+
+Value* Arr::findStored(int64_t n) {
+  if (!hashed) return nullptr;
+  uint64_t* e = probe(intHash(n), n);
+  return *e ? &vals[entryPos(*e) - 1] : nullptr;
 }
 
 Value* Arr::find(std::string_view key) {
   int64_t n;
   if (canonicalInt(key, n)) return find(n);
-  if (!index) return nullptr;
-  auto it = index->find(key);
-  return it == index->end() ? nullptr : &vals[it->second];
+  if (!hashed) return nullptr;
+  uint64_t* e = probe(textHash(key), key);
+  return *e ? &vals[entryPos(*e) - 1] : nullptr;
 }
 
 Value* Arr::find(const Value& key) {
@@ -71,21 +181,68 @@ Value* Arr::find(const Value& key) {
   return find(std::string_view(toText(key)));
 }
 
-void Arr::set(int64_t n, Value v) {
-  if (Value* p = find(n)) { *p = std::move(v); return; }
-  if (uint64_t(n) == vals.size()) {
-    vals.push_back(std::move(v));
-    if (!keys.empty()) keys.push_back(nullptr);
+// Appends a new key known to be absent, with its hash; free is the hash
+// table's free slot where the search for it ended (null if none).
+void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
+  if (vals.size() >= UINT32_MAX - 1) throw std::bad_alloc();
+  int64_t n = isIntTag(key) ? tagInt(key) : -1;
+  bool toDirect = n >= 0 && uint64_t(n) < direct.size();
+  if (!toDirect && (!free || (hashed + 1) * 2 > table.size())) {
+    grow(isIntTag(key) ? &n : nullptr);
+    toDirect = n >= 0 && uint64_t(n) < direct.size();
+    free = nullptr;
+  }
+  if (keys.empty()) keys.assign(vals.size(), 0);
+  keys.push_back(key);
+  vals.push_back(std::move(v));
+  uint32_t pos = uint32_t(vals.size());
+  if (toDirect) {
+    direct[size_t(n)] = pos;
+    inDirect++;
     return;
   }
-  insertNamed(intText(n), std::move(v));
+  if (free) *free = entry(hash, pos);
+  else place(entry(hash, pos));
+  hashed++;
+  if (n >= 0 && n < kDirectLimit) hashedByLength[bitLength(n)]++;
+}
+
+void Arr::setStored(int64_t n, Value v) {
+  if (n >= 0 && uint64_t(n) < direct.size()) {
+    if (uint32_t pos = direct[size_t(n)]) vals[pos - 1] = std::move(v);
+    else insertStored(intTag(n), 0, nullptr, std::move(v));  // (an implied key n was found by set)
+    return;
+  }
+  uint32_t hash = intHash(n);
+  uint64_t* free = nullptr;
+  if (!table.empty()) {
+    free = probe(hash, n);
+    if (*free) {
+      vals[entryPos(*free) - 1] = std::move(v);
+      return;
+    }
+  }
+  if (uint64_t(n) == vals.size()) {
+    vals.push_back(std::move(v));
+    if (!keys.empty()) keys.push_back(0);
+    return;
+  }
+  insertStored(fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n))), hash, free, std::move(v));
 }
 
 void Arr::set(std::string_view key, Value v) {
   int64_t n;
   if (canonicalInt(key, n)) { set(n, std::move(v)); return; }
-  if (Value* p = find(key)) { *p = std::move(v); return; }
-  insertNamed(key, std::move(v));
+  uint32_t hash = textHash(key);
+  uint64_t* free = nullptr;
+  if (!table.empty()) {
+    free = probe(hash, key);
+    if (*free) {
+      vals[entryPos(*free) - 1] = std::move(v);
+      return;
+    }
+  }
+  insertStored(reinterpret_cast<uintptr_t>(newStr(key)), hash, free, std::move(v));
 }
 
 void Arr::set(const Value& key, Value v) {
@@ -96,7 +253,7 @@ void Arr::set(const Value& key, Value v) {
 }
 
 void Arr::push(Value v) {
-  if (!index) {  // every key implied: the next one is free
+  if (keys.empty()) {  // every key implied: the next one is free
     vals.push_back(std::move(v));
     return;
   }
@@ -105,32 +262,27 @@ void Arr::push(Value v) {
   set(n, std::move(v));
 }
 
-void Arr::insertNamed(std::string_view key, Value v) {
-  if (keys.empty()) keys.assign(vals.size(), nullptr);
-  if (!index) index = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();
-  Str* k = newStr(key);
-  keys.push_back(k);
-  vals.push_back(std::move(v));
-  index->emplace(k->view(), uint32_t(vals.size() - 1));
-}
-
 std::string Arr::keyText(size_t pos) const {
-  if (!keys.empty() && keys[pos]) return std::string(keys[pos]->view());
-  return intText(int64_t(pos));
+  if (!hasStoredKey(pos)) return intText(int64_t(pos));
+  uintptr_t k = keys[pos];
+  return isIntTag(k) ? intText(tagInt(k)) : std::string(tagStr(k)->view());
 }
 
 Value Arr::keyValue(size_t pos) const {
-  if (!keys.empty() && keys[pos]) {
-    keys[pos]->rc++;
-    return Value::adopt(Type::Str, keys[pos]);
+  if (hasStoredKey(pos) && !isIntTag(keys[pos])) {
+    Str* s = tagStr(keys[pos]);
+    s->rc++;
+    return Value::adopt(Type::Str, s);
   }
-  return strValue(intText(int64_t(pos)));
+  return strValue(keyText(pos));
 }
 
 Arr::~Arr() {
-  index.reset();
-  for (Str* k : keys)
-    if (k && --k->rc == 0) destroyHeap(Type::Str, k);
+  for (uintptr_t k : keys) {
+    if (!k || isIntTag(k)) continue;
+    Str* s = tagStr(k);
+    if (--s->rc == 0) destroyHeap(Type::Str, s);
+  }
 }
 
 Value newArr(size_t reserve) {

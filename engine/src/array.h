@@ -1,14 +1,17 @@
 // Arrays: ordered maps from text keys to values, in insertion order.
 //
 // Most arrays are lists filled in order, whose key at position p is the
-// decimal text of p. Those keys are never stored: a position's key slot is
-// null while its key is implied. Only other keys ("name", "-1", "7" stored
-// at position 2) are stored and indexed by a hash map, built on first need.
+// decimal text of p. Those keys are never stored: while every key is
+// implied, `keys` is empty. Other keys ("name", "-1", 7 stored at position
+// 2, a list filled backwards or sparsely) are stored per position, integers
+// as integers (no text is made for them). Small integer keys that fill most
+// of a range 0..2^k are found through a direct table indexed by the key;
+// all others through an open-addressing table of positions by hash.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "value.h"
@@ -17,26 +20,65 @@ namespace kv {
 
 struct Arr : Heap {
   std::vector<Value> vals;
-  std::vector<Str*> keys;  // empty while every key is implied
-  std::unique_ptr<std::unordered_map<std::string_view, uint32_t>> index;
 
   size_t size() const { return vals.size(); }
-  Value* find(int64_t n);
+  // By integer key; an element at its own position is found at once.
+  __attribute__((always_inline)) Value* find(int64_t n) {
+    if (n >= 0) {
+      size_t u = size_t(n);
+      if (u < vals.size() && (keys.empty() || !keys[u])) return &vals[u];
+      if (u < direct.size()) return direct[u] ? &vals[direct[u] - 1] : nullptr;
+    }
+    return findStored(n);
+  }
+  __attribute__((always_inline)) void set(int64_t n, Value v) {
+    if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) {
+      vals[size_t(n)] = std::move(v);
+      return;
+    }
+    if (keys.empty() && uint64_t(n) == vals.size()) {
+      vals.push_back(std::move(v));
+      return;
+    }
+    setStored(n, std::move(v));
+  }
   Value* find(std::string_view key);
   Value* find(const Value& key);  // integer, integral real or string
-  void set(int64_t n, Value v);
   void set(std::string_view key, Value v);
   void set(const Value& key, Value v);
   // Appends v at the end, under the decimal text of its position, or under
   // the next integer key that is free when an element already holds that one.
   void push(Value v);
+  // Whether the key at a position is stored (not the position's own number).
+  bool hasStoredKey(size_t pos) const { return !keys.empty() && keys[pos] != 0; }
   // The key at a position, as text.
   std::string keyText(size_t pos) const;
   Value keyValue(size_t pos) const;
   ~Arr();
 
  private:
-  void insertNamed(std::string_view key, Value v);
+  // Per position: 0 while the key is implied; odd: the integer key n as
+  // n * 2 + 1 (for |n| < 2^62); otherwise the Str* of a text key, or of an
+  // integer key too large for that form.
+  std::vector<uintptr_t> keys;
+  // Positions + 1 of stored integer keys 0 <= n < direct.size(), by n;
+  // 0 = none. Kept more than half full, like the array part of a Lua table.
+  std::vector<uint32_t> direct;
+  size_t inDirect = 0;
+  // The other stored keys, by hash (see entry() in array.cpp); power-of-two
+  // size, at most half full.
+  std::vector<uint64_t> table;
+  size_t hashed = 0;
+  // Integer keys 0 <= n < 2^31 in the hash table, by bit length of n.
+  size_t hashedByLength[32] = {0};
+
+  Value* findStored(int64_t n);
+  void setStored(int64_t n, Value v);
+  uint64_t* probe(uint32_t hash, int64_t n);
+  uint64_t* probe(uint32_t hash, std::string_view text);
+  void place(uint64_t entry);
+  void insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v);
+  void grow(const int64_t* pending);
 };
 
 Value newArr(size_t reserve = 0);
@@ -44,5 +86,8 @@ Value newArr(size_t reserve = 0);
 bool canonicalInt(std::string_view text, int64_t& out);
 // A subscript's key: integers and integral reals as numbers, everything else as text.
 bool keyAsInt(const Value& key, int64_t& n);
+// Only numbers and strings name elements: two different arrays or objects
+// would otherwise meet under one printed text ("[1]", "<user TPA>").
+inline bool validKey(const Value& key) { return key.isNumber() || key.t == Type::Str; }
 
 }  // namespace kv

@@ -20,7 +20,7 @@ inline Value& slotRef(Context& c, Value* fp, int slot) {
 }
 
 template <BinOp OP>
-inline void updateInPlace(Context& c, Value& t, const Value& r) {
+__attribute__((always_inline)) inline void updateInPlace(Context& c, Value& t, const Value& r) {
   if (t.t == Type::Int && r.t == Type::Int) {
     if constexpr (OP == BinOp::Add) { t.i = wrapAdd(t.i, r.i); return; }
     if constexpr (OP == BinOp::Sub) { t.i = wrapSub(t.i, r.i); return; }
@@ -88,6 +88,25 @@ struct UpdateVarConst : Stmt {  // i++, x *= 2
   }
 };
 
+template <bool GLOBAL>
+struct SelfAdd : Stmt {  // x = x + e
+  int slot;
+  ExprP addend;
+  Flow exec(Context& c, Value* fp) override {
+    Value before = slotRef<GLOBAL>(c, fp, slot);  // x is read first, as "x + e" reads it
+    if (GLOBAL && before.t == Type::Undef) undefinedVariable(c, slot);
+    Value r = addend->eval(c, fp);
+    Value& t = slotRef<GLOBAL>(c, fp, slot);
+    if (t.t == before.t && t.i == before.i) {
+      before.release();  // x's value is unchanged: x may be its string's only owner again
+      updateInPlace<BinOp::Add>(c, t, r);
+    } else {
+      t = binop(c, BinOp::Add, before, r);  // e changed x (a function set the global)
+    }
+    return Flow::Next;
+  }
+};
+
 template <bool GLOBAL, BinOp OP>
 StmtP makeUpdate(int slot, ExprP rhs) {
   if (auto* k = dynamic_cast<ConstExpr*>(rhs.get())) {
@@ -121,6 +140,20 @@ StmtP makeFor(bool compound, BinOp op, int slot, ExprP rhs) {
 }
 
 }  // namespace
+
+template <bool GLOBAL>
+StmtP selfAdd(int slot, ExprP addend) {
+  auto n = std::make_unique<SelfAdd<GLOBAL>>();
+  n->slot = slot;
+  n->addend = std::move(addend);
+  return n;
+}
+
+StmtP makeSelfAdd(VarRef var, ExprP addend, int line) {
+  StmtP s = var.global ? selfAdd<true>(var.slot, std::move(addend)) : selfAdd<false>(var.slot, std::move(addend));
+  s->line = line;
+  return s;
+}
 
 StmtP makeAssignVar(VarRef var, bool compound, BinOp op, ExprP rhs, int line) {
   StmtP s = var.global ? makeFor<true>(compound, op, var.slot, std::move(rhs))

@@ -7,6 +7,7 @@
 
 #include "array.h"
 #include "builtins.h"
+#include "files.h"
 
 namespace kv {
 
@@ -126,9 +127,20 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// Opens a file a script names, through the host's path check.
+std::unique_ptr<FILE, FileCloser> openForScript(Context& c, const char* fn, std::string_view path, int use,
+                                                bool append) {
+  std::string why;
+  OpenFailure failure;
+  std::unique_ptr<FILE, FileCloser> f(openVetted(c.mod->vetting, path, use, append, why, failure));
+  if (f) return f;
+  if (failure == OpenFailure::Refused) argError(c, fn, why);
+  argError(c, fn, "cannot open '" + std::string(path) + "'" + (use == KV_PATH_WRITE ? " for writing: " : ": ") + why);
+}
+
 Value b_writefile(Context& c, int argc, Value* argv) {
   needArgs(c, "writefile", argc, 2);
-  std::string path(strArg(c, "writefile", argv, 0));
+  std::string_view path = strArg(c, "writefile", argv, 0);
   bool append = argc > 2 && truthy(argv[2]);
   std::string text;
   const char* data;
@@ -141,23 +153,18 @@ Value b_writefile(Context& c, int argc, Value* argv) {
     data = text.data();
     n = text.size();
   }
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), append ? "ab" : "wb"));
-  if (!f) argError(c, "writefile", "cannot open '" + path + "' for writing: " + std::strerror(errno));
+  auto f = openForScript(c, "writefile", path, KV_PATH_WRITE, append);
   if (std::fwrite(data, 1, n, f.get()) != n || std::fflush(f.get()) != 0)
-    argError(c, "writefile", "cannot write '" + path + "': " + std::strerror(errno));
+    argError(c, "writefile", "cannot write '" + std::string(path) + "': " + std::strerror(errno));
   return Value::integer(int64_t(n));
 }
 
 Value b_readfile(Context& c, int argc, Value* argv) {
   needArgs(c, "readfile", argc, 1);
-  std::string path(strArg(c, "readfile", argv, 0));
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) argError(c, "readfile", "cannot open '" + path + "': " + std::strerror(errno));
+  std::string_view path = strArg(c, "readfile", argv, 0);
+  auto f = openForScript(c, "readfile", path, KV_PATH_READ, false);
   std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
-  if (std::ferror(f.get())) argError(c, "readfile", "cannot read '" + path + "'");
+  if (!readAll(f.get(), out)) argError(c, "readfile", "cannot read '" + std::string(path) + "'");
   return strValue(out);
 }
 

@@ -64,7 +64,9 @@ Value b_keys(Context& c, int argc, Value* argv) {
 
 Value b_haskey(Context& c, int argc, Value* argv) {
   needArgs(c, "haskey", argc, 2);
-  return Value::integer(arrArg(c, "haskey", argv, 0)->find(argv[1]) != nullptr);
+  Arr* a = arrArg(c, "haskey", argv, 0);
+  checkKey(c, argv[1]);
+  return Value::integer(a->find(argv[1]) != nullptr);
 }
 
 Value b_push(Context& c, int argc, Value* argv) {
@@ -121,7 +123,11 @@ Value b_clock(Context&, int, Value*) {
 Value b_sleep(Context& c, int argc, Value* argv) {
   needArgs(c, "sleep", argc, 1);
   double s = numArg(c, "sleep", argv, 0);
-  if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s < 1e6 ? s : 1e6));
+  if (s > 1e6) s = 1e6;
+  // A sleep never outlasts the host's time limit.
+  double left = c.secondsLeft();
+  if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s < left ? s : (left > 0 ? left : 0)));
+  if (s >= left) c.fail("time limit exceeded");
   return Value();
 }
 

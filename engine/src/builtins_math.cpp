@@ -82,7 +82,8 @@ Value b_isnan(Context& c, int argc, Value* argv) {
   return Value::integer(argv[0].t == Type::Real && std::isnan(argv[0].d));
 }
 
-// A generator per module: runs are repeatable and modules share nothing.
+// A generator per module, seeded from the system (see Module()): modules
+// share nothing, and srand(n) makes a run repeatable.
 Value b_random(Context& c, int, Value*) {
   return Value::real(std::uniform_real_distribution<double>(0.0, 1.0)(c.rng));
 }

@@ -1,26 +1,17 @@
 // Calling script functions, plug-in primitives and methods.
-#include <alloca.h>
 #include <cxxabi.h>
 
 #include <exception>
 #include <new>
 
 #include "array.h"
+#include "frame.h"
 #include "nodes.h"
 #include "registry.h"
 
 namespace kv {
 
 namespace {
-
-// Frames live on the C++ stack; this guard clears them however the call ends.
-struct FrameGuard {
-  Value* slots;
-  int n;
-  ~FrameGuard() {
-    for (int i = 0; i < n; i++) slots[i].~Value();
-  }
-};
 
 std::string tagText(TypeTag tag) {
   std::string t;
@@ -33,11 +24,6 @@ std::string tagText(TypeTag tag) {
 
 }  // namespace
 
-#define KV_NEW_FRAME(slots, n)                                          \
-  Value* slots = static_cast<Value*>(alloca(sizeof(Value) * size_t((n) ? (n) : 1))); \
-  for (int i_ = 0; i_ < (n); i_++) new (&slots[i_]) Value();             \
-  FrameGuard guard_{slots, (n)}
-
 static Value runBody(Context& c, FuncDef* f, Value* slots) {
   int savedLine = c.line;
   c.line = f->body->line;  // a body of one statement runs as that statement
@@ -48,14 +34,22 @@ static Value runBody(Context& c, FuncDef* f, Value* slots) {
 }
 
 Value callFunction(Context& c, FuncDef* f, Value* args, int argc) {
-  checkStack(c);
-  KV_NEW_FRAME(slots, f->nslots);
+  c.tick();
+  KV_NEW_FRAME(c, slots, f->nslots);
   for (int i = 0; i < argc && i < f->nparams; i++) slots[i] = args[i];
   return runBody(c, f, slots);
 }
 
 Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* args, int argc) {
-  ScriptValue* sv = static_cast<ScriptValue*>(alloca(sizeof(ScriptValue) * size_t(argc ? argc : 1)));
+  // Handlers see the arguments as an array of handles; a long one lives on the heap.
+  std::vector<ScriptValue> heapHandles;
+  ScriptValue* sv;
+  if (size_t(argc) > kStackFrameValues) {
+    heapHandles.resize(size_t(argc));
+    sv = heapHandles.data();
+  } else {
+    sv = static_cast<ScriptValue*>(alloca(sizeof(ScriptValue) * size_t(argc ? argc : 1)));
+  }
   for (int i = 0; i < argc; i++) sv[i] = reinterpret_cast<ScriptValue>(&args[i]);
   struct Scope {
     Context& c;
@@ -108,8 +102,8 @@ Value callMethod(Context& c, const char* name, Value* args, int argc) {
 Value CallExpr::eval(Context& c, Value* fp) {
   int argc = int(args.size());
   if (fn) {
-    checkStack(c);
-    KV_NEW_FRAME(slots, fn->nslots);
+    c.tick();
+    KV_NEW_FRAME(c, slots, fn->nslots);
     for (int i = 0; i < argc; i++) {
       if (i < fn->nparams) slots[i] = args[size_t(i)]->eval(c, fp);
       else args[size_t(i)]->eval(c, fp);
@@ -121,7 +115,7 @@ Value CallExpr::eval(Context& c, Value* fp) {
     if (!prim) builtin = findBuiltin(name);
     if (!prim && !builtin) c.fail("undefined function '" + name + "'");
   }
-  KV_NEW_FRAME(vals, argc);
+  KV_NEW_FRAME(c, vals, argc);
   for (int i = 0; i < argc; i++) vals[i] = args[size_t(i)]->eval(c, fp);
   if (prim) return callPrimitive(c, prim, name.c_str(), vals, argc);
   int savedLine = c.line;
@@ -133,7 +127,7 @@ Value CallExpr::eval(Context& c, Value* fp) {
 Value MethodExpr::eval(Context& c, Value* fp) {
   guard(c);
   int argc = int(args.size()) + 1;
-  KV_NEW_FRAME(vals, argc);
+  KV_NEW_FRAME(c, vals, argc);
   vals[0] = obj->eval(c, fp);
   if (vals[0].t != Type::User) {
     c.fail("method '" + name + "' called on a value of type " + typeName(vals[0].t));

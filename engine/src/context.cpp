@@ -1,6 +1,7 @@
 #include "context.h"
 
 #include <pthread.h>
+#include <sys/random.h>
 
 #include <cstring>
 
@@ -9,14 +10,33 @@
 namespace kv {
 
 void Context::fail(std::string_view message) const {
+  throw KvError{locatedMessage(mod->path, ":" + std::to_string(line) + ": ", message)};
+}
+
+void Context::checkDeadline() {
+  ticks = 0;
+  if (std::chrono::steady_clock::now() >= deadline) fail("time limit exceeded");
+}
+
+double Context::secondsLeft() const {
+  if (!limited) return 1e300;
+  return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+}
+
+std::string locatedMessage(std::string_view path, std::string_view where, std::string_view message) {
+  size_t fixed = where.size() + message.size();
   std::string m;
-  m.reserve(mod->path.size() + message.size() + 16);
-  m += mod->path;
-  m += ':';
-  m += std::to_string(line);
-  m += ": ";
+  if (path.size() + fixed > KV_MESSAGE_SIZE - 1) {
+    // A long path gives way to the message; a message too long on its own
+    // keeps a short tail of the path and is cut at its end.
+    size_t room = fixed + 24 < KV_MESSAGE_SIZE - 1 ? KV_MESSAGE_SIZE - 1 - fixed : 24;
+    m = shortPath(path, room);
+  } else {
+    m = std::string(path);
+  }
+  m += where;
   m += message;
-  throw KvError{std::move(m)};
+  return m;
 }
 
 int Module::globalSlot(const std::string& name) {
@@ -29,11 +49,34 @@ int Module::globalSlot(const std::string& name) {
   return slot;
 }
 
+// Every module draws its own numbers, so that two runs (two web requests)
+// never share a sequence unless a script asks for one with srand(n).
+static uint64_t systemSeed() {
+  uint64_t seed = 0;
+  if (getrandom(&seed, sizeof seed, 0) != ssize_t(sizeof seed)) {
+    std::random_device device;
+    seed = (uint64_t(device()) << 32) ^ device();
+  }
+  return seed;
+}
+
+Module::Module() {
+  ctx.mod = this;
+  ctx.globals = &globals;
+  ctx.rng.seed(systemSeed());
+}
+
+int Module::findGlobal(const std::string& name) const {
+  auto it = globalIndex.find(name);
+  return it == globalIndex.end() ? -1 : it->second;
+}
+
 Module::~Module() {
   // Globals die first, while the functions their destructors might name exist.
   ctx.ret.release();
   ctx.handles.clear();
   globals.clear();
+  hostOnly.clear();
 }
 
 void copyMessage(char* out, std::string_view msg) {
@@ -77,10 +120,16 @@ uintptr_t computeLimit() {
 thread_local uintptr_t stackLimit = 0;
 }  // namespace
 
-bool stackHasRoom() {
-  char probe;
+uintptr_t threadStackLimit() {
   if (!stackLimit) stackLimit = computeLimit();
-  return reinterpret_cast<uintptr_t>(&probe) > stackLimit;
+  return stackLimit;
+}
+
+bool stackHasRoom(size_t bytes) {
+  char probe;
+  uintptr_t limit = threadStackLimit();
+  uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+  return here > limit && here - limit > bytes;
 }
 
 void stackOverflow(const Context& c) { c.fail("stack overflow"); }

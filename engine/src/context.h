@@ -3,6 +3,7 @@
 // with other modules.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files.h"
 #include "value.h"
 
 namespace kv {
@@ -36,7 +38,23 @@ struct Context {
   bool hasPending = false;      // an error inside api_call_func, raised on return
   std::string pending;
   Value ret;                    // a function's return value on its way out
-  std::mt19937_64 rng{5489u};
+  std::mt19937_64 rng;           // seeded from the system's entropy; srand(n) reseeds
+  size_t heapFrameBytes = 0;    // call frames too large for the C stack, now live
+  uintptr_t stackLimit = 0;     // the running thread's stack guard (see checkStack), set per run
+  // The host's time limit (api_set_time_limit): seconds, 0 = none. While a
+  // limited run goes, every loop turn and script call ticks, and every
+  // kTicksPerClockRead ticks the clock is read.
+  double timeLimit = 0;
+  bool limited = false;
+  uint32_t ticks = 0;
+  std::chrono::steady_clock::time_point deadline;
+  static constexpr uint32_t kTicksPerClockRead = 1024;
+  void tick() {
+    if (limited && ++ticks >= kTicksPerClockRead) checkDeadline();
+  }
+  void checkDeadline();
+  // Seconds left before the deadline (a large number without one).
+  double secondsLeft() const;
 
   [[noreturn]] void fail(std::string_view message) const;  // "path:line: message"
   Value* handle(Value v) { handles.push_back(std::move(v)); return &handles.back(); }
@@ -47,28 +65,45 @@ struct Module {
   std::string path;  // as given, for messages
   std::string dir;   // the script's directory, for plug-ins
   Context ctx;
+  // Every global a script names has its slot from the parse, and the slots
+  // never move afterwards: top-level code runs with them as its frame.
   std::vector<Value> globals;
+  std::unordered_map<std::string, Value> hostOnly;  // bound by the host, named by no script code
   std::vector<std::string> globalNames;
   std::unordered_map<std::string, int> globalIndex;
   std::unordered_map<std::string, FuncDef*> funcs;
   std::vector<std::unique_ptr<FuncDef>> funcStore;
   std::unique_ptr<Stmt> main;
+  PathVetting vetting;  // the host's check, as installed when the module was parsed
 
-  Module() { ctx.mod = this; ctx.globals = &globals; }
+  Module();
   ~Module();
   int globalSlot(const std::string& name);
+  // The slot of a global the script names, or -1.
+  int findGlobal(const std::string& name) const;
 };
+
+// "path<where>message" (where is ":12: " or ":12:5: "), with a long path
+// shortened to its tail so that the whole fits a 256-byte buffer.
+std::string locatedMessage(std::string_view path, std::string_view where, std::string_view message);
 
 // Cuts a message to fit a caller's 256-byte buffer without splitting a
 // UTF-8 character, and copies it there.
 void copyMessage(char* out, std::string_view msg);
 
 // Stack-depth guard: true while the current thread has room for another
-// level of script recursion.
-bool stackHasRoom();
+// level of script recursion that also puts bytes of its own on the stack.
+bool stackHasRoom(size_t bytes = 0);
+// The lowest address the current thread's stack may reach before the guard
+// fails (below it stays room for handlers and the C library).
+uintptr_t threadStackLimit();
 [[noreturn]] void stackOverflow(const Context& c);
-inline void checkStack(const Context& c) {
-  if (!stackHasRoom()) stackOverflow(c);
+// The same guard during a run, against the limit its thread set in the
+// context (a thread-local read per call would cost a library call).
+inline void checkStack(const Context& c, size_t bytes = 0) {
+  char probe;
+  uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+  if (here <= c.stackLimit || here - c.stackLimit <= bytes) stackOverflow(c);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "array.h"
+#include "frame.h"
 #include "nodes.h"
 
 namespace kv {
@@ -45,9 +46,18 @@ int64_t bufIndex(Context& c, const Value& key, int64_t count, const char* what) 
   c.fail(std::string("a ") + what + " index must be an integer, not " + typeName(key.t));
 }
 
+}  // namespace
+
+void checkKey(Context& c, const Value& key) {
+  if (!validKey(key)) c.fail(std::string("an array key must be a number or a string, not ") + typeName(key.t));
+}
+
+namespace {
+
 Value readElement(Context& c, const Value& obj, const Value& key) {
   switch (obj.t) {
     case Type::Arr: {
+      checkKey(c, key);
       Value* p = obj.a->find(key);
       return p ? *p : Value();
     }
@@ -62,7 +72,10 @@ Value readElement(Context& c, const Value& obj, const Value& key) {
 
 void writeElement(Context& c, const Value& obj, const Value& key, Value v) {
   switch (obj.t) {
-    case Type::Arr: obj.a->set(key, std::move(v)); return;
+    case Type::Arr:
+      checkKey(c, key);
+      obj.a->set(key, std::move(v));
+      return;
     case Type::Buf: {
       int64_t i = bufIndex(c, key, bufCount(obj.b), "buffer");
       if (!v.isNumber()) c.fail(std::string("a buffer holds numbers, not ") + typeName(v.t));
@@ -76,19 +89,17 @@ void writeElement(Context& c, const Value& obj, const Value& key, Value v) {
 
 // __get(obj, subs...) / __set(obj, subs..., value) on a user value.
 Value userGet(Context& c, Value obj, Value* subs, int n) {
-  Value* args = static_cast<Value*>(alloca(sizeof(Value) * size_t(n + 1)));
-  new (&args[0]) Value(std::move(obj));
-  for (int i = 0; i < n; i++) new (&args[i + 1]) Value(subs[i]);
-  struct G { Value* a; int n; ~G() { for (int i = 0; i < n; i++) a[i].~Value(); } } g{args, n + 1};
+  KV_NEW_FRAME(c, args, n + 1);
+  args[0] = std::move(obj);
+  for (int i = 0; i < n; i++) args[i + 1] = subs[i];
   return callMethod(c, "__get", args, n + 1);
 }
 
 void userSet(Context& c, Value obj, Value* subs, int n, Value v) {
-  Value* args = static_cast<Value*>(alloca(sizeof(Value) * size_t(n + 2)));
-  new (&args[0]) Value(std::move(obj));
-  for (int i = 0; i < n; i++) new (&args[i + 1]) Value(subs[i]);
-  new (&args[n + 1]) Value(std::move(v));
-  struct G { Value* a; int n; ~G() { for (int i = 0; i < n; i++) a[i].~Value(); } } g{args, n + 2};
+  KV_NEW_FRAME(c, args, n + 2);
+  args[0] = std::move(obj);
+  for (int i = 0; i < n; i++) args[i + 1] = subs[i];
+  args[n + 1] = std::move(v);
   callMethod(c, "__set", args, n + 2);
 }
 
@@ -111,6 +122,14 @@ Value readIndexed(Context& c, const Value& obj, Subs& s) {
 
 Value IndexExpr::eval(Context& c, Value* fp) {
   guard(c);
+  if (objSlot >= 0) {
+    const Value& o = fp[objSlot];
+    const Value& k = fp[keySlot];
+    if (o.t == Type::Arr && k.t == Type::Int) {
+      Value* e = o.a->find(k.i);
+      return e ? *e : Value();
+    }
+  }
   if (subs.size() == 1) {
     // One subscript: the key first, then the container read in place.
     Value key = subs[0]->eval(c, fp);
@@ -119,6 +138,10 @@ Value IndexExpr::eval(Context& c, Value* fp) {
     if (!p) {
       held = obj->eval(c, fp);
       p = &held;
+    }
+    if (p->t == Type::Arr && key.t == Type::Int) {  // a list read by index
+      Value* e = p->a->find(key.i);
+      return e ? *e : Value();
     }
     if (p->t == Type::User) return userGet(c, *p, &key, 1);
     return readElement(c, *p, key);
@@ -144,13 +167,24 @@ Value MemberExpr::eval(Context& c, Value* fp) {
 
 Flow AssignIndex::exec(Context& c, Value* fp) {
   if (subs.size() == 1) {
-    Value key = subs[0]->eval(c, fp);
+    Value key = keySlot >= 0 ? fp[keySlot] : subs[0]->eval(c, fp);
     Value v = rhs->eval(c, fp);
+    if (objSlot >= 0 && !compound) {
+      const Value& o = fp[objSlot];
+      if (o.t == Type::Arr && key.t == Type::Int) {  // a list written by index
+        o.a->set(key.i, std::move(v));
+        return Flow::Next;
+      }
+    }
     const Value* p = obj->ref(c, fp);
     Value held;
     if (!p) {
       held = obj->eval(c, fp);
       p = &held;
+    }
+    if (p->t == Type::Arr && key.t == Type::Int && !compound) {  // a list written by index
+      p->a->set(key.i, std::move(v));
+      return Flow::Next;
     }
     if (p->t == Type::User) {
       Value o = *p;
@@ -194,9 +228,16 @@ Flow AssignMember::exec(Context& c, Value* fp) {
 // ---- control flow ----------------------------------------------------------------
 
 Flow IfStmt::exec(Context& c, Value* fp) {
-  if (cond->test(c, fp)) {
-    c.line = then->line;
-    return then->exec(c, fp);
+  // The first test runs on the statement's own line, set by the block.
+  Branch* b = branches.data();
+  Branch* end = b + branches.size();
+  for (;;) {
+    if (b->cond->test(c, fp)) {
+      c.line = b->then->line;
+      return b->then->exec(c, fp);
+    }
+    if (++b == end) break;
+    c.line = b->line;
   }
   if (otherwise) {
     c.line = otherwise->line;
@@ -207,6 +248,7 @@ Flow IfStmt::exec(Context& c, Value* fp) {
 
 Flow WhileStmt::exec(Context& c, Value* fp) {
   for (;;) {
+    c.tick();
     c.line = line;
     if (!cond->test(c, fp)) return Flow::Next;
     c.line = body->line;
@@ -219,6 +261,7 @@ Flow WhileStmt::exec(Context& c, Value* fp) {
 Flow ForStmt::exec(Context& c, Value* fp) {
   if (init) init->exec(c, fp);
   for (;;) {
+    c.tick();
     c.line = line;
     if (cond && !cond->test(c, fp)) return Flow::Next;
     c.line = body->line;
@@ -234,20 +277,18 @@ Flow ForStmt::exec(Context& c, Value* fp) {
 
 namespace {
 
+template <BinOp CMP>
 struct CountedFor : Stmt {
   std::unique_ptr<ForStmt> loop;  // the general form, for when the counter stops being an integer
   int slot;
-  BinOp cmp;
   int64_t limit, delta;
   int limitSlot;  // -1: the limit is the constant
 
-  bool more(int64_t i, int64_t lim) const {
-    switch (cmp) {
-      case BinOp::Lt: return i < lim;
-      case BinOp::Le: return i <= lim;
-      case BinOp::Gt: return i > lim;
-      default: return i >= lim;
-    }
+  static bool more(int64_t i, int64_t lim) {
+    if constexpr (CMP == BinOp::Lt) return i < lim;
+    if constexpr (CMP == BinOp::Le) return i <= lim;
+    if constexpr (CMP == BinOp::Gt) return i > lim;
+    return i >= lim;
   }
 
   // The limit as an integer, or false when the general test must decide.
@@ -264,9 +305,11 @@ struct CountedFor : Stmt {
   Flow exec(Context& c, Value* fp) override {
     if (loop->init) loop->init->exec(c, fp);
     for (;;) {
+      c.tick();
       Value& i = fp[slot];
       int64_t lim;
       bool fast = i.t == Type::Int && integerLimit(fp, lim);
+      if (!fast) c.line = line;
       if (fast ? !more(i.i, lim) : !loop->cond->test(c, fp)) return Flow::Next;
       c.line = loop->body->line;
       Flow f = loop->body->exec(c, fp);
@@ -282,6 +325,18 @@ struct CountedFor : Stmt {
   }
 };
 
+template <BinOp CMP>
+StmtP counted(std::unique_ptr<ForStmt> loop, int slot, int64_t limit, int64_t delta, int limitSlot) {
+  auto n = std::make_unique<CountedFor<CMP>>();
+  n->line = loop->line;
+  n->slot = slot;
+  n->limit = limit;
+  n->delta = delta;
+  n->limitSlot = limitSlot;
+  n->loop = std::move(loop);
+  return n;
+}
+
 }  // namespace
 
 StmtP makeFor(std::unique_ptr<ForStmt> loop) {
@@ -290,15 +345,12 @@ StmtP makeFor(std::unique_ptr<ForStmt> loop) {
   int64_t limit, delta;
   if (loop->cond && loop->step && loop->cond->isLocalCompare(condSlot, cmp, limit, limitSlot) &&
       loop->step->isLocalIntStep(stepSlot, delta) && condSlot == stepSlot) {
-    auto n = std::make_unique<CountedFor>();
-    n->line = loop->line;
-    n->slot = condSlot;
-    n->cmp = cmp;
-    n->limit = limit;
-    n->delta = delta;
-    n->limitSlot = limitSlot;
-    n->loop = std::move(loop);
-    return n;
+    switch (cmp) {
+      case BinOp::Lt: return counted<BinOp::Lt>(std::move(loop), condSlot, limit, delta, limitSlot);
+      case BinOp::Le: return counted<BinOp::Le>(std::move(loop), condSlot, limit, delta, limitSlot);
+      case BinOp::Gt: return counted<BinOp::Gt>(std::move(loop), condSlot, limit, delta, limitSlot);
+      default: return counted<BinOp::Ge>(std::move(loop), condSlot, limit, delta, limitSlot);
+    }
   }
   return loop;
 }
@@ -311,6 +363,7 @@ Flow ForInStmt::exec(Context& c, Value* fp) {
   else if (s.t == Type::Null) return Flow::Next;
   else c.fail(std::string("cannot iterate over a value of type ") + typeName(s.t));
   for (int64_t i = 0;; i++) {
+    c.tick();
     if (s.t == Type::Arr) {
       if (uint64_t(i) >= s.a->size()) break;  // elements added meanwhile are visited
       if (hasKey) key.ref(c, fp) = s.a->keyValue(size_t(i));

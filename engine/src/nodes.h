@@ -33,6 +33,8 @@ struct Expr {
   // "local < integer" or "local < local" and their kin, for counted loops:
   // limitSlot is -1 when the limit is the constant limit.
   virtual bool isLocalCompare(int&, BinOp&, int64_t&, int&) const { return false; }
+  // "x + e" where x is the variable var: gives up e (for x = x + e); null otherwise.
+  virtual std::unique_ptr<Expr> takeAddend(const struct VarRef&) { return nullptr; }
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -58,6 +60,8 @@ using Builtin = Value (*)(Context& c, int argc, Value* argv);
 Builtin findBuiltin(const std::string& name);
 
 Value binop(Context& c, BinOp op, const Value& a, const Value& b);
+// Fails the run unless key may name an array element (a number or a string).
+void checkKey(Context& c, const Value& key);
 const char* binopName(BinOp op);
 
 // ---- variables -------------------------------------------------------------
@@ -66,6 +70,8 @@ struct VarRef {
   bool global = false;
   int slot = 0;
   Value& ref(Context& c, Value* fp) const { return global ? (*c.globals)[size_t(slot)] : fp[slot]; }
+  // True when e reads exactly this variable.
+  bool isReadBy(const struct Expr* e) const;
 };
 
 // ---- expressions -----------------------------------------------------------
@@ -138,6 +144,8 @@ struct CondExpr : Expr {
 struct IndexExpr : Expr {
   ExprP obj;
   std::vector<ExprP> subs;
+  // a[i] with a and i both locals: their slots, read without running nodes.
+  int objSlot = -1, keySlot = -1;
   Value eval(Context& c, Value* fp) override;
 };
 
@@ -178,10 +186,14 @@ struct ExprStmt : Stmt {
 // x = v, x += v ... on a local or global variable: nodes specialised by
 // variable kind and operator.
 StmtP makeAssignVar(VarRef var, bool compound, BinOp op, ExprP rhs, int line);
+// x = x + e: appends to x's string in place while x is its only owner, as
+// x += e does, with x still read before e runs.
+StmtP makeSelfAdd(VarRef var, ExprP addend, int line);
 
 struct AssignIndex : Stmt {
   ExprP obj;
   std::vector<ExprP> subs;
+  int objSlot = -1, keySlot = -1;  // a[i] = v with a and i locals
   bool compound = false;
   BinOp op = BinOp::Add;
   ExprP rhs;
@@ -209,9 +221,16 @@ struct Block : Stmt {
   }
 };
 
+// if (a) ... else if (b) ... else ...: one node for the whole chain, so a
+// long chain is run and freed in a loop, not by recursion.
 struct IfStmt : Stmt {
-  ExprP cond;
-  StmtP then, otherwise;
+  struct Branch {
+    int line;  // of its "if"
+    ExprP cond;
+    StmtP then;
+  };
+  std::vector<Branch> branches;
+  StmtP otherwise;
   Flow exec(Context& c, Value* fp) override;
 };
 

@@ -76,6 +76,10 @@ constexpr bool isOrdering(BinOp op) {
 template <BinOp OP>
 struct BinNode : Expr {
   ExprP l, r;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || !v.isReadBy(l.get())) return nullptr;
+    return std::move(r);
+  }
   Value eval(Context& c, Value* fp) override {
     guard(c);
     return fastOp<OP>(c, l->eval(c, fp), r->eval(c, fp));
@@ -86,10 +90,28 @@ struct BinNode : Expr {
   }
 };
 
+ExprP constantExpr(const Value& k, int line) {
+  auto c = std::make_unique<ConstExpr>();
+  c->v = k;
+  c->line = line;
+  return c;
+}
+
+ExprP localExpr(int slot, int line) {
+  auto l = std::make_unique<LocalExpr>();
+  l->slot = slot;
+  l->line = line;
+  return l;
+}
+
 template <BinOp OP>
 struct BinLocalConst : Expr {  // local OP constant
   int slot;
   Value k;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || v.global || v.slot != slot) return nullptr;
+    return constantExpr(k, line);
+  }
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[slot], k); }
   bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[slot], k); }
   bool isLocalCompare(int& s, BinOp& op, int64_t& limit, int& limitSlot) const override {
@@ -105,6 +127,10 @@ struct BinLocalConst : Expr {  // local OP constant
 template <BinOp OP>
 struct BinLocalLocal : Expr {
   int a, b;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || v.global || v.slot != a) return nullptr;
+    return localExpr(b, line);
+  }
   Value eval(Context& c, Value* fp) override { return fastOp<OP>(c, fp[a], fp[b]); }
   bool test(Context& c, Value* fp) override { return fastTest<OP>(c, fp[a], fp[b]); }
   bool isLocalCompare(int& s, BinOp& op, int64_t& limit, int& limitSlot) const override {
@@ -121,6 +147,10 @@ template <BinOp OP>
 struct BinExprConst : Expr {  // any expression OP constant
   ExprP l;
   Value k;
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || !v.isReadBy(l.get())) return nullptr;
+    return constantExpr(k, line);
+  }
   Value eval(Context& c, Value* fp) override {
     guard(c);
     return fastOp<OP>(c, l->eval(c, fp), k);
@@ -128,6 +158,52 @@ struct BinExprConst : Expr {  // any expression OP constant
   bool test(Context& c, Value* fp) override {
     guard(c);
     return fastTest<OP>(c, l->eval(c, fp), k);
+  }
+};
+
+template <BinOp OP>
+struct BinExprLocal : Expr {  // any expression OP local
+  ExprP l;
+  int slot;
+  Value eval(Context& c, Value* fp) override {
+    guard(c);
+    Value a = l->eval(c, fp);
+    return fastOp<OP>(c, a, fp[slot]);
+  }
+  bool test(Context& c, Value* fp) override {
+    guard(c);
+    Value a = l->eval(c, fp);
+    return fastTest<OP>(c, a, fp[slot]);
+  }
+  ExprP takeAddend(const VarRef& v) override {
+    if (OP != BinOp::Add || !v.isReadBy(l.get())) return nullptr;
+    return localExpr(slot, line);
+  }
+};
+
+// a[i] OP x, with a, i and x locals (a[i] * k, a[i] < m): the element is
+// read in place when a is an array and i an integer.
+template <BinOp OP>
+struct BinElementLocal : Expr {
+  std::unique_ptr<IndexExpr> l;
+  int slot;
+  Value eval(Context& c, Value* fp) override {
+    const Value& o = fp[l->objSlot];
+    const Value& k = fp[l->keySlot];
+    if (o.t == Type::Arr && k.t == Type::Int) {
+      if (const Value* e = o.a->find(k.i)) return fastOp<OP>(c, *e, fp[slot]);
+    }
+    Value a = l->eval(c, fp);
+    return fastOp<OP>(c, a, fp[slot]);
+  }
+  bool test(Context& c, Value* fp) override {
+    const Value& o = fp[l->objSlot];
+    const Value& k = fp[l->keySlot];
+    if (o.t == Type::Arr && k.t == Type::Int) {
+      if (const Value* e = o.a->find(k.i)) return fastTest<OP>(c, *e, fp[slot]);
+    }
+    Value a = l->eval(c, fp);
+    return fastTest<OP>(c, a, fp[slot]);
   }
 };
 
@@ -147,6 +223,16 @@ ExprP build(ExprP l, ExprP r, int line) {
     n->a = ll->slot;
     n->b = rl->slot;
     out = std::move(n);
+  } else if (rl && dynamic_cast<IndexExpr*>(l.get()) && static_cast<IndexExpr*>(l.get())->objSlot >= 0) {
+    auto n = std::make_unique<BinElementLocal<OP>>();
+    n->l.reset(static_cast<IndexExpr*>(l.release()));
+    n->slot = rl->slot;
+    out = std::move(n);
+  } else if (rl) {
+    auto n = std::make_unique<BinExprLocal<OP>>();
+    n->l = std::move(l);
+    n->slot = rl->slot;
+    out = std::move(n);
   } else if (rc) {
     auto n = std::make_unique<BinExprConst<OP>>();
     n->l = std::move(l);
@@ -163,6 +249,15 @@ ExprP build(ExprP l, ExprP r, int line) {
 }
 
 }  // namespace
+
+bool VarRef::isReadBy(const Expr* e) const {
+  if (global) {
+    auto* g = dynamic_cast<const GlobalExpr*>(e);
+    return g && g->slot == slot;
+  }
+  auto* l = dynamic_cast<const LocalExpr*>(e);
+  return l && l->slot == slot;
+}
 
 ExprP makeBinary(BinOp op, ExprP l, ExprP r, int line) {
   switch (op) {

@@ -124,11 +124,20 @@ class Parser {
   };
 
   // ---- scopes ----
+  // Top-level code runs with the module's globals as its frame: a global
+  // declared by a top-level "var" is read and written there like a local
+  // (by the same nodes, as fast) wherever the declaration has surely run,
+  // that is lexically after it in its block. Elsewhere, and in functions,
+  // a global is looked up by slot and checked for being set.
   void openBlock() {
     if (fs_) fs_->blocks.emplace_back();
+    else top_.emplace_back();
   }
   void closeBlock(int savedNext) {
-    if (!fs_) return;
+    if (!fs_) {
+      top_.pop_back();
+      return;
+    }
     fs_->blocks.pop_back();
     fs_->next = savedNext;
   }
@@ -137,8 +146,8 @@ class Parser {
     if (constantValue(name, dummy)) failAt(at, "'" + name + "' is a constant");
     VarRef r;
     if (!fs_) {
-      r.global = true;
-      r.slot = mod_.globalSlot(name);
+      r.slot = mod_.globalSlot(name);  // a frame slot of the top level
+      top_.back()[name] = r.slot;
       return r;
     }
     auto& block = fs_->blocks.back();
@@ -150,8 +159,8 @@ class Parser {
     return r;
   }
   bool findLocal(const std::string& name, int& slot) const {
-    if (!fs_) return false;
-    for (auto it = fs_->blocks.rbegin(); it != fs_->blocks.rend(); ++it) {
+    const auto& blocks = fs_ ? fs_->blocks : top_;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
       auto f = it->find(name);
       if (f != it->end()) {
         slot = f->second;
@@ -203,7 +212,7 @@ class Parser {
     advance();
     std::string name = ident("a plug-in name");
     std::string why;
-    if (!loadPlugin(name, mod_.dir, why)) failAt(at, "cannot load plug-in '" + name + "': " + why);
+    if (!loadPlugin(name, mod_.dir, mod_.vetting, why)) failAt(at, "cannot load plug-in '" + name + "': " + why);
     expect(Tok::Semi, "';'");
   }
 
@@ -283,14 +292,23 @@ class Parser {
     return group;
   }
 
+  // An else-if chain is a list of branches, not nesting: it may be as
+  // long as a script likes.
   StmtP ifStmt() {
-    advance();
     auto s = std::make_unique<IfStmt>();
-    expect(Tok::LParen, "'('");
-    s->cond = expression();
-    expect(Tok::RParen, "')'");
-    s->then = scoped();
-    if (accept(Tok::Else)) s->otherwise = scoped();
+    for (;;) {
+      int line = cur_.line;
+      advance();
+      expect(Tok::LParen, "'('");
+      ExprP cond = expression();
+      expect(Tok::RParen, "')'");
+      s->branches.push_back({line, std::move(cond), scoped()});
+      if (!accept(Tok::Else)) break;
+      if (cur_.kind != Tok::If) {
+        s->otherwise = scoped();
+        break;
+      }
+    }
     return s;
   }
 
@@ -413,22 +431,31 @@ class Parser {
     return assignment(std::move(target), at, compound, op, std::move(rhs));
   }
 
+  StmtP assignVar(VarRef v, const Token& at, bool compound, BinOp op, ExprP rhs) {
+    if (!compound) {
+      if (ExprP addend = rhs->takeAddend(v)) return makeSelfAdd(v, std::move(addend), at.line);
+    }
+    return makeAssignVar(v, compound, op, std::move(rhs), at.line);
+  }
+
   StmtP assignment(ExprP target, const Token& at, bool compound, BinOp op, ExprP rhs) {
     if (auto* l = dynamic_cast<LocalExpr*>(target.get())) {
       VarRef v;
       v.slot = l->slot;
-      return makeAssignVar(v, compound, op, std::move(rhs), at.line);
+      return assignVar(v, at, compound, op, std::move(rhs));
     }
     if (auto* g = dynamic_cast<GlobalExpr*>(target.get())) {
       VarRef v;
       v.global = true;
       v.slot = g->slot;
-      return makeAssignVar(v, compound, op, std::move(rhs), at.line);
+      return assignVar(v, at, compound, op, std::move(rhs));
     }
     if (auto* ix = dynamic_cast<IndexExpr*>(target.get())) {
       auto a = std::make_unique<AssignIndex>();
       a->obj = std::move(ix->obj);
       a->subs = std::move(ix->subs);
+      a->objSlot = ix->objSlot;
+      a->keySlot = ix->keySlot;
       a->compound = compound;
       a->op = op;
       a->rhs = std::move(rhs);
@@ -581,6 +608,12 @@ class Parser {
         expect(Tok::RBracket, "']'");
         above(*ix, ix->obj.get());
         for (auto& sub : ix->subs) above(*ix, sub.get());
+        auto* lo = dynamic_cast<LocalExpr*>(ix->obj.get());
+        auto* lk = ix->subs.size() == 1 ? dynamic_cast<LocalExpr*>(ix->subs[0].get()) : nullptr;
+        if (lo && lk) {
+          ix->objSlot = lo->slot;
+          ix->keySlot = lk->slot;
+        }
         e = std::move(ix);
       } else if (accept(Tok::Dot)) {
         std::string name = memberName();
@@ -706,6 +739,7 @@ class Parser {
   Lexer lex_;
   Token cur_, peek_;
   FuncScope* fs_ = nullptr;
+  std::vector<std::unordered_map<std::string, int>> top_{1};  // top-level blocks
   int loops_ = 0;
   int depth_ = 0;
   std::vector<CallExpr*> calls_;
@@ -713,19 +747,21 @@ class Parser {
 
 }  // namespace
 
-std::unique_ptr<Module> parseModule(const std::string& path, std::string_view source, std::string& error) {
+std::unique_ptr<Module> parseModule(const std::string& path, std::string_view source, std::string& error,
+                                    const PathVetting& vetting) {
   auto mod = std::make_unique<Module>();
   mod->path = path;
+  mod->vetting = vetting;
   size_t slash = path.rfind('/');
   mod->dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   try {
     Parser p(*mod, source);
     p.parseAll();
   } catch (const ParseError& e) {
-    error = path + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": " + e.msg;
+    error = locatedMessage(path, ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ": ", e.msg);
     return nullptr;
   } catch (const std::bad_alloc&) {
-    error = path + ": out of memory while parsing";
+    error = locatedMessage(path, ": ", "out of memory while parsing");
     return nullptr;
   }
   return mod;

@@ -92,7 +92,7 @@ bool validName(const std::string& n) {
 
 }  // namespace
 
-bool loadPlugin(const std::string& name, const std::string& scriptDir, std::string& why) {
+bool loadPlugin(const std::string& name, const std::string& scriptDir, const PathVetting& vetting, std::string& why) {
   if (!validName(name)) {
     why = "bad plug-in name";
     return false;
@@ -106,6 +106,10 @@ bool loadPlugin(const std::string& name, const std::string& scriptDir, std::stri
   for (const std::string& d : dirs) {
     for (const char* prefix : {"", "lib"}) {
       std::string path = d + "/" + prefix + name + ".so";
+      if (&d == &dirs[0] && access(path.c_str(), F_OK) == 0 && !pathAllowed(vetting, path, KV_PATH_IMPORT)) {
+        why = "access to '" + path + "' refused";
+        return false;
+      }
       if (loaded->count(path)) return true;
       if (access(path.c_str(), F_OK) != 0) continue;
       void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);

@@ -211,16 +211,38 @@ void bufSet(Buf* b, int64_t i, double v) {
 
 // ---- conversions ---------------------------------------------------------
 
-// Shortest text that reads back as the same double, in every locale (a
-// GUI toolkit may set a comma-decimal one).
+// The shortest digits that read back as the same double, in every locale
+// (a GUI toolkit may set a comma-decimal one), always in one notation:
+// positional from 1e-4 up to below 1e16 ("100000.0", "0.0001"), exponent
+// form outside it ("1e+16", "1.5e-05"). Data files written by scripts read
+// alike whichever digits a value happens to have.
 std::string realText(double d) {
   if (std::isnan(d)) return "nan";
   if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
   char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, d);
-  std::string s(buf, res.ptr);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, size_t(res.ptr - buf));  // "-1.2345e+05"
+  size_t e = sci.find('e');
+  int exp10 = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  bool negative = sci[0] == '-';
+  std::string digits;
+  for (char ch : sci.substr(negative, e - negative))
+    if (ch != '.') digits += ch;
+  std::string out = negative ? "-" : "";
+  if (exp10 < -4 || exp10 >= 16) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    char ex[16];
+    std::snprintf(ex, sizeof ex, "e%c%02d", exp10 < 0 ? '-' : '+', exp10 < 0 ? -exp10 : exp10);
+    return out + ex;
+  }
+  if (exp10 < 0) return out + "0." + std::string(size_t(-exp10 - 1), '0') + digits;
+  size_t whole = size_t(exp10) + 1;
+  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0') + ".0";
+  return out + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 static const char* const kTypeNames[] = {"null", "null", "integer", "real", "string", "array", "user", "buffer"};
@@ -238,7 +260,7 @@ void appendText(std::string& out, const Value& v) {
       out += '[';
       for (size_t p = 0; p < v.a->size(); p++) {
         if (p) out += ", ";
-        if (!v.a->keys.empty() && v.a->keys[p]) { out += v.a->keyText(p); out += ": "; }
+        if (v.a->hasStoredKey(p)) { out += v.a->keyText(p); out += ": "; }
         if (v.a->vals[p].t == Type::Str) { out += '"'; appendText(out, v.a->vals[p]); out += '"'; }
         else if (v.a->vals[p].t == Type::Arr) out += "[...]";
         else appendText(out, v.a->vals[p]);

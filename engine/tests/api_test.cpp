@@ -1,5 +1,6 @@
 // The engine's C interface, driven the way hosts and plug-ins drive it.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <unordered_map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -449,12 +452,12 @@ void* recurseOnSmallStack(void* arg) {
   return nullptr;
 }
 
-// Runs body on a thread with a 512 KB stack, as a web server's worker has;
-// body leaves its error message in the string it is given.
-std::string onSmallStack(void* (*body)(void*)) {
+// Runs body on a thread with a small stack (512 KB by default, as a web
+// server's worker has); body leaves its error message in the string it is given.
+std::string onSmallStack(void* (*body)(void*), size_t stackBytes = 512 * 1024) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_attr_setstacksize(&attr, stackBytes);
   pthread_t t;
   std::string message;
   if (pthread_create(&t, &attr, body, &message) != 0) message = "thread not started";
@@ -502,6 +505,298 @@ TEST(Api, LongOperatorChains) {
   std::string message = onSmallStack(recurseIntoChains);
   EXPECT_NE(message.find("chains.kvs:"), std::string::npos) << message;
   EXPECT_NE(message.find("stack overflow"), std::string::npos) << message;
+}
+
+// The smallest stacks hosts give their threads (a web server's
+// ThreadStackSize 65536, a foreign caller's thread): a short script runs,
+// and deep recursion or a call with many arguments ends in a message.
+void* shortScript(void* arg) {
+  ScriptRun r("OUT.x = 1;\nprint(1);\nfunction f(n) { return n < 20 ? f(n + 1) : format(\"%.3f\", n); }\nOUT.y = f(0);\n",
+              "short.kvs");
+  *static_cast<std::string*>(arg) = r.ok == 1 ? r.get("x") + " " + r.get("y") : std::string("failed: ") + r.error;
+  return nullptr;
+}
+
+std::string manyArguments(int n) {
+  std::string args = "1";
+  for (int i = 1; i < n; i++) args += ", 1";
+  return args;
+}
+
+void* manyArgumentsOnSmallStack(void* arg) {
+  ScriptRun r("function g(a) { return a; }\nOUT.n = length([" + manyArguments(20000) + "]) + max(" + manyArguments(20000) +
+                  ") + g(" + manyArguments(20000) + ") + tp_add(" + manyArguments(20000) + ");\n",
+              "args.kvs");
+  *static_cast<std::string*>(arg) = r.ok == 1 ? r.get("n") : std::string("failed: ") + r.error;
+  return nullptr;
+}
+
+void* largeFramesOnSmallStack(void* arg) {
+  std::string body = "function r(n) {\n";
+  for (int i = 0; i < 5000; i++) body += "  var v" + std::to_string(i) + " = n;\n";
+  ScriptRun r(body + "  return r(n + 1);\n}\nr(0);\n", "frames.kvs");
+  *static_cast<std::string*>(arg) = r.error;
+  return nullptr;
+}
+
+TEST(Api, SmallThreadStacks) {
+  EXPECT_EQ(onSmallStack(shortScript, 64 * 1024), "1 20.000");
+  EXPECT_EQ(onSmallStack(shortScript, 96 * 1024), "1 20.000");
+  std::string deep = onSmallStack(recurseOnSmallStack, 64 * 1024);
+  EXPECT_NE(deep.find("stack overflow"), std::string::npos) << deep;
+  EXPECT_EQ(onSmallStack(manyArgumentsOnSmallStack, 256 * 1024), "20004");
+  std::string frames = onSmallStack(largeFramesOnSmallStack, 256 * 1024);
+  EXPECT_NE(frames.find("stack overflow"), std::string::npos) << frames;
+}
+
+TEST(Api, CallsWithAMillionArguments) {
+  std::string args = manyArguments(1000000);
+  ScriptRun r("function g(a, b) { return a + b; }\nOUT.n = max(" + args + ") + g(" + args + ");\n", "million.kvs");
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("n"), "3");
+}
+
+// Plug-in objects print alike ("<user TPA>"): as keys they would collide.
+TEST(Api, ObjectsAreNoArrayKeys) {
+  ScriptRun r("var a = {};\na[tp_new_a(1)] = 1;\na[tp_new_a(2)] = 2;\n", "keys.kvs");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(std::string(r.error), tempDir() + "/keys.kvs:3: an array key must be a number or a string, not user");
+  ScriptRun h("OUT.h = haskey({}, [1]);\n", "haskey.kvs");
+  EXPECT_EQ(h.ok, 0);
+  EXPECT_NE(std::string(h.error).find("not array"), std::string::npos) << h.error;
+}
+
+// An else-if chain is not nesting: thousands of branches parse and run, and
+// a failing test names its own line.
+TEST(Api, LongElseIfChains) {
+  std::string body = "function pick(x) {\n  if (x == 0) return 0;\n";
+  for (int i = 1; i < 5000; i++) body += "  else if (x == " + std::to_string(i) + ") return " + std::to_string(i) + ";\n";
+  body += "  else if (x == \"x\" && x - 1) return -2;\n  else return -1;\n}\nOUT.a = pick(4321);\nOUT.b = pick(7000);\n";
+  ScriptRun r(body, "chain.kvs");
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("a"), "4321");
+  EXPECT_EQ(r.get("b"), "-1");
+  ScriptRun bad(body + "pick(\"x\");\n", "chain2.kvs");
+  EXPECT_EQ(bad.ok, 0);
+  EXPECT_NE(std::string(bad.error).find("chain2.kvs:5003: bad operands for '-': string and integer"), std::string::npos) << bad.error;
+}
+
+// A long script path gives way to the message: its tail is kept, the
+// message text never cut.
+TEST(Api, LongPathsKeepTheMessage) {
+  std::string dir = tempDir();
+  for (int i = 0; i < 6; i++) {
+    dir += "/a-rather-long-folder-name-for-a-script-" + std::to_string(i);
+    mkdir(dir.c_str(), 0700);
+  }
+  std::string path = dir + "/run.kvs";
+  std::ofstream(path) << "var x = 1;\nprint(undefined_name_here);\n";
+  ASSERT_GT(path.size(), size_t(KV_MESSAGE_SIZE));
+  char msg[KV_MESSAGE_SIZE];
+  ScriptModule m = api_parse_file(path.c_str(), msg);
+  ASSERT_TRUE(m) << msg;
+  EXPECT_EQ(api_exec_module(m, msg), 0);
+  std::string e = msg;
+  EXPECT_EQ(e.substr(0, 3), "...") << e;
+  EXPECT_NE(e.find("-5/run.kvs:2: undefined variable 'undefined_name_here'"), std::string::npos) << e;
+  api_delete_module(m);
+  std::ofstream(path) << "var x = ;\n";
+  EXPECT_EQ(api_parse_file(path.c_str(), msg), nullptr);
+  e = msg;
+  EXPECT_NE(e.find("/run.kvs:1:9: expected an expression but found ';'"), std::string::npos) << e;
+  EXPECT_EQ(api_parse_file((path + "-missing").c_str(), msg), nullptr);
+  e = msg;
+  EXPECT_NE(e.find("run.kvs-missing': No such file or directory"), std::string::npos) << e;
+}
+
+// Every module draws its own numbers (every web request, every process);
+// srand(n) makes a run repeatable.
+TEST(Api, RandomNumbersDifferPerModuleUnlessSeeded) {
+  const char* draw = "OUT.r = \"\" + random() + random();\nsrand(42);\nOUT.s = \"\" + random() + random();\n";
+  ScriptRun a(draw, "rand_a.kvs"), b(draw, "rand_b.kvs");
+  ASSERT_EQ(a.ok, 1) << a.error;
+  ASSERT_EQ(b.ok, 1) << b.error;
+  EXPECT_NE(a.get("r"), b.get("r"));
+  EXPECT_EQ(a.get("s"), b.get("s"));
+}
+
+// A host's time limit ends scripts that would run for ever: loops, long
+// counted loops, recursion through calls, sleeps; and calls from the host
+// after the run.
+TEST(Api, TimeLimitEndsRunawayScripts) {
+  const char* runaway[] = {
+      "while (1) {}\n",
+      "for (var i = 0; i < 1e15; i++) {}\n",
+      "function spin(n) { var k = 0; for (var j = 0; j < 10; j++) k += j; return n; }\nvar t = 0;\nfor (;;) t = spin(t);\n",
+      "var a = [1, 2, 3];\nfor (x in a) push(a, x);\n",
+      "sleep(1000);\n",
+  };
+  for (const char* body : runaway) {
+    std::string path = writeScript("limit.kvs", body);
+    char msg[KV_MESSAGE_SIZE];
+    ScriptModule m = api_parse_file(path.c_str(), msg);
+    ASSERT_TRUE(m) << msg;
+    api_set_time_limit(api_get_context(m), 0.2);
+    EXPECT_EQ(api_exec_module(m, msg), 0) << body;
+    EXPECT_NE(std::string(msg).find("time limit exceeded"), std::string::npos) << body << msg;
+    api_delete_module(m);
+  }
+  // A host's call after the run gets the limit afresh; without a limit the
+  // same module runs to the end.
+  std::string path = writeScript("limit2.kvs", "function count(n) { var s = 0; for (var i = 0; i < n; i++) s += 1; return s; }\n");
+  char msg[KV_MESSAGE_SIZE];
+  ScriptModule m = api_parse_file(path.c_str(), msg);
+  ASSERT_TRUE(m) << msg;
+  EngineContext ctx = api_get_context(m);
+  ASSERT_EQ(api_exec_module(m, msg), 1) << msg;
+  ScriptFunction count = api_get_func(ctx, "count");
+  api_set_time_limit(ctx, 0.1);
+  ScriptValue big = api_create_integer(ctx, int64_t(1) << 50);
+  EXPECT_EQ(api_call_func(ctx, count, 1, &big), nullptr);
+  ScriptValue small = api_create_integer(ctx, 1000);
+  ScriptValue r = api_call_func(ctx, count, 1, &small);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(api_get_integer(ctx, r), 1000);
+  api_set_time_limit(ctx, 0);
+  ScriptValue some = api_create_integer(ctx, 3000000);
+  r = api_call_func(ctx, count, 1, &some);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(api_get_integer(ctx, r), 3000000);
+  api_delete_module(m);
+}
+
+// A host confines scripts to a folder: the check sees the name before
+// anything is opened and the file actually opened, so a link inside the
+// folder that leads out of it is refused too.
+struct Confinement {
+  std::string root;
+  std::vector<std::string> seen;
+  static int check(void* data, const char* path, int use) {
+    auto* self = static_cast<Confinement*>(data);
+    self->seen.push_back(std::to_string(use) + ":" + path);
+    std::string p = path;
+    return p.compare(0, self->root.size() + 1, self->root + "/") == 0 ? 0 : -1;
+  }
+};
+
+TEST(Api, PathCheckConfinesScriptsToAFolder) {
+  std::string root = tempDir() + "/confined";
+  mkdir(root.c_str(), 0700);
+  std::string outside = tempDir() + "/outside.txt";
+  std::ofstream(outside) << "secret";
+  unlink((root + "/link.txt").c_str());
+  ASSERT_EQ(symlink(outside.c_str(), (root + "/link.txt").c_str()), 0);
+  std::ofstream(root + "/inside.txt") << "open";
+  Confinement conf{root, {}};
+  api_set_path_check(Confinement::check, &conf);
+  struct Case {
+    const char* body;
+    const char* want;  // empty: the run succeeds
+  } cases[] = {
+      {"OUT.r = readfile(ROOT + \"/inside.txt\");\nwritefile(ROOT + \"/new.txt\", \"x\");\n", ""},
+      {"readfile(ROOT + \"/../outside.txt\");\n", "readfile: access to '"},
+      {"readfile(ROOT + \"/link.txt\");\n", "readfile: access to '"},
+      {"writefile(ROOT + \"/link.txt\", \"overwritten\");\n", "writefile: access to '"},
+      {"writefile(\"/tmp/kv-confined-escape.txt\", \"x\");\n", "writefile: access to '/tmp/kv-confined-escape.txt' refused"},
+  };
+  for (const Case& k : cases) {
+    std::string path = root + "/case.kvs";
+    std::ofstream(path) << k.body;
+    char msg[KV_MESSAGE_SIZE];
+    ScriptModule m = api_parse_file(path.c_str(), msg);
+    ASSERT_TRUE(m) << msg;
+    EngineContext ctx = api_get_context(m);
+    api_set_object(ctx, "ROOT", api_create_string(ctx, root.c_str()));
+    ScriptValue out = api_create_array(ctx, 0);
+    api_set_object(ctx, "OUT", out);
+    int ok = api_exec_module(m, msg);
+    if (!*k.want) {
+      EXPECT_EQ(ok, 1) << msg;
+      EXPECT_EQ(std::string(api_get_string(ctx, api_get_array_object(ctx, out, "r"))), "open");
+    } else {
+      EXPECT_EQ(ok, 0) << k.body;
+      EXPECT_NE(std::string(msg).find(k.want), std::string::npos) << msg;
+    }
+    api_delete_module(m);
+  }
+  std::ifstream back(outside);
+  std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "secret");  // the link's target was neither truncated nor written
+  EXPECT_NE(access("/tmp/kv-confined-escape.txt", F_OK), 0);
+  // The script file itself, and a plug-in beside it.
+  char msg[KV_MESSAGE_SIZE];
+  EXPECT_EQ(api_parse_file((root + "/link.txt").c_str(), msg), nullptr);
+  EXPECT_NE(std::string(msg).find("access to '"), std::string::npos) << msg;
+  std::string plugDir = tempDir() + "/plugins";
+  mkdir(plugDir.c_str(), 0700);
+  std::ofstream(plugDir + "/kvtestplug.so") << "not a plug-in";
+  std::ofstream(plugDir + "/plug.kvs") << "import kvtestplug;\n";
+  api_set_path_check([](void*, const char*, int use) { return use == KV_PATH_IMPORT ? -1 : 0; }, nullptr);
+  EXPECT_EQ(api_parse_file((plugDir + "/plug.kvs").c_str(), msg), nullptr);
+  EXPECT_NE(std::string(msg).find("cannot load plug-in 'kvtestplug': access to '" + plugDir + "/kvtestplug.so' refused"),
+            std::string::npos)
+      << msg;
+  unlink((plugDir + "/kvtestplug.so").c_str());
+  api_set_path_check(nullptr, nullptr);
+  // Without a check the same link reads through.
+  ScriptRun free("OUT.r = readfile(\"" + root + "/link.txt\");\n", "free.kvs");
+  ASSERT_EQ(free.ok, 1) << free.error;
+  EXPECT_EQ(free.get("r"), "secret");
+  bool sawOpened = false;
+  for (const std::string& s : conf.seen) sawOpened |= s == "1:" + outside;
+  EXPECT_TRUE(sawOpened);
+}
+
+// Arrays against a plain ordered map: keys in every order and kind (lists
+// filled backwards, sparse, negative, beyond 2^62, numeric and other texts),
+// replaced, pushed after; the script lists every key and value in order.
+TEST(Api, ArraysMatchAnOrderedMapReference) {
+  for (unsigned seed = 1; seed <= 3; seed++) {
+    std::mt19937 rng(seed);
+    std::vector<std::pair<std::string, int>> order;
+    std::unordered_map<std::string, size_t> where;
+    auto store = [&](const std::string& key, int value) {
+      auto it = where.find(key);
+      if (it != where.end()) order[it->second].second = value;
+      else {
+        where.emplace(key, order.size());
+        order.emplace_back(key, value);
+      }
+    };
+    std::string body = "var a = [];\n";
+    int n = 2000;
+    for (int op = 0; op < 12000; op++) {
+      std::string key, text;
+      switch (rng() % 8) {
+        case 0: key = std::to_string(n - 1 - op % n); text = key; break;               // backwards
+        case 1: key = std::to_string(int64_t(rng() % 500) * 1000); text = key; break;  // sparse
+        case 2: key = std::to_string(-int64_t(rng() % 50)); text = key; break;
+        case 3: key = std::to_string((int64_t(1) << 62) + rng() % 5); text = key; break;
+        case 4: key = "name" + std::to_string(rng() % 300); text = "\"" + key + "\""; break;
+        case 5: key = "0" + std::to_string(rng() % 20); text = "\"" + key + "\""; break;   // not a number
+        case 6: key = std::to_string(rng() % 3000); text = "\"" + key + "\""; break;        // a number as text
+        default: {
+          int64_t next = int64_t(order.size());
+          while (where.count(std::to_string(next))) next++;
+          store(std::to_string(next), op);
+          body += "push(a, " + std::to_string(op) + ");\n";
+          continue;
+        }
+      }
+      store(key, op);
+      body += "a[" + text + "] = " + std::to_string(op) + ";\n";
+    }
+    body += "var parts = [];\nfor (k, v in a) push(parts, k + \"=\" + v);\nOUT.all = join(parts, \";\");\n"
+            "var found = 0;\nfor (k, v in a) if (a[k] == v) found++;\nOUT.found = found;\n";
+    std::string want;
+    for (auto& [k, v] : order) want += (want.empty() ? "" : ";") + k + "=" + std::to_string(v);
+    ScriptRun r(body, "arrays.kvs");
+    ASSERT_EQ(r.ok, 1) << r.error;
+    EXPECT_EQ(r.get("found"), std::to_string(order.size()));
+    std::string got = r.get("all");
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "seed " << seed;
+  }
 }
 
 TEST(Api, ModulesRunConcurrentlyOnManyThreads) {

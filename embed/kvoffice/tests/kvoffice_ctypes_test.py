@@ -211,6 +211,43 @@ def case_matrix_bounds():
               "a %d x %d matrix lends no bytes (%r)" % (rows, columns, msg.text))
 
 
+def case_matrix_bytes_overflow():
+    # rows x columns x 8 bytes beyond 64 bits is refused before any script runs.
+    whole, flat = guarded(np.zeros(6))
+    for rows, columns in ((2147483647, 2147483647), (2147483647, 1 << 30)):
+        msg = Message()
+        rc = lib.kv_mat(ptr(flat), rows, columns, script("view_empty.kvs"), msg.raw)
+        check(rc == 0 and guards_ok(whole) and msg.guard_intact() and "too large" in msg.text,
+              "a %d x %d matrix is refused (%r)" % (rows, columns, msg.text))
+    msg = Message()
+    rc = lib.kv_mat(ptr(flat), 2, 3, script("matrix.kvs"), msg.raw)
+    check(rc == 1, "an ordinary matrix still runs (%r)" % msg.text)
+
+
+# --- small thread stacks -----------------------------------------------------
+def case_small_thread_stack():
+    # A caller's thread with a 64 KB stack runs a short script.
+    import threading
+    result = {}
+
+    def body():
+        arr = np.array([1.0, 2.0, 3.0])
+        msg = Message()
+        result["rc"] = lib.kv_vec1(ptr(arr), 3, script("double.kvs"), msg.raw)
+        result["arr"] = arr.tolist()
+        result["msg"] = msg.text
+
+    old = threading.stack_size(65536)
+    try:
+        t = threading.Thread(target=body)
+        t.start()
+        t.join()
+    finally:
+        threading.stack_size(old)
+    check(result.get("rc") == 1 and result.get("arr") == [2.0, 4.0, 6.0],
+          "a 64 KB thread runs a script (%r)" % result)
+
+
 # --- kv_test -----------------------------------------------------------------
 def case_kv_test():
     table = [

@@ -5,6 +5,9 @@
                uploads, refused paths and bodies)
   concurrency  200 requests, 16 at a time, each echoing its own id
   restart      graceful restarts reload the module; it keeps serving
+  limits       64 KB worker stacks (ThreadStackSize 65536) and KvTimeLimit:
+               scripts that never end fail, free their workers and let the
+               server stop
 
 Requests are made with curl; Python's urllib.parse is the reference for
 parameter decoding.
@@ -386,9 +389,60 @@ def suite_restart(args):
         check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
 
 
+def test_bad_time_limit(args):
+    with tempfile.TemporaryDirectory() as work:
+        server = PrivateApache(args.module, args.kvlib, args.apache, extra_conf="KvTimeLimit soon\n",
+                               preload=args.preload)
+        try:
+            server.port = 1
+            server.write_conf()
+            run = subprocess.run([server.apache, "-t", "-f", server.conf], capture_output=True, text=True)
+            check(run.returncode != 0 and "KvTimeLimit takes a number of seconds" in run.stderr,
+                  "a bad KvTimeLimit is a configuration error: %r" % run.stderr)
+        finally:
+            server.remove()
+
+
+def suite_limits(args):
+    test_bad_time_limit(args)
+    server = PrivateApache(args.module, args.kvlib, args.apache, scripts=SCRIPTS, preload=args.preload,
+                           extra_conf="ThreadStackSize 65536\nKvTimeLimit 1\n")
+    server.make_world_readable()
+    with server:
+        r = curl(server.url("/echo_id.kvs?id=64"))
+        check(r.status == 200 and r.body.startswith(b"id=64;"), "a script runs on a 64 KB worker stack: %r" % r)
+        r = curl(server.url("/hello.kvs"))
+        check(r.status == 200 and r.body == b"Hello, world!", "the smallest page on a 64 KB stack: %r" % r)
+        r = curl(server.url("/deep_recursion.kvs"))
+        check(r.status == 500 and b"stack overflow" in r.body, "deep recursion on a 64 KB stack: %r" % r)
+        r = curl(server.url("/forever.kvs"))
+        check(r.status == 500 and b"forever.kvs:3: time limit exceeded" in r.body,
+              "a script that never ends fails at the limit: %r" % r)
+        # Every worker taken by a script that never ends, the clients giving
+        # up at once: the workers come back, and the server answers again.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=server.threads) as pool:
+            list(pool.map(lambda i: curl(server.url("/forever.kvs?i=%d" % i), "--max-time", "0.3"),
+                          range(server.threads)))
+        r = curl(server.url("/echo_id.kvs?id=65"))
+        check(r.status == 200 and r.body.startswith(b"id=65;"), "the server answers after the runaway scripts: %r" % r)
+        # Busy workers again, and then the server is stopped: it stops.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=server.threads) as pool:
+            list(pool.map(lambda i: curl(server.url("/forever.kvs?j=%d" % i), "--max-time", "0.3"),
+                          range(server.threads)))
+            pid = server.pid()
+            server.stop()
+            try:
+                os.kill(pid, 0)
+                stopped = False
+            except ProcessLookupError:
+                stopped = True
+        check(stopped, "the server stops while scripts were running")
+        check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("suite", choices=["requests", "concurrency", "restart"])
+    parser.add_argument("suite", choices=["requests", "concurrency", "restart", "limits"])
     parser.add_argument("--module", required=True)
     parser.add_argument("--kvlib", required=True)
     parser.add_argument("--apache", default="/usr/sbin/apache2")

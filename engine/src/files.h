@@ -1,0 +1,40 @@
+// Files that scripts name: paths holding a NUL byte are refused, and a
+// host's path check sees both the name and the file actually opened.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "../kvlib.h"
+
+namespace kv {
+
+struct PathVetting {
+  PathCheck check = nullptr;
+  void* data = nullptr;
+};
+
+// The check installed on the calling thread (api_set_path_check).
+PathVetting& threadPathVetting();
+
+enum class OpenFailure { None, Refused, System };
+
+// Opens path for use (KV_PATH_READ, KV_PATH_SCRIPT: reading; KV_PATH_WRITE:
+// writing, appending when append is set). On failure returns null with
+// the reason in why: "access to 'path' refused" (Refused) or the system's
+// text (System).
+std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
+                      OpenFailure& failure);
+
+// True when the check allows path for use (always, without a check).
+bool pathAllowed(const PathVetting& vetting, const std::string& path, int use);
+
+// Reads the rest of f into out; false on a read error (errno set).
+bool readAll(std::FILE* f, std::string& out);
+
+// path cut to at most room bytes by keeping its tail behind "...", so that
+// a message naming a long path keeps its own text.
+std::string shortPath(std::string_view path, size_t room);
+
+}  // namespace kv
