@@ -46,6 +46,29 @@ ForcingRecord interpolate(const ForcingRecord& before, const ForcingRecord& afte
     return r;
 }
 
+namespace {
+
+// The value columns after day, hour and minute, in the file's order; the
+// last (the observed net flux) may be absent.
+struct ForcingColumn {
+    const char* name;
+    double ForcingRecord::*field;
+};
+
+constexpr ForcingColumn kValueColumns[] = {
+    {"air temperature", &ForcingRecord::airTemperature},
+    {"vapour pressure deficit", &ForcingRecord::vpd},
+    {"wind speed", &ForcingRecord::windSpeed},
+    {"global radiation", &ForcingRecord::globalRadiation},
+    {"long-wave radiation", &ForcingRecord::longWave},
+    {"precipitation", &ForcingRecord::precipitation},
+    {"air pressure", &ForcingRecord::airPressure},
+    {"CO2 concentration", &ForcingRecord::co2},
+    {"observed net flux", &ForcingRecord::observedFlux},
+};
+
+}  // namespace
+
 bool readForcing(Site& site, const std::string& path) {
     std::ifstream in;
     if (!openForReading(in, path)) {
@@ -63,7 +86,7 @@ bool readForcing(Site& site, const std::string& path) {
         // line is) is passed over; a line with some but too few values is
         // an error, since dropping it would leave a gap interpolated over.
         if (t.empty()) continue;
-        auto fail = [&](const char* message) {
+        auto fail = [&](const std::string& message) {
             site.setError(message + line);
             return false;
         };
@@ -72,19 +95,13 @@ bool readForcing(Site& site, const std::string& path) {
         r.day = toInteger(t[0]);
         r.hour = toInteger(t[1]);
         r.minute = toInteger(t[2]);
-        r.airTemperature = toDouble(t[3]);
-        r.vpd = toDouble(t[4]);
-        r.windSpeed = toDouble(t[5]);
-        r.globalRadiation = toDouble(t[6]);
-        r.longWave = toDouble(t[7]);
-        r.precipitation = toDouble(t[8]);
-        r.airPressure = toDouble(t[9]);
-        r.co2 = toDouble(t[10]);
-        r.observedFlux = t.size() > 11 ? toDouble(t[11]) : kNoObservation;
-        // Day 366 closes a leap year.
-        if (!(r.day >= 1 && r.day <= 366)) return fail("Bad day of year value at ");
-        if (!(r.hour >= 0 && r.hour <= 23)) return fail("Bad hour value at ");
-        if (!(r.minute >= 0 && r.minute <= 59)) return fail("Bad minute value at ");
+        r.observedFlux = kNoObservation;
+        // Day 366 closes a leap year. A time column that is no number at
+        // all (a column-name line's "day") is refused as out of range
+        // rather than read as 0.
+        if (!(isFiniteNumber(t[0]) && r.day >= 1 && r.day <= 366)) return fail("Bad day of year value at ");
+        if (!(isFiniteNumber(t[1]) && r.hour >= 0 && r.hour <= 23)) return fail("Bad hour value at ");
+        if (!(isFiniteNumber(t[2]) && r.minute >= 0 && r.minute <= 59)) return fail("Bad minute value at ");
         if (previousDay < 0) {
             r.interval = 0;
         } else {
@@ -93,6 +110,14 @@ bool readForcing(Site& site, const std::string& path) {
             const long seconds = (((r.day - fromDay) * 24 - previousHour + r.hour) * 60 - previousMinute + r.minute) * 60L;
             if (!(seconds >= 1 && seconds <= 3600)) return fail("Bad time interval at ");
             r.interval = static_cast<int>(seconds);
+        }
+        // A value that is no finite number would run through the
+        // interpolation into every output file.
+        const std::size_t columns = t.size() > 11 ? 12 : 11;
+        for (std::size_t i = 3; i < columns; ++i) {
+            const ForcingColumn& column = kValueColumns[i - 3];
+            if (!isFiniteNumber(t[i])) return fail(std::string("Bad ") + column.name + " value at ");
+            r.*column.field = toDouble(t[i]);
         }
         previousDay = r.day;
         previousHour = r.hour;

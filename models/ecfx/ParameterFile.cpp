@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -39,6 +40,13 @@ Tokens splitTokens(const std::string& text) {
 }
 
 double toDouble(const std::string& text) { return strtod_l(text.c_str(), nullptr, cLocale()); }
+
+bool isFiniteNumber(const std::string& text) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const double value = strtod_l(start, &end, cLocale());
+    return end != start && *end == '\0' && std::isfinite(value);
+}
 
 int toInteger(const std::string& text) {
     // Read wide and held at the ends of the range: a number too large for

@@ -25,6 +25,10 @@ Tokens splitTokens(const std::string& text);
 double toDouble(const std::string& text);
 int toInteger(const std::string& text);
 
+// True when the whole of a token is one finite number ("nan", "inf", a
+// number too large for a double or trailing letters are not).
+bool isFiniteNumber(const std::string& text);
+
 // A double in the default form of a text stream (%g, 6 significant digits).
 std::string formatNumber(double value);
 

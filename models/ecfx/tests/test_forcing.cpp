@@ -133,6 +133,66 @@ TEST(Forcing, LineForms) {
     EXPECT_EQ(r.records.size(), 1u);
 }
 
+TEST(Forcing, ValuesThatAreNoFiniteNumber) {
+    // Each value column in turn holds a bad token; the line after a good
+    // first line is refused with the column named, and the good line stays.
+    const char* names[] = {"air temperature", "vapour pressure deficit", "wind speed",
+                           "global radiation", "long-wave radiation", "precipitation",
+                           "air pressure", "CO2 concentration", "observed net flux"};
+    const char* badTokens[] = {"nan", "-nan", "NaN", "inf", "-Infinity", "1e999", "abc", "20x", "5e", "--1"};
+    const std::string good[] = {"20", "1", "2", "500", "300", "0", "100", "400", "3.5"};
+    for (std::size_t column = 0; column < 9; ++column) {
+        for (const char* bad : badTokens) {
+            std::string values;
+            for (std::size_t k = 0; k < 9; ++k) values += " " + (k == column ? std::string(bad) : good[k]);
+            const std::string line = "100 12 30" + values;
+            const ReadResult r = readLines(at(100, 12, 0) + "\n" + line + "\n");
+            EXPECT_FALSE(r.ok) << line;
+            EXPECT_EQ(r.error, std::string("Bad ") + names[column] + " value at " + line);
+            EXPECT_EQ(r.records.size(), 1u);
+        }
+    }
+    // time columns that are no number are refused by their own checks,
+    // not read as 0 (hour 0 and minute 0 would pass)
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case times[] = {
+        {"nan 12 0" + std::string(kValues), "Bad day of year value at "},
+        {"100 x 0" + std::string(kValues), "Bad hour value at "},
+        {"100 inf 0" + std::string(kValues), "Bad hour value at "},
+        {"100 12 nan" + std::string(kValues), "Bad minute value at "},
+        {"100 12 -" + std::string(kValues), "Bad minute value at "},
+    };
+    for (const Case& c : times) {
+        const ReadResult r = readLines(c.line + "\n");
+        EXPECT_FALSE(r.ok) << c.line;
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+        EXPECT_TRUE(r.records.empty());
+    }
+    // finite numbers in every written form still read, the absent mark too
+    ReadResult r = readLines("100 12 0 +2e1 1.0 .5 5E2 300. -0 1e2 400 -9999.9\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.records[0].airTemperature, 20);
+    EXPECT_EQ(r.records[0].windSpeed, 0.5);
+    EXPECT_EQ(r.records[0].globalRadiation, 500);
+    EXPECT_EQ(r.records[0].airPressure, 100);
+    EXPECT_EQ(r.records[0].observedFlux, kNoObservation);
+    // a 13th token is ignored whatever it holds
+    r = readLines("100 12 0 20 1 2 500 300 0 100 400 3.5 nan\n");
+    EXPECT_TRUE(r.ok) << r.error;
+}
+
+TEST(Forcing, InputRefusesANotANumberLine) {
+    // the refusal is what the script's input call returns
+    const std::string dir = freshFolder("forcingnan");
+    writeText(dir + "f.txt", at(100, 12, 0) + "\n" + at(100, 12, 30, " 20, 1, 2, nan, 300, 0, 100, 400") + "\n");
+    Site site;
+    EXPECT_FALSE(site.input(dir + "f.txt"));
+    EXPECT_EQ(site.error, "Bad global radiation value at 100  12  30  20  1  2  nan  300  0  100  400");
+}
+
 TEST(Forcing, MissingFile) {
     Site site;
     EXPECT_FALSE(readForcing(site, "/nonexistent/forcing.txt"));
