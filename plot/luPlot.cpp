@@ -146,7 +146,10 @@ void luPlot::draw(luDrawState* state) {
     };
     ownColor();
     drawData(state);
-    for (int i = 0; i < 6; ++i) glDisable(GLenum(GL_CLIP_PLANE0 + i));
+    // Only a plot that set planes takes them away: a plot without clipping
+    // among the data of a clipping one leaves the outer planes in force.
+    if (clip)
+        for (int i = 0; i < 6; ++i) glDisable(GLenum(GL_CLIP_PLANE0 + i));
     ownColor();
     drawMarkers(state);
     ownColor();

@@ -310,6 +310,21 @@ TEST(Plot, ClipCutsDataAtTheBoxFace) {
     }
 }
 
+// A plot without clipping drawn among the data of a clipping one leaves
+// the outer planes alone: what the outer plot draws after it is still cut.
+TEST(Plot, InnerPlotKeepsTheOuterClipping) {
+    auto renderer = makeRenderer(200, 200);
+    luPlot* outer = edgePlot(*renderer);
+    outer->clip = true;
+    auto* inner = new luPlot(&renderer->font);
+    for (auto& axis : inner->axes) axis->enabled = false;
+    outer->addObject(inner);
+    dataLine(outer, {2, 0.5f, 0, 14, 0.5f, 0});
+    renderer->grabImage(true);
+    EXPECT_TRUE(dark(renderer->image, 150, 100));
+    EXPECT_FALSE(dark(renderer->image, 180, 100));
+}
+
 TEST(Plot, MarkersTextsAndConversions) {
     auto renderer = makeRenderer(200, 200);
     luPlot* plot = edgePlot(*renderer);
