@@ -63,12 +63,11 @@ luGlobe::~luGlobe() {
 void luGlobe::draw(luDrawState* state) {
     if (!enabled || radius <= 0) return;
     // The light sits in globe coordinates, so the sun turns with the Earth.
-    GLenum id = light->enabled ? light->switchOn() : 0;
+    luLightSwitch switched(*light);
     sphere->render(state);
     coastlines->render(state);
     gridLines->render(state);
     objects->render(state);
-    if (light->enabled) luLight::switchOff(id);
 }
 
 void luGlobe::addObject(luObject* object) {

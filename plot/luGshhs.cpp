@@ -1,5 +1,7 @@
 #include "luGshhs.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +34,10 @@ long fileSize(std::FILE* file) {
 
 bool luReadGshhs(const char* path, const std::function<void(const std::vector<luLonLat>&)>& shore) {
     File file(std::fopen(path, "rb"));
-    if (!file) return false;
+    // A folder opens for reading on this system and reads as empty; it is
+    // no file of shores, so it fails like one that does not open.
+    struct stat status {};
+    if (!file || fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode)) return false;
     long size = fileSize(file.get());
     unsigned char header[headerBytes];
     if (size < headerBytes || std::fread(header, 1, headerBytes, file.get()) != size_t(headerBytes)) return true;

@@ -17,5 +17,5 @@ struct luLonLat {
 // big-endian (the published files). A negative count, or a count whose
 // points run past the end of the file, ends the reading with the whole
 // points that are there, as does a file cut short anywhere. False only when
-// the file can not be opened.
+// the file can not be opened (a folder counts as such).
 bool luReadGshhs(const char* path, const std::function<void(const std::vector<luLonLat>&)>& shore);

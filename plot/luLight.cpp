@@ -48,17 +48,7 @@ void luLight::switchOff(GLenum id) {
 
 void luLight::render(luDrawState* state) {
     if (objects.children.empty()) return;
-    // Switched off again also when a raised error leaves the draw.
-    struct Switched {
-        explicit Switched(luLight& light) : on(light.enabled) {
-            if (on) id = light.switchOn();
-        }
-        ~Switched() {
-            if (on) switchOff(id);
-        }
-        bool on;
-        GLenum id = 0;
-    } switched(*this);
+    luLightSwitch switched(*this);
     objects.render(state);
 }
 

@@ -25,6 +25,25 @@ public:
     float position[4] = {1, 1, 1, 0};
 };
 
+// Switches an enabled light on for as long as it lives and off again
+// however the draw it guards ends, also when a raised error leaves it, so
+// no later picture is lit by it.
+class luLightSwitch {
+public:
+    explicit luLightSwitch(luLight& light) : on(light.enabled) {
+        if (on) id = light.switchOn();
+    }
+    ~luLightSwitch() {
+        if (on) luLight::switchOff(id);
+    }
+    luLightSwitch(const luLightSwitch&) = delete;
+    luLightSwitch& operator=(const luLightSwitch&) = delete;
+
+private:
+    bool on;
+    GLenum id = 0;
+};
+
 class luMaterial : public luObject {
 public:
     luMaterial() { tag = TagMaterial; }

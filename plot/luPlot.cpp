@@ -6,6 +6,34 @@
 
 namespace {
 float sign(double v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+
+// The clip planes at the box's faces, in force while this lives, in the
+// plot's own coordinates: each keeps the side towards the box (x >= x
+// lower, x <= x upper, and so on). They go off again however the data's
+// draw ends, so no later picture is cut by them.
+class ClipPlanes {
+public:
+    ClipPlanes(bool clip, const float* b, bool withZ) : count(clip ? (withZ ? 6 : 4) : 0) {
+        const GLdouble planes[6][4] = {{1, 0, 0, -double(b[0])}, {-1, 0, 0, double(b[1])},
+                                       {0, 1, 0, -double(b[2])}, {0, -1, 0, double(b[3])},
+                                       {0, 0, 1, -double(b[4])}, {0, 0, -1, double(b[5])}};
+        for (int i = 0; i < count; ++i) {
+            glClipPlane(GLenum(GL_CLIP_PLANE0 + i), planes[i]);
+            glEnable(GLenum(GL_CLIP_PLANE0 + i));
+        }
+    }
+    // Only a plot that set planes takes them away: a plot without clipping
+    // among the data of a clipping one leaves the outer planes in force.
+    ~ClipPlanes() {
+        if (count)
+            for (int i = 0; i < 6; ++i) glDisable(GLenum(GL_CLIP_PLANE0 + i));
+    }
+    ClipPlanes(const ClipPlanes&) = delete;
+    ClipPlanes& operator=(const ClipPlanes&) = delete;
+
+private:
+    int count;
+};
 } // namespace
 
 luPlot::luPlot(luFreetype* font) {
@@ -126,27 +154,16 @@ std::array<float, 3> luPlot::toBox(const std::array<double, 3>& p, const luDrawS
 }
 
 void luPlot::draw(luDrawState* state) {
-    const float* b = state->box;
-    const bool withZ = axes[2]->enabled;
-    if (clip) {
-        // Each plane keeps the side towards the box: x >= x lower, x <= x
-        // upper, and so on, in the plot's own coordinates.
-        const GLdouble planes[6][4] = {{1, 0, 0, -double(b[0])}, {-1, 0, 0, double(b[1])},
-                                       {0, 1, 0, -double(b[2])}, {0, -1, 0, double(b[3])},
-                                       {0, 0, 1, -double(b[4])}, {0, 0, -1, double(b[5])}};
-        for (int i = 0; i < (withZ ? 6 : 4); ++i) {
-            glClipPlane(GLenum(GL_CLIP_PLANE0 + i), planes[i]);
-            glEnable(GLenum(GL_CLIP_PLANE0 + i));
-        }
-    }
     float kept[4];
     std::copy(state->color, state->color + 4, kept);
     auto ownColor = [&] {
         if (color[3] > 0) std::copy(color, color + 4, state->color);
     };
-    ownColor();
-    drawData(state);
-    for (int i = 0; i < 6; ++i) glDisable(GLenum(GL_CLIP_PLANE0 + i));
+    {
+        ClipPlanes planes(clip, state->box, axes[2]->enabled);
+        ownColor();
+        drawData(state);
+    }
     ownColor();
     drawMarkers(state);
     ownColor();

@@ -127,15 +127,24 @@ void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs)
     int32_t offset = setFontSize(mode);
     auto face = static_cast<FT_Face>(font->face);
     // A code point the face lacks maps to glyph 0, the face's missing-glyph box.
-    if (FT_Load_Char(face, code, FT_LOAD_RENDER) ||
-        (face->glyph->bitmap.rows > 0 && face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY))
-        luRaiseError("Failed to render character");
+    if (FT_Load_Char(face, code, FT_LOAD_DEFAULT)) luRaiseError("Failed to render character");
     FT_GlyphSlot slot = face->glyph;
+    // A glyph larger than the biggest text bitmap could never be shown:
+    // it is refused from its outline's size, before rendering it would
+    // take gigabytes at a huge font size.
+    if (slot->metrics.width / 64 > maxTextureSide || slot->metrics.height / 64 > maxTextureSide)
+        luRaiseError("Bad buffer index");
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) ||
+        (slot->bitmap.rows > 0 && slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY))
+        luRaiseError("Failed to render character");
     int32_t bx = slot->bitmap_left, by = slot->bitmap_top;
     int32_t advance = int32_t(slot->advance.x / 64);
     if (pen == 0 && bx < 0) pen = -bx; // the first glyph is not cut on the left
     const FT_Bitmap& source = slot->bitmap;
     Placed glyph{pen + bx, int32_t(size) + offset + by, int32_t(source.width), int32_t(source.rows), {}};
+    // Ink past the widest bitmap already dooms the text: stop before
+    // keeping more glyphs that would never be shown.
+    if (int64_t(glyph.x) + glyph.width > maxTextureSide) luRaiseError("Bad buffer index");
     glyph.grey.resize(size_t(glyph.width) * size_t(glyph.height));
     for (int32_t i = 0; i < glyph.height; ++i)
         std::memcpy(&glyph.grey[size_t(i) * size_t(glyph.width)], source.buffer + ptrdiff_t(i) * source.pitch,

@@ -67,8 +67,15 @@ public:
     // puts the frame into the window.
     void paint() {
         renderer.grabImage(false);
-        std::vector<void*> rows(size_t(image->height));
-        for (int y = 0; y < image->height; ++y) rows[size_t(y)] = image->data + size_t(y) * image->bytes_per_line;
+        // GL writes 4 bytes a pixel: straight into the image's rows when
+        // they hold such words, else into a frame of its own, whose rows
+        // then go into the visual's narrower pixels.
+        const size_t w = size_t(image->width), h = size_t(image->height);
+        if (!directPixels) frame.resize(w * h);
+        std::vector<void*> rows(h);
+        for (size_t y = 0; y < h; ++y)
+            rows[y] = directPixels ? static_cast<void*>(image->data + y * size_t(image->bytes_per_line))
+                                   : static_cast<void*>(&frame[y * w]);
         renderer.gl.readRows(rows.data());
         if (!directPixels) convertPixels();
         XPutImage(display, window, gc, image, 0, 0, 0, 0, unsigned(image->width), unsigned(image->height));
@@ -137,7 +144,8 @@ private:
                        visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
     }
 
-    // Other visuals: each 0xRRGGBB word scaled into the visual's masks.
+    // Other visuals: each 0xRRGGBB word of the frame scaled into the
+    // visual's masks.
     void convertPixels() {
         Visual* visual = DefaultVisual(display, DefaultScreen(display));
         auto channel = [](unsigned long mask, uint32_t byte) {
@@ -147,8 +155,7 @@ private:
             return (byte * (mask >> shift) / 255ul) << shift;
         };
         for (int y = 0; y < image->height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(image->data + size_t(y) * image->bytes_per_line);
-            std::vector<uint32_t> words(row, row + image->width);
+            const uint32_t* words = &frame[size_t(y) * size_t(image->width)];
             for (int x = 0; x < image->width; ++x) {
                 uint32_t p = words[size_t(x)];
                 XPutPixel(image, x, y,
@@ -165,6 +172,7 @@ private:
     XImage* image = nullptr;
     Atom deleteMessage = 0;
     bool directPixels = true;
+    std::vector<uint32_t> frame; // GL's pixels for a visual of other words
     int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
 };
 } // namespace

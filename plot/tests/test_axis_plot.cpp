@@ -310,6 +310,43 @@ TEST(Plot, ClipCutsDataAtTheBoxFace) {
     }
 }
 
+// A plot without clipping drawn among the data of a clipping one leaves
+// the outer planes alone: what the outer plot draws after it is still cut.
+TEST(Plot, InnerPlotKeepsTheOuterClipping) {
+    auto renderer = makeRenderer(200, 200);
+    luPlot* outer = edgePlot(*renderer);
+    outer->clip = true;
+    auto* inner = new luPlot(&renderer->font);
+    for (auto& axis : inner->axes) axis->enabled = false;
+    outer->addObject(inner);
+    dataLine(outer, {2, 0.5f, 0, 14, 0.5f, 0});
+    renderer->grabImage(true);
+    EXPECT_TRUE(dark(renderer->image, 150, 100));
+    EXPECT_FALSE(dark(renderer->image, 180, 100));
+}
+
+// A draw that an error cuts short among a clipping plot's data leaves no
+// clip plane behind: the next picture draws beyond that box.
+TEST(Plot, ClipPlanesOffAfterADrawCutShort) {
+    auto renderer = makeRenderer(200, 200);
+    luPlot* plot = edgePlot(*renderer);
+    plot->clip = true;
+    auto* at = new luNode();
+    plot->addObject(at);
+    for (int i = 0; i < luMaxDrawDepth; ++i) {
+        auto* next = new luNode();
+        luNode::add(at, next);
+        at = next;
+    }
+    EXPECT_THROW(renderer->grabImage(true), luError);
+
+    luNode::clear(renderer->scene.root.get());
+    auto* square = addTo(*renderer, new SquareProbe(5));
+    square->setTranslate(80, 0, 0); // beyond the plot's box, which ends at x = 60
+    renderer->grabImage(true);
+    EXPECT_TRUE(dark(renderer->image, 180, 100));
+}
+
 TEST(Plot, MarkersTextsAndConversions) {
     auto renderer = makeRenderer(200, 200);
     luPlot* plot = edgePlot(*renderer);

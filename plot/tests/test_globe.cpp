@@ -202,3 +202,29 @@ TEST(Globe, MarkerAtTheFocusSitsAtThePictureCentre) {
     image = drawMarker(other, 0, 0, 60, 0);
     EXPECT_LT(pixelAt(image, 100, 100).r, 60);
 }
+
+// A draw that an error cuts short inside a sunlit globe leaves its light
+// switched off, as a light object's own draw does: the next picture is
+// drawn unlit.
+TEST(Globe, LightOffAfterADrawCutShort) {
+    luRender renderer;
+    renderer.createContext(32, 32, 16);
+    auto* globe = new luGlobe();
+    luScene::add(&renderer.scene, globe);
+    globe->surface(5, 1);
+    globe->sun(172, 12, 0, 0);
+    auto* at = new luNode();
+    globe->addObject(at);
+    for (int i = 0; i < luMaxDrawDepth; ++i) {
+        auto* next = new luNode();
+        luNode::add(at, next);
+        at = next;
+    }
+    EXPECT_THROW(renderer.grabImage(true), luError);
+
+    luNode::clear(renderer.scene.root.get());
+    renderer.scene.state.color[2] = 1;
+    luScene::add(&renderer.scene, new SquareProbe(10));
+    renderer.grabImage(true);
+    EXPECT_EQ(pixelAt(renderer.image, 16, 16), (Rgb{0, 0, 255}));
+}

@@ -113,6 +113,10 @@ TEST(Gshhs, BadBoxesAndMissingFilesFailWithoutSegments) {
     }
     luLine line;
     EXPECT_FALSE(luLine::readGshhs(&line, dir.file("missing.b").c_str(), 0, 360, -90, 90));
+    // A folder opens for reading here and yields nothing; it is no file
+    // of shores either.
+    EXPECT_FALSE(luLine::readGshhs(&line, dir.path.c_str(), 0, 360, -90, 90));
+    EXPECT_FALSE(luReadGshhs(dir.path.c_str(), [](const std::vector<luLonLat>&) {}));
 }
 
 // Counts that lie and files that end early stop the reading with what was

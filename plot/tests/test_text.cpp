@@ -5,6 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -224,6 +229,33 @@ TEST(TextLayout, WideTextAndMissingGlyphs) {
     EXPECT_FALSE(broken.loadFont("/nonexistent.ttf"));
     luText unloaded(&broken);
     EXPECT_EQ(raised(unloaded, "abc"), "Failed to set font size");
+}
+
+// Texts that can never fit the widest bitmap are refused before their
+// glyphs are rendered and kept: one glyph at 12000 points would be about
+// 160 MB, sixty at 1500 points about 150 MB. A child that lays both out
+// peaks at little more than it started with.
+TEST(TextLayout, OversizedTextRefusedBeforeRendering) {
+    long pageKb = sysconf(_SC_PAGESIZE) / 1024, residentPages = 0, sizePages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_EQ(std::fscanf(statm, "%ld %ld", &sizePages, &residentPages), 2);
+    std::fclose(statm);
+    pid_t child = fork();
+    if (child == 0) {
+        luFreetype font;
+        luText one(&font), many(&font);
+        one.size = 12000;
+        many.size = 1500;
+        bool refused = raised(one, "W") == "Bad buffer index" &&
+                       raised(many, std::string(60, 'W').c_str()) == "Bad buffer index";
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused as too large";
+    EXPECT_LT(usage.ru_maxrss, residentPages * pageKb + 64 * 1024) << "KB at peak";
 }
 
 TEST(TextDraw, QuadCentredOnOriginInItsColour) {
