@@ -36,7 +36,13 @@ public:
     // ---- data times and columns
     // Makes the field hold the data time dataHour (whole hours since serial day 0).
     void load(long long dataHour);
+    // Derives the column at (row, column) for the open data time, unless it
+    // is already; reading by tiles, the rest of its tile block with it.
     void ensureColumn(int row, int column);
+    // The column alone, read variable by variable.
+    void deriveColumn(int row, int column);
+    // Every column of the tile block holding (row, column) not derived yet.
+    void deriveBlock(int row, int column);
     void loadHybridColumn(int row, int column);
     void loadPressureColumn(int row, int column);
 
@@ -140,6 +146,29 @@ private:
     {
         return packed == v.missingValue ? 0.0f : static_cast<float>(packed * v.scaleFactor + v.addOffset);
     }
+
+    // What a column is derived from, levels from the ground up. The 10 m
+    // wind, 2 m temperature and the optional surface variables serve
+    // pressure levels; omega is not read in isentropic runs.
+    struct ColumnInputs {
+        const float *u = nullptr, *v = nullptr, *t = nullptr, *z = nullptr, *omega = nullptr;
+        float surfacePressure = 0;  // Pa
+        float u10 = 0, v10 = 0;     // m/s
+        float t2 = 0;               // K
+        const float* surfaceHeight = nullptr;  // m, when the file has it
+        const float* surfaceOmega = nullptr;   // Pa/s, when the file has it
+    };
+    void deriveHybridColumn(int row, int column, const ColumnInputs& in);
+    void derivePressureColumn(int row, int column, const ColumnInputs& in);
+    // Given (PBLH), or from the potential temperature when given is null.
+    void deriveBoundaryLayer(int row, int column, const float* given);
+    // The checks a column read of a variable passes before it is read.
+    void checkColumnRead(const FileVariable& v, const char* name, int count) const;
+    // The tile of a model variable holding (row, column), read if not held.
+    const float* blockTile(int slot, int row, int column, int count);
+    std::vector<char> blockDerived_;  // per tile block: derived for the open data time
+    std::vector<float> blockScratch_;  // level columns turned bottom-up
+    std::vector<float> wScratch_;      // vertical wind of a pressure-level column
 
     std::vector<FileVariable> fileVariables_;
     std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1

@@ -190,12 +190,7 @@ void MetField::readColumn(const char* name, int row, int column, float* out, int
 {
     const int index = fileVariable(name);
     const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
-    if (count != v.levelCount) throwError("ptr np != layer number for ", name);
-    if (v.dimensionCount != 2 && v.dimensionCount != 3) throwError("ndims != 2 or 3 ", name);
-    // A variable on another grid than the model's would be read at the wrong
-    // place (or past its end).
-    if (v.rows != model->latCount || v.columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
-    if (v.type != NC_FLOAT && v.type != NC_SHORT) throwError("Unexpected variable type");
+    checkColumnRead(v, name, count);
     if (readByTiles) {
         const float* tile = tiles.find(index, row, column);
         if (!tile) tile = readTile(index, row, column);
@@ -206,6 +201,16 @@ void MetField::readColumn(const char* name, int row, int column, float* out, int
         readColumnDirect(v, row, column, out, count);
     }
     if (v.dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
+}
+
+void MetField::checkColumnRead(const FileVariable& v, const char* name, int count) const
+{
+    if (count != v.levelCount) throwError("ptr np != layer number for ", name);
+    if (v.dimensionCount != 2 && v.dimensionCount != 3) throwError("ndims != 2 or 3 ", name);
+    // A variable on another grid than the model's would be read at the wrong
+    // place (or past its end).
+    if (v.rows != model->latCount || v.columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
+    if (v.type != NC_FLOAT && v.type != NC_SHORT) throwError("Unexpected variable type");
 }
 
 const float* MetField::readTile(int index, int row, int column)

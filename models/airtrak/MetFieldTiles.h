@@ -19,8 +19,11 @@ public:
 
     // Forgets every tile and cuts a grid of rows x columns anew.
     void reset(int rows, int columns);
-    // The tile of the grid that holds (row, column).
+    // The tile of the grid that holds (row, column), its number, and how
+    // many the grid is cut into.
     TileShape shapeOf(int row, int column) const;
+    int tileIndex(int row, int column) const { return indexOf(row, column); }
+    int tileCount() const { return tilesDown_ * tilesAcross_; }
     // The values of the given variable's tile holding (row, column), level by
     // level, row by row; null when that tile is not held.
     const float* find(int variable, int row, int column);

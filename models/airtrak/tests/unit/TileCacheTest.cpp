@@ -158,3 +158,30 @@ TEST(TileCache, TilesOnlyWhereParcelsGo)
         EXPECT_EQ(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));  // one data time each: nothing dropped
     }
 }
+
+TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
+{
+    // A surface pressure below zero at one node: a parcel in the same band
+    // of rows but far from it runs as it does with column reads, and a
+    // parcel at the node is refused with the column's own message.
+    fixture::FieldSet set = wavySet(false);
+    const fixture::Field2 base = set.surfacePressure;
+    set.surfacePressure = [=](double h, double lat, double lon) { return lat == 40 && lon == 200 ? -1.0 : base(h, lat, lon); };
+    fixture::writeFieldSeries(testData() + "/bad_column", set, 2007, 1, 2, 0, 4, 6, false);
+    auto run = [](bool byTiles, double lon, double lat, std::string* text) {
+        TrajModel model((testData() + "/bad_column").c_str(), 6);
+        testing::internal::CaptureStdout();
+        model.initialize(kStartDay, 0);
+        testing::internal::GetCapturedStdout();
+        for (MetField* f : {&model.field0(), &model.field1()}) f->readByTiles = byTiles;
+        model.addParcel(lon, lat, 3000, false);
+        return failureOf([&] { runToRecords(model, 1, 12, 1, 1, text); });
+    };
+    std::string tiles, columns;
+    EXPECT_EQ(run(true, 20, 45, &tiles), "no failure");
+    EXPECT_EQ(run(false, 20, 45, &columns), "no failure");
+    EXPECT_FALSE(tiles.empty());
+    EXPECT_EQ(tiles, columns);
+    for (bool byTiles : {true, false})
+        EXPECT_EQ(run(byTiles, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << byTiles;
+}
