@@ -227,6 +227,9 @@ void MetField::deriveBlock(int row, int column)
             ++columnsLoaded;
             if (columnLog) columnLog->push_back({dataHour, r, c});
         }
+    // The block's columns are all derived (or refused): its tiles are done
+    // with, and their memory, still warm, takes the next block's.
+    tiles.dropBlock(row, column);
 }
 
 void MetField::loadHybridColumn(int row, int column)

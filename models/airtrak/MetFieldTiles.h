@@ -31,6 +31,9 @@ public:
     // tiles dropped before when there is one: the memory of the last data
     // time serves the next.
     std::vector<float> spare(size_t values);
+    // Lets go of every variable's tile holding (row, column): its block is
+    // done with. The memory stays as spare blocks for the next tiles.
+    void dropBlock(int row, int column);
     // Keeps a tile just read and returns its values.
     const float* store(int variable, int row, int column, std::vector<float>&& values);
 

@@ -1,6 +1,6 @@
-// Columns served from tiles held in memory give the same trajectories, to
-// the last bit, as columns read one by one from the files; tiles are read
-// only where parcels go, and the cap holds.
+// Columns derived from tiles give the same trajectories, to the last bit,
+// as columns read one by one from the files; tiles are read only where
+// parcels go, and the cap holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,7 +155,10 @@ TEST(TileCache, TilesOnlyWhereParcelsGo)
     for (MetField* f : {&m.model.field0(), &m.model.field1()}) {
         EXPECT_GT(f->tiles.bytesRead, 0);
         EXPECT_LT(f->tiles.bytesRead, wholeFields / 5);
-        EXPECT_EQ(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));  // one data time each: nothing dropped
+        // Tiles are held only while their block's columns are derived: at
+        // most one block of every variable at a time.
+        EXPECT_LE(f->tiles.peakBytes, static_cast<size_t>((5 * 5 + 1) * 8 * 360 * 4));
+        EXPECT_LT(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));
     }
 }
 
