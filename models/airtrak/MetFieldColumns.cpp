@@ -45,7 +45,13 @@ void MetField::ensureArrays()
     if (L == sizedLevels && nLat == sizedRows && nLon == sizedColumns && model->isentropic == sizedIsentropic &&
         model->levelKind == sizedLevelKind && !U.empty())
         return;
-    for (ColumnGrid* a : {&U, &V, &height, &temperatureGrid, &theta, &pressureGrid}) a->resize(L, nLat, nLon);
+    // The quantities a parcel step interpolates between two levels share
+    // one block; heights, searched through the levels, keep their own.
+    ColumnGrid* shared[] = {&U, &V, &W, &temperatureGrid, &theta, &pressureGrid};
+    constexpr int kShared = 6;
+    levelBlock_.reset(new float[static_cast<size_t>(kShared) * L * nLat * nLon]);
+    for (int q = 0; q < kShared; ++q) shared[q]->share(levelBlock_.get(), kShared, q, L, nLat, nLon);
+    height.resize(L, nLat, nLon);
     boundaryLayer.resize(1, nLat, nLon);
     columnLoad_.assign(static_cast<size_t>(nLat) * nLon, 0u);
     if (model->isentropic) {
@@ -53,7 +59,6 @@ void MetField::ensureArrays()
             a->resize(1, nLat, nLon);
         W.release();
     } else {
-        W.resize(L, nLat, nLon);
         for (ColumnGrid* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
             a->release();
     }
@@ -262,19 +267,19 @@ void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in)
         if (!(m.pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
         m.logPressure[i] = std::log(m.pressure[i]);
     }
-    float* Uc = &U.at(0, row, column);
-    float* Vc = &V.at(0, row, column);
-    float* Wc = m.isentropic ? nullptr : &W.at(0, row, column);
-    float* Tc = &temperatureGrid.at(0, row, column);
-    float* Zc = &height.at(0, row, column);
-    float* thetaC = &theta.at(0, row, column);
-    float* Pc = &pressureGrid.at(0, row, column);
+    const ColumnGrid::Levels Uc = U.column(row, column);
+    const ColumnGrid::Levels Vc = V.column(row, column);
+    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
+    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
+    const ColumnGrid::Levels Zc = height.column(row, column);
+    const ColumnGrid::Levels thetaC = theta.column(row, column);
+    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
     for (int k = 0; k < L; ++k) {
         Vc[k] = in.v[k];
         Tc[k] = in.t[k];
         Zc[k] = in.z[k];
         thetaC[k] = static_cast<float>(thetaOf(in.t[k], m.pressure[k]));
-        if (Wc) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / m.pressure[k]);
+        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / m.pressure[k]);
         Pc[k] = static_cast<float>(m.pressure[k]);
         Uc[k] = in.u[k];
     }
@@ -367,19 +372,19 @@ void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in)
         }
     }
     const float surfaceTheta = static_cast<float>(thetaOf(Ts, ps));
-    float* Uc = &U.at(0, row, column);
-    float* Vc = &V.at(0, row, column);
-    float* Wc = m.isentropic ? nullptr : &W.at(0, row, column);
-    float* Tc = &temperatureGrid.at(0, row, column);
-    float* Zc = &height.at(0, row, column);
-    float* thetaC = &theta.at(0, row, column);
-    float* Pc = &pressureGrid.at(0, row, column);
+    const ColumnGrid::Levels Uc = U.column(row, column);
+    const ColumnGrid::Levels Vc = V.column(row, column);
+    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
+    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
+    const ColumnGrid::Levels Zc = height.column(row, column);
+    const ColumnGrid::Levels thetaC = theta.column(row, column);
+    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
     auto setLevel = [&](int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) {
         Vc[level] = vv;
         Tc[level] = tt;
         thetaC[level] = th;
         Zc[level] = zz;
-        if (Wc) Wc[level] = ww;
+        if (Wc.first) Wc[level] = ww;
         Pc[level] = pp;
         Uc[level] = uu;
     };
@@ -411,8 +416,8 @@ void MetField::deriveBoundaryLayer(int row, int column, const float* given)
         return;
     }
     const int L = fieldLevelCount(*model);
-    const float* thetaC = &theta.at(0, row, column);
-    const float* Zc = &height.at(0, row, column);
+    const ColumnGrid::Levels thetaC = theta.column(row, column);
+    const ColumnGrid::Levels Zc = height.column(row, column);
     float result = kDefaultBoundaryLayer_m;
     const double target = thetaC[0] + kBoundaryLayerThetaExcess_K;
     int k = 0;
