@@ -169,7 +169,7 @@ private:
     // The tile of a model variable holding (row, column), read if not held.
     const float* blockTile(int slot, int row, int column, int count);
     std::vector<char> blockDerived_;  // per tile block: derived for the open data time
-    std::vector<float> blockScratch_;  // level columns turned bottom-up
+    std::vector<float> blockScratch_;  // the level columns of one column of a block
     std::vector<float> wScratch_;      // vertical wind of a pressure-level column
 
     std::vector<FileVariable> fileVariables_;
@@ -183,7 +183,6 @@ private:
     unsigned loadNumber_ = 0;
     std::vector<float> columnScratch_;
     std::vector<double> levelThetaFactor_;  // (p0 / p)^kappa of each pressure level
-    std::vector<float> tileBuffer_;  // a tile as the file holds it, level planes first
     // Sizes the arrays for the model's grid, levels and mode; a change of
     // any of them drops what was loaded.
     void ensureArrays();

@@ -193,7 +193,9 @@ void MetField::deriveBlock(int row, int column)
     const float* surfaceOmegaTile = surfaceOmega ? blockTile(kW10M, row, column, 1) : nullptr;
     const float* boundaryLayerTile = givenBoundaryLayer ? blockTile(kPBLH, row, column, 1) : nullptr;
 
-    if (m.levelsTopDown) blockScratch_.resize(static_cast<size_t>(5) * n);
+    // Each column's levels are gathered from the tiles' level planes, bottom up.
+    const size_t plane = static_cast<size_t>(s.rows) * s.columns;
+    blockScratch_.resize(static_cast<size_t>(5) * n);
     for (int r = s.firstRow; r < s.firstRow + s.rows; ++r)
         for (int c = s.firstColumn; c < s.firstColumn + s.columns; ++c) {
             unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];
@@ -203,13 +205,13 @@ void MetField::deriveBlock(int row, int column)
             const float** levels[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
             for (int q = 0; q < 5; ++q) {
                 if (!levelTile[q]) continue;
-                const float* values = levelTile[q] + at * n;
-                if (m.levelsTopDown) {
-                    float* turned = blockScratch_.data() + static_cast<size_t>(q) * n;
-                    std::reverse_copy(values, values + n, turned);
-                    values = turned;
-                }
-                *levels[q] = values;
+                float* column = blockScratch_.data() + static_cast<size_t>(q) * n;
+                const float* first = levelTile[q] + at;
+                if (m.levelsTopDown)
+                    for (int k = 0; k < n; ++k) column[n - 1 - k] = first[static_cast<size_t>(k) * plane];
+                else
+                    for (int k = 0; k < n; ++k) column[k] = first[static_cast<size_t>(k) * plane];
+                *levels[q] = column;
             }
             in.surfacePressure = pressureTile[at];
             if (pressureLevels) {
