@@ -85,6 +85,7 @@ public:
     };
     long columnsLoaded = 0;
     double readSeconds = 0;
+    double blockSeconds = 0;  // deriving tile blocks, their reads included
     std::vector<ColumnRead>* columnLog = nullptr;
 
     bool readByTiles = true;

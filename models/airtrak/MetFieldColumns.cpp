@@ -1,6 +1,7 @@
 // Data times and columns of a MetField: which file holds a data time, and
 // the derived quantities of each column read.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -124,12 +125,14 @@ void MetField::ensureColumn(int row, int column)
     const size_t block = static_cast<size_t>(tiles.tileIndex(row, column));
     if (readByTiles && block < blockDerived_.size() && !blockDerived_[block]) {
         blockDerived_[block] = 1;  // once per data time, whatever it meets
+        const auto began = std::chrono::steady_clock::now();
         try {
             deriveBlock(row, column);
         } catch (const char*) {
             // A read that fails is left to the column's own derivation
             // below, which refuses it with the message its reads give.
         }
+        blockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
     }
     deriveColumn(row, column);
