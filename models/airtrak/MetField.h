@@ -1,9 +1,9 @@
 // The meteorology of one data time of a trajectory model: one netCDF file,
 // whose columns (all levels at one grid point) are derived when an
-// interpolation first needs them, from tiles of the file read on first touch
-// (the derived vertical wind, potential temperature, pressure and
-// boundary-layer height), and the interpolation state of the last point
-// located.
+// interpolation first needs one of their tile block, all the block's columns
+// at once from the tiles read for it (the derived vertical wind, potential
+// temperature, pressure and boundary-layer height), and the interpolation
+// state of the last point located.
 #pragma once
 
 #include <memory>

@@ -1,9 +1,10 @@
 // The tiles of one data file held in memory. A tile is a block of grid rows
-// and columns of one variable with all its levels, unpacked to floats; the
-// field reads it with one hyperslab read the first time a column inside it
-// is asked for and keeps it until it moves to another data time. Past the
-// byte cap the least recently used tiles make room, so a fine grid costs
-// memory only where parcels go.
+// and columns of one variable with all its levels, unpacked to floats in the
+// file's order (level plane after level plane); the field reads it with one
+// hyperslab read the first time a column inside it is asked for, and lets it
+// go once the block's columns are derived, or when it moves to another data
+// time. Past the byte cap the least recently used tiles make room, so a fine
+// grid costs memory only where parcels go.
 #pragma once
 
 #include <cstddef>
