@@ -1,12 +1,8 @@
 // A small owning array addressed as (level, row, column).
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 template <typename T>
@@ -51,27 +47,6 @@ private:
     }
 };
 
-struct FreeFloats {
-    void operator()(float* p) const { std::free(p); }
-};
-using FloatBlock = std::unique_ptr<float[], FreeFloats>;
-
-// Room for n floats, left unset. A block of megabytes is laid on 2 MB
-// boundaries and offered huge pages: the fields' arrays are read at random
-// places all over, and one address-translation entry then covers 2 MB
-// instead of 4 kB.
-inline FloatBlock allocateFloats(size_t n)
-{
-    constexpr size_t kHugePage_bytes = size_t(2) << 20;
-    const size_t bytes = n * sizeof(float);
-    const size_t alignment = bytes >= kHugePage_bytes ? kHugePage_bytes : 64;
-    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-    void* p = std::aligned_alloc(alignment, rounded > 0 ? rounded : alignment);
-    if (!p) throw std::bad_alloc();
-    if (alignment == kHugePage_bytes) madvise(p, rounded, MADV_HUGEPAGE);  // a hint; refused, 4 kB pages serve
-    return FloatBlock(static_cast<float*>(p));
-}
-
 // The arrays of a field's data time, addressed as GridArray but with each
 // column's levels side by side: a column is read, derived and interpolated
 // as a whole. The block is left unset when sized: only the columns loaded
@@ -80,7 +55,7 @@ inline FloatBlock allocateFloats(size_t n)
 // (stride floats from one level to the next): an interpolation between two
 // levels then finds every quantity in the same one or two cache lines.
 struct ColumnGrid {
-    FloatBlock owned;
+    std::unique_ptr<float[]> owned;
     float* data = nullptr;
     int levels = 0;
     int rows = 0;
@@ -92,7 +67,7 @@ struct ColumnGrid {
     {
         if (newLevels <= 0 || newRows <= 0 || newColumns <= 0) return;
         shape(newLevels, newRows, newColumns, 1);
-        owned = allocateFloats(static_cast<size_t>(total));
+        owned.reset(new float[static_cast<size_t>(total)]);
         data = owned.get();
     }
 

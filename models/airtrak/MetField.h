@@ -114,7 +114,7 @@ public:
     // on the potential-temperature surface (isentropic runs), latitudes x longitudes
     ColumnGrid pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
     ColumnGrid boundaryLayer;  // m above the lowest level
-    FloatBlock levelBlock_;  // U, V, W, T, theta and p, level by level
+    std::unique_ptr<float[]> levelBlock_;  // U, V, W, T, theta and p, level by level
 
     // ---- interpolation state
     int j0 = 0, j1 = 0, i0 = 0, i1 = 0;

@@ -50,7 +50,7 @@ void MetField::ensureArrays()
     // one block; heights, searched through the levels, keep their own.
     ColumnGrid* shared[] = {&U, &V, &W, &temperatureGrid, &theta, &pressureGrid};
     constexpr int kShared = 6;
-    levelBlock_ = allocateFloats(static_cast<size_t>(kShared) * L * nLat * nLon);
+    levelBlock_.reset(new float[static_cast<size_t>(kShared) * L * nLat * nLon]);
     for (int q = 0; q < kShared; ++q) shared[q]->share(levelBlock_.get(), kShared, q, L, nLat, nLon);
     height.resize(L, nLat, nLon);
     boundaryLayer.resize(1, nLat, nLon);
