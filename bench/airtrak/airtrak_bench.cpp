@@ -99,7 +99,7 @@ double peakResident_MB()
 }
 
 struct RunFigures {
-    double run_s, read_s;
+    double run_s, read_s, block_s;
     long tiles;
     long long tileBytes;
     size_t peakTileBytes;
@@ -116,9 +116,10 @@ RunFigures runModel(const std::string& dir, int parcels)
     model.openOutput("/dev/null");
     const auto began = std::chrono::steady_clock::now();
     model.run(1, kHours, 1, 1);
-    RunFigures r{seconds(began, std::chrono::steady_clock::now()), 0, 0, 0, 0, 0};
+    RunFigures r{seconds(began, std::chrono::steady_clock::now()), 0, 0, 0, 0, 0, 0};
     for (MetField* f : {&model.field0(), &model.field1()}) {
         r.read_s += f->readSeconds;
+        r.block_s += f->blockSeconds;
         r.tiles += f->tiles.tilesRead;
         r.tileBytes += f->tiles.bytesRead;
         r.peakTileBytes += f->tiles.peakBytes;
@@ -132,6 +133,7 @@ void print(const char* title, const RunFigures& r, int parcels, double floor)
     std::printf("%s: %d parcels x %d h\n", title, parcels, kHours);
     std::printf("  run              %8.3f s   %10.0f parcel-hours/s\n", r.run_s, parcels * kHours / r.run_s);
     std::printf("  netCDF reads     %8.3f s   (%ld tiles, %.1f MB unpacked)\n", r.read_s, r.tiles, r.tileBytes / 1048576.0);
+    std::printf("  tile blocks      %8.3f s   (reads included: the blocks' columns derived from their tiles)\n", r.block_s);
     std::printf("  columns derived  %8ld\n", r.columns);
     std::printf("  tiles held, peak %8.1f MB (both fields)\n", r.peakTileBytes / 1048576.0);
     std::printf("  reads / floor    %8.2f\n", r.read_s / floor);

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
+#include "RecordText.h"
 #include "SerialDay.h"
 #include "Sphere.h"
 #include "ThrowError.h"
@@ -16,25 +15,6 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kSmallestStep_s = 10.0;
 constexpr double kStepEnd_days = 1e-6;
 constexpr double kRadiansPerDegreeInStep = 0.017453293;
-
-void appendFormat(std::string& text, const char* format, ...)
-{
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof(line)) {
-        text.append(line, static_cast<size_t>(n));
-    } else if (n > 0) {  // a value too large for the line buffer
-        std::string longer(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(&longer[0], longer.size(), format, again);
-        text.append(longer.c_str(), static_cast<size_t>(n));
-    }
-    va_end(again);
-}
 }  // namespace
 
 void AirParcel::takeTimeWeighted(TrajModel& model, double w0, double w1)
@@ -93,8 +73,16 @@ void AirParcel::record(TrajModel& model, double x)
     const double values[kFloatsPerRecord] = {latitude, shownLongitude, h, boundaryLayerHeight, u, v, w, temperature, pressure};
     for (double value : values) recordValues.push_back(static_cast<float>(value));
     const CalendarTime t = splitSerialDay(x);
-    appendFormat(recordText, "%d,%d,%d,%d,%d,%1.4f,%1.4f,%1.1f,%1.1f,%1.1f,%1.1f,%1.4f,%1.1f,%1.0f\n", t.year, t.month,
-                 t.day, t.hour, t.minute, latitude, shownLongitude, h, boundaryLayerHeight, u, v, w, temperature, pressure);
+    // Year,Month,Day,Hour,Minute, then the values with the decimals each is shown with.
+    for (int part : {t.year, t.month, t.day, t.hour, t.minute}) {
+        appendInteger(recordText, part);
+        recordText += ',';
+    }
+    const int decimals[kFloatsPerRecord] = {4, 4, 1, 1, 1, 1, 4, 1, 0};
+    for (int n = 0; n < kFloatsPerRecord; ++n) {
+        appendFixed(recordText, values[n], decimals[n]);
+        recordText += n + 1 < kFloatsPerRecord ? ',' : '\n';
+    }
 }
 
 void AirParcel::step(TrajModel& model, double from, double to)

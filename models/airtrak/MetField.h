@@ -1,11 +1,12 @@
 // The meteorology of one data time of a trajectory model: one netCDF file,
 // whose columns (all levels at one grid point) are derived when an
-// interpolation first needs them, from tiles of the file read on first touch
-// (the derived vertical wind, potential temperature, pressure and
-// boundary-layer height), and the interpolation state of the last point
-// located.
+// interpolation first needs one of their tile block, all the block's columns
+// at once from the tiles read for it (the derived vertical wind, potential
+// temperature, pressure and boundary-layer height), and the interpolation
+// state of the last point located.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,13 @@ public:
     // ---- data times and columns
     // Makes the field hold the data time dataHour (whole hours since serial day 0).
     void load(long long dataHour);
+    // Derives the column at (row, column) for the open data time, unless it
+    // is already; reading by tiles, the rest of its tile block with it.
     void ensureColumn(int row, int column);
+    // The column alone, read variable by variable.
+    void deriveColumn(int row, int column);
+    // Every column of the tile block holding (row, column) not derived yet.
+    void deriveBlock(int row, int column);
     void loadHybridColumn(int row, int column);
     void loadPressureColumn(int row, int column);
 
@@ -78,6 +85,7 @@ public:
     };
     long columnsLoaded = 0;
     double readSeconds = 0;
+    double blockSeconds = 0;  // deriving tile blocks, their reads included
     std::vector<ColumnRead>* columnLog = nullptr;
 
     bool readByTiles = true;
@@ -106,6 +114,7 @@ public:
     // on the potential-temperature surface (isentropic runs), latitudes x longitudes
     ColumnGrid pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
     ColumnGrid boundaryLayer;  // m above the lowest level
+    std::unique_ptr<float[]> levelBlock_;  // U, V, W, T, theta and p, level by level
 
     // ---- interpolation state
     int j0 = 0, j1 = 0, i0 = 0, i1 = 0;
@@ -141,6 +150,29 @@ private:
         return packed == v.missingValue ? 0.0f : static_cast<float>(packed * v.scaleFactor + v.addOffset);
     }
 
+    // What a column is derived from, levels from the ground up. The 10 m
+    // wind, 2 m temperature and the optional surface variables serve
+    // pressure levels; omega is not read in isentropic runs.
+    struct ColumnInputs {
+        const float *u = nullptr, *v = nullptr, *t = nullptr, *z = nullptr, *omega = nullptr;
+        float surfacePressure = 0;  // Pa
+        float u10 = 0, v10 = 0;     // m/s
+        float t2 = 0;               // K
+        const float* surfaceHeight = nullptr;  // m, when the file has it
+        const float* surfaceOmega = nullptr;   // Pa/s, when the file has it
+    };
+    void deriveHybridColumn(int row, int column, const ColumnInputs& in);
+    void derivePressureColumn(int row, int column, const ColumnInputs& in);
+    // Given (PBLH), or from the potential temperature when given is null.
+    void deriveBoundaryLayer(int row, int column, const float* given);
+    // The checks a column read of a variable passes before it is read.
+    void checkColumnRead(const FileVariable& v, const char* name, int count) const;
+    // The tile of a model variable holding (row, column), read if not held.
+    const float* blockTile(int slot, int row, int column, int count);
+    std::vector<char> blockDerived_;  // per tile block: derived for the open data time
+    std::vector<float> blockScratch_;  // the level columns of one column of a block
+    std::vector<float> wScratch_;      // vertical wind of a pressure-level column
+
     std::vector<FileVariable> fileVariables_;
     std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1
     // Room for the six columns (u, v, T, z, w, omega) of one column load.
@@ -152,7 +184,6 @@ private:
     unsigned loadNumber_ = 0;
     std::vector<float> columnScratch_;
     std::vector<double> levelThetaFactor_;  // (p0 / p)^kappa of each pressure level
-    std::vector<float> tileBuffer_;  // a tile as the file holds it, level planes first
     // Sizes the arrays for the model's grid, levels and mode; a change of
     // any of them drops what was loaded.
     void ensureArrays();

@@ -1,6 +1,7 @@
 // Data times and columns of a MetField: which file holds a data time, and
 // the derived quantities of each column read.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -45,7 +46,13 @@ void MetField::ensureArrays()
     if (L == sizedLevels && nLat == sizedRows && nLon == sizedColumns && model->isentropic == sizedIsentropic &&
         model->levelKind == sizedLevelKind && !U.empty())
         return;
-    for (ColumnGrid* a : {&U, &V, &height, &temperatureGrid, &theta, &pressureGrid}) a->resize(L, nLat, nLon);
+    // The quantities a parcel step interpolates between two levels share
+    // one block; heights, searched through the levels, keep their own.
+    ColumnGrid* shared[] = {&U, &V, &W, &temperatureGrid, &theta, &pressureGrid};
+    constexpr int kShared = 6;
+    levelBlock_.reset(new float[static_cast<size_t>(kShared) * L * nLat * nLon]);
+    for (int q = 0; q < kShared; ++q) shared[q]->share(levelBlock_.get(), kShared, q, L, nLat, nLon);
+    height.resize(L, nLat, nLon);
     boundaryLayer.resize(1, nLat, nLon);
     columnLoad_.assign(static_cast<size_t>(nLat) * nLon, 0u);
     if (model->isentropic) {
@@ -53,7 +60,6 @@ void MetField::ensureArrays()
             a->resize(1, nLat, nLon);
         W.release();
     } else {
-        W.resize(L, nLat, nLon);
         for (ColumnGrid* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
             a->release();
     }
@@ -89,7 +95,8 @@ void MetField::load(long long wantedHour)
     hour = hourOfDay;
     dataHour = wantedHour;
     dataTime_days = static_cast<double>(wantedHour) / 24.0;
-    // Every column of the new data time is still to be read.
+    // Every column and block of the new data time is still to be read.
+    blockDerived_.assign(static_cast<size_t>(tiles.tileCount()), 0);
     if (++loadNumber_ == 0) {
         std::fill(columnLoad_.begin(), columnLoad_.end(), 0u);
         loadNumber_ = 1;
@@ -114,8 +121,26 @@ void MetField::columnScratch(int L, float*& u, float*& v, float*& t, float*& z, 
 
 void MetField::ensureColumn(int row, int column)
 {
+    if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
+    const size_t block = static_cast<size_t>(tiles.tileIndex(row, column));
+    if (readByTiles && block < blockDerived_.size() && !blockDerived_[block]) {
+        blockDerived_[block] = 1;  // once per data time, whatever it meets
+        const auto began = std::chrono::steady_clock::now();
+        try {
+            deriveBlock(row, column);
+        } catch (const char*) {
+            // A read that fails is left to the column's own derivation
+            // below, which refuses it with the message its reads give.
+        }
+        blockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
+    }
+    deriveColumn(row, column);
+}
+
+void MetField::deriveColumn(int row, int column)
+{
     unsigned& loaded = columnLoad_[static_cast<size_t>(row) * model->lonCount + column];
-    if (loaded == loadNumber_) return;
     // A column that fails half-read stays unloaded.
     if (model->levelKind == 1)
         loadHybridColumn(row, column);
@@ -127,35 +152,141 @@ void MetField::ensureColumn(int row, int column)
     if (columnLog) columnLog->push_back({dataHour, row, column});
 }
 
+const float* MetField::blockTile(int slot, int row, int column, int count)
+{
+    const char* name = model->fieldName(slot);
+    const int index = fileVariable(name);
+    const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
+    checkColumnRead(v, name, count);
+    const float* tile = tiles.find(index, row, column);
+    return tile ? tile : readTile(index, row, column);
+}
+
+void MetField::deriveBlock(int row, int column)
+{
+    // The tiles holding this column are read whole for it: every column of
+    // the block is derived now, while its tiles are fresh in the cache,
+    // rather than each one from memory long gone cold when a parcel first
+    // comes near. Each column's arithmetic is its own, the same as when it
+    // is derived alone, so the order changes nothing. A column that cannot
+    // be derived is left as it is, as though no parcel had come near.
+    TrajModel& m = *model;
+    const TileShape s = tiles.shapeOf(row, column);
+    const bool pressureLevels = m.levelKind != 1;
+    const int L = fieldLevelCount(m);
+    const int n = pressureLevels ? m.pressure.total : L;  // levels of the level variables
+    const bool vertical = !m.isentropic;
+    const bool surfaceHeight = pressureLevels && hasVariable(m.fieldName(kSHGT));
+    const bool surfaceOmega = pressureLevels && vertical && hasVariable(m.fieldName(kW10M));
+    const bool givenBoundaryLayer = hasVariable(m.fieldName(kPBLH));
+    // All of the block's tiles are held at once; past the cap some would be
+    // dropped while still in use, so such blocks are left column by column.
+    const size_t surfaceCount = (pressureLevels ? 4 : 1) + surfaceHeight + surfaceOmega + givenBoundaryLayer;
+    const size_t blockBytes = (static_cast<size_t>(vertical ? 5 : 4) * n + surfaceCount) * s.rows * s.columns * sizeof(float);
+    if (blockBytes > tiles.capBytes) return;
+
+    const float* levelTile[5] = {};
+    const int levelSlots[5] = {kUWND, kVWND, kTEMP, kHGTS, kWWND};
+    for (int q = 0; q < (vertical ? 5 : 4); ++q) levelTile[q] = blockTile(levelSlots[q], row, column, n);
+    const float* pressureTile = blockTile(kPRSS, row, column, 1);
+    const float* windTile[2] = {pressureLevels ? blockTile(kU10M, row, column, 1) : nullptr,
+                                pressureLevels ? blockTile(kV10M, row, column, 1) : nullptr};
+    const float* temperatureTile = pressureLevels ? blockTile(kT02M, row, column, 1) : nullptr;
+    const float* surfaceHeightTile = surfaceHeight ? blockTile(kSHGT, row, column, 1) : nullptr;
+    const float* surfaceOmegaTile = surfaceOmega ? blockTile(kW10M, row, column, 1) : nullptr;
+    const float* boundaryLayerTile = givenBoundaryLayer ? blockTile(kPBLH, row, column, 1) : nullptr;
+
+    // Each column's levels are gathered from the tiles' level planes, bottom up.
+    const size_t plane = static_cast<size_t>(s.rows) * s.columns;
+    blockScratch_.resize(static_cast<size_t>(5) * n);
+    for (int r = s.firstRow; r < s.firstRow + s.rows; ++r)
+        for (int c = s.firstColumn; c < s.firstColumn + s.columns; ++c) {
+            unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];
+            if (loaded == loadNumber_) continue;
+            const size_t at = static_cast<size_t>(r - s.firstRow) * s.columns + (c - s.firstColumn);
+            ColumnInputs in;
+            const float** levels[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
+            for (int q = 0; q < 5; ++q) {
+                if (!levelTile[q]) continue;
+                float* column = blockScratch_.data() + static_cast<size_t>(q) * n;
+                const float* first = levelTile[q] + at;
+                if (m.levelsTopDown)
+                    for (int k = 0; k < n; ++k) column[n - 1 - k] = first[static_cast<size_t>(k) * plane];
+                else
+                    for (int k = 0; k < n; ++k) column[k] = first[static_cast<size_t>(k) * plane];
+                *levels[q] = column;
+            }
+            in.surfacePressure = pressureTile[at];
+            if (pressureLevels) {
+                in.u10 = windTile[0][at];
+                in.v10 = windTile[1][at];
+                in.t2 = temperatureTile[at];
+            }
+            in.surfaceHeight = surfaceHeightTile ? surfaceHeightTile + at : nullptr;
+            in.surfaceOmega = surfaceOmegaTile ? surfaceOmegaTile + at : nullptr;
+            try {
+                if (pressureLevels)
+                    derivePressureColumn(r, c, in);
+                else
+                    deriveHybridColumn(r, c, in);
+                deriveBoundaryLayer(r, c, boundaryLayerTile ? boundaryLayerTile + at : nullptr);
+            } catch (const char*) {
+                continue;  // left underived: refused if a parcel needs it
+            }
+            loaded = loadNumber_;
+            ++columnsLoaded;
+            if (columnLog) columnLog->push_back({dataHour, r, c});
+        }
+    // The block's columns are all derived (or refused): its tiles are done
+    // with, and their memory, still warm, takes the next block's.
+    tiles.dropBlock(row, column);
+}
+
 void MetField::loadHybridColumn(int row, int column)
 {
     TrajModel& m = *model;
     const int L = fieldLevelCount(m);
-    float surfacePressure_Pa = 0;
-    readColumn(m.fieldName(kPRSS), row, column, &surfacePressure_Pa, 1);
-    for (int i = 0; i < m.A.total; ++i) {
-        m.pressure[i] = m.B[i] * surfacePressure_Pa + m.A[i];
-        if (!(m.pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
-        m.logPressure[i] = std::log(m.pressure[i]);
-    }
+    ColumnInputs in;
+    readColumn(m.fieldName(kPRSS), row, column, &in.surfacePressure, 1);
     float *u, *v, *t, *z, *w, *omega;
     columnScratch(L, u, v, t, z, w, omega);
     readColumn(m.fieldName(kUWND), row, column, u, L);
     readColumn(m.fieldName(kVWND), row, column, v, L);
     readColumn(m.fieldName(kTEMP), row, column, t, L);
     readColumn(m.fieldName(kHGTS), row, column, z, L);
-    if (!m.isentropic) {
-        readColumn(m.fieldName(kWWND), row, column, omega, L);
-        for (int i = 0; i < L; ++i) w[i] = static_cast<float>(t[i] * omega[i] * kOmegaToW / m.pressure[i]);
+    if (!m.isentropic) readColumn(m.fieldName(kWWND), row, column, omega, L);
+    in.u = u;
+    in.v = v;
+    in.t = t;
+    in.z = z;
+    in.omega = omega;
+    deriveHybridColumn(row, column, in);
+}
+
+void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in)
+{
+    TrajModel& m = *model;
+    const int L = fieldLevelCount(m);
+    for (int i = 0; i < m.A.total; ++i) {
+        m.pressure[i] = m.B[i] * in.surfacePressure + m.A[i];
+        if (!(m.pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
+        m.logPressure[i] = std::log(m.pressure[i]);
     }
+    const ColumnGrid::Levels Uc = U.column(row, column);
+    const ColumnGrid::Levels Vc = V.column(row, column);
+    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
+    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
+    const ColumnGrid::Levels Zc = height.column(row, column);
+    const ColumnGrid::Levels thetaC = theta.column(row, column);
+    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
     for (int k = 0; k < L; ++k) {
-        V.at(k, row, column) = v[k];
-        temperatureGrid.at(k, row, column) = t[k];
-        height.at(k, row, column) = z[k];
-        theta.at(k, row, column) = static_cast<float>(thetaOf(t[k], m.pressure[k]));
-        if (!m.isentropic) W.at(k, row, column) = w[k];
-        pressureGrid.at(k, row, column) = static_cast<float>(m.pressure[k]);
-        U.at(k, row, column) = u[k];
+        Vc[k] = in.v[k];
+        Tc[k] = in.t[k];
+        Zc[k] = in.z[k];
+        thetaC[k] = static_cast<float>(thetaOf(in.t[k], m.pressure[k]));
+        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / m.pressure[k]);
+        Pc[k] = static_cast<float>(m.pressure[k]);
+        Uc[k] = in.u[k];
     }
 }
 
@@ -163,12 +294,45 @@ void MetField::loadPressureColumn(int row, int column)
 {
     TrajModel& m = *model;
     const int n = m.pressure.total;  // pressure levels; level 0 of the field is the surface
-    float us = 0, vs = 0, Ts = 0, ps = 0;
-    readColumn(m.fieldName(kU10M), row, column, &us, 1);
-    readColumn(m.fieldName(kV10M), row, column, &vs, 1);
-    readColumn(m.fieldName(kT02M), row, column, &Ts, 1);
-    readColumn(m.fieldName(kPRSS), row, column, &ps, 1);
+    ColumnInputs in;
+    readColumn(m.fieldName(kU10M), row, column, &in.u10, 1);
+    readColumn(m.fieldName(kV10M), row, column, &in.v10, 1);
+    readColumn(m.fieldName(kT02M), row, column, &in.t2, 1);
+    readColumn(m.fieldName(kPRSS), row, column, &in.surfacePressure, 1);
+    if (!(in.surfacePressure > 0)) throwError("Non-positive surface pressure in ", m.fieldName(kPRSS));
+    float *u, *v, *t, *z, *w, *omega;
+    columnScratch(n, u, v, t, z, w, omega);
+    readColumn(m.fieldName(kUWND), row, column, u, n);
+    readColumn(m.fieldName(kVWND), row, column, v, n);
+    readColumn(m.fieldName(kTEMP), row, column, t, n);
+    readColumn(m.fieldName(kHGTS), row, column, z, n);
+    float surfaceHeight_m = 0, surfaceOmega = 0;
+    if (hasVariable(m.fieldName(kSHGT))) {
+        readColumn(m.fieldName(kSHGT), row, column, &surfaceHeight_m, 1);
+        in.surfaceHeight = &surfaceHeight_m;
+    }
+    if (!m.isentropic) {
+        readColumn(m.fieldName(kWWND), row, column, omega, n);
+        if (hasVariable(m.fieldName(kW10M))) {
+            readColumn(m.fieldName(kW10M), row, column, &surfaceOmega, 1);
+            in.surfaceOmega = &surfaceOmega;
+        }
+    }
+    in.u = u;
+    in.v = v;
+    in.t = t;
+    in.z = z;
+    in.omega = omega;
+    derivePressureColumn(row, column, in);
+}
+
+void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in)
+{
+    TrajModel& m = *model;
+    const int n = m.pressure.total;  // pressure levels; level 0 of the field is the surface
+    const float us = in.u10, vs = in.v10, Ts = in.t2, ps = in.surfacePressure;
     if (!(ps > 0)) throwError("Non-positive surface pressure in ", m.fieldName(kPRSS));
+    const float *u = in.u, *v = in.v, *t = in.t, *z = in.z;
 
     // The two pressure levels around the surface pressure.
     const double* logp = &m.logPressure[0];
@@ -194,75 +358,83 @@ void MetField::loadPressureColumn(int row, int column)
     }
     k = std::min(k, n - 2);
 
-    float *u, *v, *t, *z, *w, *omega;
-    columnScratch(n, u, v, t, z, w, omega);
-    readColumn(m.fieldName(kUWND), row, column, u, n);
-    readColumn(m.fieldName(kVWND), row, column, v, n);
-    readColumn(m.fieldName(kTEMP), row, column, t, n);
-    readColumn(m.fieldName(kHGTS), row, column, z, n);
     double surfaceHeight_m;
-    if (hasVariable(m.fieldName(kSHGT))) {
-        float h = 0;
-        readColumn(m.fieldName(kSHGT), row, column, &h, 1);
-        surfaceHeight_m = h;
-    } else {
+    if (in.surfaceHeight)
+        surfaceHeight_m = *in.surfaceHeight;
+    else
         surfaceHeight_m = intero1D(logp[k], logp[k + 1], x, z[k], z[k + 1]);
-    }
     double surfaceW = 0;
+    float* w = nullptr;
     if (!m.isentropic) {
-        readColumn(m.fieldName(kWWND), row, column, omega, n);
-        for (int i = 0; i < n; ++i) w[i] = static_cast<float>(t[i] * omega[i] * kOmegaToW / m.pressure[i]);
-        if (hasVariable(m.fieldName(kW10M))) {
-            float omegaSurface = 0;
-            readColumn(m.fieldName(kW10M), row, column, &omegaSurface, 1);
+        if (wScratch_.size() < static_cast<size_t>(n)) wScratch_.resize(static_cast<size_t>(n));
+        w = wScratch_.data();
+        for (int i = 0; i < n; ++i) w[i] = static_cast<float>(t[i] * in.omega[i] * kOmegaToW / m.pressure[i]);
+        if (in.surfaceOmega) {
+            const float omegaSurface = *in.surfaceOmega;
             surfaceW = omegaSurface * kOmegaToW * Ts / ps;
         } else {
             surfaceW = intero1D(logp[k], logp[k + 1], x, w[k], w[k + 1]);
         }
     }
     const float surfaceTheta = static_cast<float>(thetaOf(Ts, ps));
+    const ColumnGrid::Levels Uc = U.column(row, column);
+    const ColumnGrid::Levels Vc = V.column(row, column);
+    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
+    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
+    const ColumnGrid::Levels Zc = height.column(row, column);
+    const ColumnGrid::Levels thetaC = theta.column(row, column);
+    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
     auto setLevel = [&](int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) {
-        V.at(level, row, column) = vv;
-        temperatureGrid.at(level, row, column) = tt;
-        theta.at(level, row, column) = th;
-        height.at(level, row, column) = zz;
-        if (!m.isentropic) W.at(level, row, column) = ww;
-        pressureGrid.at(level, row, column) = pp;
-        U.at(level, row, column) = uu;
+        Vc[level] = vv;
+        Tc[level] = tt;
+        thetaC[level] = th;
+        Zc[level] = zz;
+        if (Wc.first) Wc[level] = ww;
+        Pc[level] = pp;
+        Uc[level] = uu;
     };
-    setLevel(0, us, vs, Ts, surfaceTheta, static_cast<float>(surfaceHeight_m), static_cast<float>(surfaceW), ps);
+    const float surfaceHeightF = static_cast<float>(surfaceHeight_m), surfaceWF = static_cast<float>(surfaceW);
+    setLevel(0, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
     for (int i = 0; i < n; ++i) {
         // A level under the ground, or less than 1 m above it, carries the surface values.
         if (surfaceHeight_m + 1.0 > z[i])
-            setLevel(i + 1, us, vs, Ts, surfaceTheta, static_cast<float>(surfaceHeight_m), static_cast<float>(surfaceW), ps);
+            setLevel(i + 1, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
         else
-            setLevel(i + 1, u[i], v[i], t[i], static_cast<float>(t[i] * levelThetaFactor_[static_cast<size_t>(i)]), z[i], w[i],
-                     static_cast<float>(m.pressure[i]));
+            setLevel(i + 1, u[i], v[i], t[i], static_cast<float>(t[i] * levelThetaFactor_[static_cast<size_t>(i)]), z[i],
+                     w ? w[i] : 0.0f, static_cast<float>(m.pressure[i]));
     }
 }
 
 void MetField::computeBoundaryLayer(int row, int column)
 {
     TrajModel& m = *model;
-    if (hasVariable(m.fieldName(kPBLH))) {
-        float value = 0;
-        readColumn(m.fieldName(kPBLH), row, column, &value, 1);
-        boundaryLayer.at(0, row, column) = value;
+    float given = 0;
+    const bool present = hasVariable(m.fieldName(kPBLH));
+    if (present) readColumn(m.fieldName(kPBLH), row, column, &given, 1);
+    deriveBoundaryLayer(row, column, present ? &given : nullptr);
+}
+
+void MetField::deriveBoundaryLayer(int row, int column, const float* given)
+{
+    if (given) {
+        boundaryLayer.at(0, row, column) = *given;
         return;
     }
-    const int L = fieldLevelCount(m);
+    const int L = fieldLevelCount(*model);
+    const ColumnGrid::Levels thetaC = theta.column(row, column);
+    const ColumnGrid::Levels Zc = height.column(row, column);
     float result = kDefaultBoundaryLayer_m;
-    const double target = theta.at(0, row, column) + kBoundaryLayerThetaExcess_K;
+    const double target = thetaC[0] + kBoundaryLayerThetaExcess_K;
     int k = 0;
     for (int i = L - 2; i >= 0; --i)
-        if (theta.at(i, row, column) <= target) {
+        if (thetaC[i] <= target) {
             k = i;
             break;
         }
-    const double zk = height.at(k, row, column), zk1 = height.at(k + 1, row, column);
+    const double zk = Zc[k], zk1 = Zc[k + 1];
     if (!(zk == 0 && zk1 == 0)) {
-        const double h = intero1D(theta.at(k, row, column), theta.at(k + 1, row, column), target, zk, zk1);
-        const double aboveGround = h - height.at(0, row, column);
+        const double h = intero1D(thetaC[k], thetaC[k + 1], target, zk, zk1);
+        const double aboveGround = h - Zc[0];
         if (aboveGround > kDefaultBoundaryLayer_m) result = static_cast<float>(aboveGround);
     }
     boundaryLayer.at(0, row, column) = result;

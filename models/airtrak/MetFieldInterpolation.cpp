@@ -42,6 +42,13 @@ double MetField::locate(double lon, double lat, double z, bool release, bool tes
         layerThickness_m = kIsentropicLayerThickness_m;
         return z;
     }
+    // The four columns' heights are searched one after the other; asking
+    // for all of them at once lets their memory arrive together.
+    for (int node = 0; node < 4; ++node) {
+        const float* heights = &height.at(0, nodeRow(node), nodeColumn(node));
+        for (int k = 0; k < height.levels; k += 16) __builtin_prefetch(heights + k);
+        __builtin_prefetch(heights + height.levels - 1);
+    }
     double thickness = 0;
     for (int node = 0; node < 4; ++node)
         thickness += horizontalWeight[node] *

@@ -63,7 +63,6 @@ void MetField::close()
     tiles.reset(0, 0);
     readBuffer.clear();
     readBuffer.shrink_to_fit();
-    tileBuffer_ = std::vector<float>();
     year = month = day = hour = -1;
     dataHour = -1;
 }
@@ -190,22 +189,28 @@ void MetField::readColumn(const char* name, int row, int column, float* out, int
 {
     const int index = fileVariable(name);
     const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
+    checkColumnRead(v, name, count);
+    if (readByTiles) {
+        const float* tile = tiles.find(index, row, column);
+        if (!tile) tile = readTile(index, row, column);
+        const TileShape s = tiles.shapeOf(row, column);
+        const size_t plane = static_cast<size_t>(s.rows) * s.columns;
+        const float* first = tile + static_cast<size_t>(row - s.firstRow) * s.columns + (column - s.firstColumn);
+        for (int k = 0; k < count; ++k) out[k] = first[static_cast<size_t>(k) * plane];
+    } else {
+        readColumnDirect(v, row, column, out, count);
+    }
+    if (v.dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
+}
+
+void MetField::checkColumnRead(const FileVariable& v, const char* name, int count) const
+{
     if (count != v.levelCount) throwError("ptr np != layer number for ", name);
     if (v.dimensionCount != 2 && v.dimensionCount != 3) throwError("ndims != 2 or 3 ", name);
     // A variable on another grid than the model's would be read at the wrong
     // place (or past its end).
     if (v.rows != model->latCount || v.columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
     if (v.type != NC_FLOAT && v.type != NC_SHORT) throwError("Unexpected variable type");
-    if (readByTiles) {
-        const float* tile = tiles.find(index, row, column);
-        if (!tile) tile = readTile(index, row, column);
-        const TileShape s = tiles.shapeOf(row, column);
-        const size_t at = static_cast<size_t>(row - s.firstRow) * s.columns + (column - s.firstColumn);
-        std::copy(tile + at * count, tile + (at + 1) * count, out);
-    } else {
-        readColumnDirect(v, row, column, out, count);
-    }
-    if (v.dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
 }
 
 const float* MetField::readTile(int index, int row, int column)
@@ -226,35 +231,24 @@ const float* MetField::readTile(int index, int row, int column)
     try {
         values = tiles.spare(n);
         if (v.type == NC_SHORT && readBuffer.size() < n) readBuffer.resize(n);
-        if (v.type == NC_FLOAT && levels > 1 && tileBuffer_.size() < n) tileBuffer_.resize(n);
     } catch (...) {
         throwError("Failed to allocate memory");
     }
     {
         ReadTimer timer(readSeconds);
-        float* target = v.type == NC_FLOAT && levels > 1 ? tileBuffer_.data() : values.data();
         if (v.type == NC_FLOAT) {
-            if (nc_get_vara_float(fileId, v.id, start, edge, target) != NC_NOERR)
+            if (nc_get_vara_float(fileId, v.id, start, edge, values.data()) != NC_NOERR)
                 throwError("Failed to read variable (float)");
         } else {
             if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
                 throwError("Failed to read variable (short)");
         }
     }
-    // The file holds level planes; the tile keeps each column's levels side
-    // by side (a surface variable of floats was read in place). Blocks of
-    // columns keep the turn within the cache.
-    constexpr size_t kBlock = 64;
-    for (size_t first = 0; first < plane; first += kBlock) {
-        const size_t last = std::min(first + kBlock, plane);
-        if (v.type == NC_SHORT) {
-            for (size_t k = 0; k < levels; ++k)
-                for (size_t at = first; at < last; ++at) values[at * levels + k] = unpacked(v, readBuffer[k * plane + at]);
-        } else if (levels > 1) {
-            for (size_t k = 0; k < levels; ++k)
-                for (size_t at = first; at < last; ++at) values[at * levels + k] = tileBuffer_[k * plane + at];
-        }
-    }
+    // The tile keeps the file's order, level plane after level plane: a
+    // block's columns are taken from it in turn, each level plane read
+    // through once.
+    if (v.type == NC_SHORT)
+        for (size_t at = 0; at < n; ++at) values[at] = unpacked(v, readBuffer[at]);
     return tiles.store(index, row, column, std::move(values));
 }
 

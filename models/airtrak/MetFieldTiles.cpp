@@ -64,6 +64,16 @@ void FieldTiles::drop(Tile& t)
     t.index = -1;
 }
 
+void FieldTiles::dropBlock(int row, int column)
+{
+    const size_t index = static_cast<size_t>(indexOf(row, column));
+    for (std::vector<int>& slots : slotOf_) {
+        if (slots.empty() || slots[index] < 0) continue;
+        drop(tiles_[static_cast<size_t>(slots[index])]);
+        slots[index] = -1;
+    }
+}
+
 const float* FieldTiles::store(int variable, int row, int column, std::vector<float>&& values)
 {
     const size_t bytes = values.size() * sizeof(float);

@@ -1,9 +1,10 @@
 // The tiles of one data file held in memory. A tile is a block of grid rows
-// and columns of one variable with all its levels, unpacked to floats; the
-// field reads it with one hyperslab read the first time a column inside it
-// is asked for and keeps it until it moves to another data time. Past the
-// byte cap the least recently used tiles make room, so a fine grid costs
-// memory only where parcels go.
+// and columns of one variable with all its levels, unpacked to floats in the
+// file's order (level plane after level plane); the field reads it with one
+// hyperslab read the first time a column inside it is asked for, and lets it
+// go once the block's columns are derived, or when it moves to another data
+// time. Past the byte cap the least recently used tiles make room, so a fine
+// grid costs memory only where parcels go.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,11 @@ public:
 
     // Forgets every tile and cuts a grid of rows x columns anew.
     void reset(int rows, int columns);
-    // The tile of the grid that holds (row, column).
+    // The tile of the grid that holds (row, column), its number, and how
+    // many the grid is cut into.
     TileShape shapeOf(int row, int column) const;
+    int tileIndex(int row, int column) const { return indexOf(row, column); }
+    int tileCount() const { return tilesDown_ * tilesAcross_; }
     // The values of the given variable's tile holding (row, column), level by
     // level, row by row; null when that tile is not held.
     const float* find(int variable, int row, int column);
@@ -28,6 +32,9 @@ public:
     // tiles dropped before when there is one: the memory of the last data
     // time serves the next.
     std::vector<float> spare(size_t values);
+    // Lets go of every variable's tile holding (row, column): its block is
+    // done with. The memory stays as spare blocks for the next tiles.
+    void dropBlock(int row, int column);
     // Keeps a tile just read and returns its values.
     const float* store(int variable, int row, int column, std::vector<float>&& values);
 

@@ -165,15 +165,20 @@ TEST(Reader, SameDataTimeIsNotReadAgain)
     f.load(kStartHour);
     const int id = f.fileId;
     f.ensureColumn(1, 1);
-    EXPECT_EQ(f.columnsLoaded, 1);
+    // The column comes with every other column of its tile block.
+    const TileShape s = f.tiles.shapeOf(1, 1);
+    const long block = static_cast<long>(s.rows) * s.columns;
+    EXPECT_GT(block, 1);
+    EXPECT_EQ(f.columnsLoaded, block);
     f.load(kStartHour);
     f.ensureColumn(1, 1);
-    EXPECT_EQ(f.columnsLoaded, 1);
+    f.ensureColumn(s.firstRow + s.rows - 1, s.firstColumn + s.columns - 1);
+    EXPECT_EQ(f.columnsLoaded, block);
     EXPECT_EQ(f.fileId, id);
     f.load(kStartHour + 6);
     EXPECT_EQ(f.hour, 6);
     f.ensureColumn(1, 1);
-    EXPECT_EQ(f.columnsLoaded, 2);
+    EXPECT_EQ(f.columnsLoaded, 2 * block);
     EXPECT_FLOAT_EQ(f.U.at(0, 1, 1), 11.0f);
 }
 

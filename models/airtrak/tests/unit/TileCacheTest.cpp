@@ -1,6 +1,6 @@
-// Columns served from tiles held in memory give the same trajectories, to
-// the last bit, as columns read one by one from the files; tiles are read
-// only where parcels go, and the cap holds.
+// Columns derived from tiles give the same trajectories, to the last bit,
+// as columns read one by one from the files; tiles are read only where
+// parcels go, and the cap holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +155,36 @@ TEST(TileCache, TilesOnlyWhereParcelsGo)
     for (MetField* f : {&m.model.field0(), &m.model.field1()}) {
         EXPECT_GT(f->tiles.bytesRead, 0);
         EXPECT_LT(f->tiles.bytesRead, wholeFields / 5);
-        EXPECT_EQ(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));  // one data time each: nothing dropped
+        // Tiles are held only while their block's columns are derived: at
+        // most one block of every variable at a time.
+        EXPECT_LE(f->tiles.peakBytes, static_cast<size_t>((5 * 5 + 1) * 8 * 360 * 4));
+        EXPECT_LT(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));
     }
+}
+
+TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
+{
+    // A surface pressure below zero at one node: a parcel in the same band
+    // of rows but far from it runs as it does with column reads, and a
+    // parcel at the node is refused with the column's own message.
+    fixture::FieldSet set = wavySet(false);
+    const fixture::Field2 base = set.surfacePressure;
+    set.surfacePressure = [=](double h, double lat, double lon) { return lat == 40 && lon == 200 ? -1.0 : base(h, lat, lon); };
+    fixture::writeFieldSeries(testData() + "/bad_column", set, 2007, 1, 2, 0, 4, 6, false);
+    auto run = [](bool byTiles, double lon, double lat, std::string* text) {
+        TrajModel model((testData() + "/bad_column").c_str(), 6);
+        testing::internal::CaptureStdout();
+        model.initialize(kStartDay, 0);
+        testing::internal::GetCapturedStdout();
+        for (MetField* f : {&model.field0(), &model.field1()}) f->readByTiles = byTiles;
+        model.addParcel(lon, lat, 3000, false);
+        return failureOf([&] { runToRecords(model, 1, 12, 1, 1, text); });
+    };
+    std::string tiles, columns;
+    EXPECT_EQ(run(true, 20, 45, &tiles), "no failure");
+    EXPECT_EQ(run(false, 20, 45, &columns), "no failure");
+    EXPECT_FALSE(tiles.empty());
+    EXPECT_EQ(tiles, columns);
+    for (bool byTiles : {true, false})
+        EXPECT_EQ(run(byTiles, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << byTiles;
 }
