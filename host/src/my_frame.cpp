@@ -36,7 +36,7 @@ myFrame::~myFrame()
     frameTimer_.Stop();
     if (hasFrameHandler()) {
         ScriptValue argv[1] = {api_create_string(scriptContext_, "exit")};
-        api_call_func(scriptContext_, frameHandler_, 1, argv);
+        api_call_event(scriptContext_, frameHandler_, 1, argv);
     }
     // Events that the toolkit still sends while it tears the frame down call
     // nothing.
@@ -87,9 +87,12 @@ void myFrame::retirePushedHandler(myEvtHandler* handler)
     retiredHandlers_.push_back(handler);
 }
 
+// An event's callback stands alone: when it fails, its message is reported
+// and only it ends, also when it runs nested inside another callback that
+// waits in a modal box.
 void myFrame::callFrameHandler(int32_t argc, ScriptValue* argv)
 {
-    api_call_func(scriptContext_, frameHandler_, argc, argv);
+    api_call_event(scriptContext_, frameHandler_, argc, argv);
 }
 
 void myFrame::OnSize(wxSizeEvent& event)
