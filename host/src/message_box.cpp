@@ -37,7 +37,8 @@ void showMessageBox(const wxString& text, MessageIcon icon)
     // too tall to map at all while the program waits for it).
     auto* area = new wxScrolledWindow(&box, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxVSCROLL | wxHSCROLL);
-    auto* label = new wxStaticText(area, wxID_ANY, text);
+    // Shown as written: a "&" is no mnemonic marker here.
+    auto* label = new wxStaticText(area, wxID_ANY, wxControl::EscapeMnemonics(text));
     auto* areaSizer = new wxBoxSizer(wxVERTICAL);
     areaSizer->Add(label, wxSizerFlags().Border(wxRIGHT, 8));
     area->SetSizer(areaSizer);
@@ -55,8 +56,9 @@ void showMessageBox(const wxString& text, MessageIcon icon)
     column->Add(row, wxSizerFlags(1).Expand());
     column->Add(box.CreateStdDialogButtonSizer(wxOK), wxSizerFlags().Expand().Border(wxALL, 10));
     box.SetSizerAndFit(column);
-    box.SetMinSize(wxSize(minimumWidth, -1));
-    box.SetSize(wxSize(std::max(box.GetSize().x, minimumWidth), box.GetSize().y));
+    const wxSize fitted = box.GetClientSize();
+    box.SetMinClientSize(wxSize(minimumWidth, fitted.y));
+    box.SetClientSize(wxSize(std::max(fitted.x, minimumWidth), fitted.y));
     box.SetEscapeId(wxID_OK);
     if (wxWindow* ok = box.FindWindow(wxID_OK)) {
         ok->SetFocus();

@@ -9,12 +9,20 @@
 #include <cstdio>
 #include <string>
 #include <wx/app.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/splitter.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include "font_codes.h"
 #include "kvlib.h"
+#include "slider_styles.h"
 #include "type_tags.h"
 #include "utf8_text.h"
 
@@ -233,6 +241,170 @@ ScriptValue user_close_later(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return nullptr;
 }
 
+// user_style(window): the window's style flags as the toolkit holds them.
+ScriptValue user_style(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    return api_create_integer(ctx, windowArgument(ctx, argv, 0)->GetWindowStyleFlag());
+}
+
+// user_kind(window): [class name, window name].
+ScriptValue user_kind(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    wxWindow* window = windowArgument(ctx, argv, 0);
+    ScriptValue array = api_create_array(ctx, 2);
+    api_set_array_object(ctx, array, "0",
+                         api_create_string(nullptr, scriptFromWx(window->GetClassInfo()->GetClassName()).c_str()));
+    api_set_array_object(ctx, array, "1", api_create_string(nullptr, scriptFromWx(window->GetName()).c_str()));
+    return array;
+}
+
+// user_slider(slider): [minimum, maximum, tick step, vertical, styles in the
+// script's codes].
+ScriptValue user_slider(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* slider = wxDynamicCast(windowArgument(ctx, argv, 0), wxSlider);
+    if (!slider)
+        api_runtime_error(ctx, "kvwtest: not a slider");
+    return integers(ctx, {slider->GetMin(), slider->GetMax(), slider->GetTickFreq(),
+                          slider->HasFlag(wxSL_VERTICAL) ? 1 : 0,
+                          sliderStyleToScript(slider->GetWindowStyleFlag())});
+}
+
+// user_items(window): the strings of a combo box or radio box, then, for a
+// radio box, its rows and columns as the last two entries.
+ScriptValue user_items(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    wxWindow* window = windowArgument(ctx, argv, 0);
+    auto* items = dynamic_cast<wxItemContainerImmutable*>(window);
+    if (!items)
+        api_runtime_error(ctx, "kvwtest: no items");
+    ScriptValue array = api_create_array(ctx, 0);
+    for (unsigned i = 0; i < items->GetCount(); ++i)
+        api_set_array_object2(ctx, array, static_cast<int32_t>(i),
+                              api_create_string(nullptr, scriptFromWx(items->GetString(i)).c_str()));
+    if (auto* radio = wxDynamicCast(window, wxRadioBox)) {
+        api_set_array_object(ctx, array, "rows", api_create_integer(nullptr, radio->GetRowCount()));
+        api_set_array_object(ctx, array, "columns", api_create_integer(nullptr, radio->GetColumnCount()));
+    }
+    return array;
+}
+
+// user_font(window): [point size, family, style, weight (script code),
+// underlined].
+ScriptValue user_font(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    const wxFont font = windowArgument(ctx, argv, 0)->GetFont();
+    return integers(ctx, {font.GetPointSize(), font.GetFamily(), font.GetStyle(),
+                          weightToScript(font.GetWeight()), font.GetUnderlined() ? 1 : 0});
+}
+
+// user_client_origin(window): the screen position of its client area.
+ScriptValue user_client_origin(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    const wxPoint origin = windowArgument(ctx, argv, 0)->ClientToScreen(wxPoint(0, 0));
+    return integers(ctx, {origin.x, origin.y});
+}
+
+// user_sizer_item(window): [proportion, flags, border] of its item in the
+// sizer that lays it out; [] when none does.
+ScriptValue user_sizer_item(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    wxWindow* window = windowArgument(ctx, argv, 0);
+    wxSizer* sizer = window->GetContainingSizer();
+    wxSizerItem* item = sizer ? sizer->GetItem(window) : nullptr;
+    if (!item)
+        return api_create_array(ctx, 0);
+    return integers(ctx, {item->GetProportion(), item->GetFlag(), item->GetBorder()});
+}
+
+wxSizer* sizerArgument(EngineContext ctx, ScriptValue* argv, int index)
+{
+    return static_cast<wxSizer*>(api_get_user(ctx, argv[index], TagSizer));
+}
+
+// user_sizer(sizer): [minimum width, minimum height, items, rows, columns,
+// vertical gap, horizontal gap, width, height] (rows to gaps 0 for a sizer
+// that is no grid).
+ScriptValue user_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    wxSizer* sizer = sizerArgument(ctx, argv, 0);
+    const wxSize minimum = sizer->GetMinSize();
+    auto* grid = dynamic_cast<wxGridSizer*>(sizer);
+    return integers(ctx, {minimum.x, minimum.y, static_cast<long long>(sizer->GetItemCount()),
+                          grid ? grid->GetRows() : 0, grid ? grid->GetCols() : 0,
+                          grid ? grid->GetVGap() : 0, grid ? grid->GetHGap() : 0,
+                          sizer->GetSize().x, sizer->GetSize().y});
+}
+
+// user_splitter(splitter): [mode (0 unsplit, 1 horizontal, 2 vertical),
+// minimum pane size, sash position].
+ScriptValue user_splitter(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* splitter = wxDynamicCast(windowArgument(ctx, argv, 0), wxSplitterWindow);
+    if (!splitter)
+        api_runtime_error(ctx, "kvwtest: not a splitter");
+    const int mode = !splitter->IsSplit() ? 0 : splitter->GetSplitMode() == wxSPLIT_HORIZONTAL ? 1 : 2;
+    return integers(ctx, {mode, splitter->GetMinimumPaneSize(), splitter->GetSashPosition()});
+}
+
+// user_notebook(notebook): [pages, selected page].
+ScriptValue user_notebook(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* notebook = wxDynamicCast(windowArgument(ctx, argv, 0), wxNotebook);
+    if (!notebook)
+        api_runtime_error(ctx, "kvwtest: not a notebook");
+    return integers(ctx, {static_cast<long long>(notebook->GetPageCount()), notebook->GetSelection()});
+}
+
+// user_frame_state(frame): [full screen, maximised].
+ScriptValue user_frame_state(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* frame = wxDynamicCast(windowArgument(ctx, argv, 0), wxFrame);
+    if (!frame)
+        api_runtime_error(ctx, "kvwtest: not a frame");
+    return integers(ctx, {frame->IsFullScreen() ? 1 : 0, frame->IsMaximized() ? 1 : 0});
+}
+
+// user_type(text): types the text at the focus, as the keyboard does.
+ScriptValue user_type(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    wxUIActionSimulator().Text(api_get_string(ctx, argv[0]));
+    return nullptr;
+}
+
+// user_and(a, b): the bits that both integers have (the script language has
+// no bit operators).
+ScriptValue user_and(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    return api_create_integer(ctx, api_get_integer(ctx, argv[0]) & api_get_integer(ctx, argv[1]));
+}
+
 struct Registrar {
     Registrar()
     {
@@ -251,6 +423,19 @@ struct Registrar {
         api_add_primitive("user_shell", 0, user_shell);
         api_add_primitive("user_close_later", 0, user_close_later);
         api_add_primitive("user_fail_assertion", 0, user_fail_assertion);
+        api_add_primitive("user_style", 0, user_style);
+        api_add_primitive("user_kind", 0, user_kind);
+        api_add_primitive("user_slider", 0, user_slider);
+        api_add_primitive("user_items", 0, user_items);
+        api_add_primitive("user_font", 0, user_font);
+        api_add_primitive("user_client_origin", 0, user_client_origin);
+        api_add_primitive("user_sizer_item", 0, user_sizer_item);
+        api_add_primitive("user_sizer", 0, user_sizer);
+        api_add_primitive("user_splitter", 0, user_splitter);
+        api_add_primitive("user_notebook", 0, user_notebook);
+        api_add_primitive("user_frame_state", 0, user_frame_state);
+        api_add_primitive("user_type", 0, user_type);
+        api_add_primitive("user_and", 0, user_and);
     }
 } registrar;
 
