@@ -31,11 +31,6 @@ wxString textArgument(EngineContext ctx, ScriptValue* argv, int index)
     return wxFromScript(argumentText(ctx, argv, index).c_str());
 }
 
-int integerArgument(EngineContext ctx, ScriptValue* argv, int index)
-{
-    return static_cast<int>(api_get_integer(ctx, argv[index]));
-}
-
 // Slider styles by orientation word, in the script's codes.
 uint32_t sliderOrientation(const std::string& word)
 {
@@ -90,12 +85,7 @@ ScriptValue window_combobox(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxWindow* parent = parentWindow(ctx, argv);
     auto* combo = new wxComboBox(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, 0, wxDefaultValidator, "comboBox");
-    const int32_t count = api_get_array_size(argv[1]);
-    for (int32_t i = 0; i < count; ++i)
-        combo->Append(wxFromScript(api_get_string(ctx, api_get_array_object2(ctx, argv[1], i))));
-    const int64_t selected = argc >= 3 ? api_get_integer(ctx, argv[2]) : 0;
-    if (selected >= 0 && selected < count)  // the toolkit refuses any other
-        combo->SetSelection(static_cast<int>(selected));
+    replaceComboItems(ctx, combo, argv[1], argc >= 3 ? api_get_integer(ctx, argv[2]) : 0);
     return wrapWindow(ctx, combo, TagWindow);
 }
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-int integerArgument(EngineContext ctx, ScriptValue* argv, int index)
-{
-    return static_cast<int>(api_get_integer(ctx, argv[index]));
-}
-
 // Rows, vertical gap, columns, horizontal gap: the order scripts give them.
 wxFlexGridSizer* flexGridFromArguments(EngineContext ctx, ScriptValue* argv, int first)
 {

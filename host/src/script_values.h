@@ -4,6 +4,7 @@
 #include <string>
 #include "kvlib.h"
 
+class wxComboBox;
 class wxWindow;
 
 // A new value over a toolkit object; the window tree owns the object, so the
@@ -18,3 +19,11 @@ std::string argumentText(EngineContext ctx, ScriptValue* argv, int index);
 
 // {"0": first, "1": second} with integer elements, made with a null context.
 ScriptValue integerPair(EngineContext ctx, long long first, long long second);
+
+// Argument `index` read as an int (the toolkit's coordinates and counts).
+int integerArgument(EngineContext ctx, ScriptValue* argv, int index);
+
+// The combo box's items become the strings of the array, by position; then
+// the item at `selected` is selected when there is one (the toolkit refuses
+// any other position).
+void replaceComboItems(EngineContext ctx, wxComboBox* combo, ScriptValue items, int64_t selected);

@@ -29,11 +29,6 @@ wxWindow* receiver(EngineContext ctx, ScriptValue* argv)
     return liveWindow(ctx, argv, 0, TagWindow);
 }
 
-int integerArgument(EngineContext ctx, ScriptValue* argv, int index)
-{
-    return static_cast<int>(api_get_integer(ctx, argv[index]));
-}
-
 ScriptValue colourValue(const wxColour& colour)
 {
     ScriptValue array = api_create_array(nullptr, 3);
@@ -158,28 +153,29 @@ ScriptValue window_pixmap(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return api_create_integer(ctx, 1);
 }
 
-ScriptValue window_bgcolor(EngineContext ctx, int32_t argc, ScriptValue* argv)
+// bgcolor and fgcolor: read with the receiver alone, set with three
+// components; two or three arguments are refused.
+static ScriptValue colourMethod(EngineContext ctx, int32_t argc, ScriptValue* argv,
+                                wxColour (wxWindow::*get)() const, bool (wxWindow::*set)(const wxColour&))
 {
     if (argc < 1 || argc == 2 || argc == 3)
         api_input_error(ctx);
     wxWindow* window = receiver(ctx, argv);
     if (argc == 1)
-        return colourValue(window->GetBackgroundColour());
-    window->SetBackgroundColour(colourArguments(ctx, argv));
+        return colourValue((window->*get)());
+    (window->*set)(colourArguments(ctx, argv));
     window->Refresh();
     return nullptr;
 }
 
+ScriptValue window_bgcolor(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    return colourMethod(ctx, argc, argv, &wxWindow::GetBackgroundColour, &wxWindow::SetBackgroundColour);
+}
+
 ScriptValue window_fgcolor(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
-    if (argc < 1 || argc == 2 || argc == 3)
-        api_input_error(ctx);
-    wxWindow* window = receiver(ctx, argv);
-    if (argc == 1)
-        return colourValue(window->GetForegroundColour());
-    window->SetForegroundColour(colourArguments(ctx, argv));
-    window->Refresh();
-    return nullptr;
+    return colourMethod(ctx, argc, argv, &wxWindow::GetForegroundColour, &wxWindow::SetForegroundColour);
 }
 
 ScriptValue window_close(EngineContext ctx, int32_t argc, ScriptValue* argv)
@@ -298,13 +294,7 @@ ScriptValue window_set(EngineContext ctx, int32_t argc, ScriptValue* argv)
     } else if (auto* check = wxDynamicCast(window, wxCheckBox)) {
         check->SetValue(api_get_integer(ctx, argv[1]) != 0);
     } else if (auto* combo = wxDynamicCast(window, wxComboBox)) {
-        combo->Clear();
-        const int32_t count = api_get_array_size(argv[1]);
-        for (int32_t i = 0; i < count; ++i)
-            combo->Append(wxFromScript(api_get_string(ctx, api_get_array_object2(ctx, argv[1], i))));
-        const int64_t selected = argc >= 3 ? api_get_integer(ctx, argv[2]) : 0;
-        if (selected >= 0 && selected < count)  // the toolkit refuses any other
-            combo->SetSelection(static_cast<int>(selected));
+        replaceComboItems(ctx, combo, argv[1], argc >= 3 ? api_get_integer(ctx, argv[2]) : 0);
     } else {
         const wxString text = wxFromScript(argumentText(ctx, argv, 1).c_str());
         if (auto* box = wxDynamicCast(window, wxTextCtrl))
