@@ -23,29 +23,9 @@ ScriptValue global_wxmsg(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return nullptr;
 }
 
-namespace {
-
-// The main frame for as long as it lives. The toolkit stops calling a frame
-// its top window as soon as a close is asked for, yet the frame lives on and
-// its events still reach the script until it is destroyed. Only a real main
-// frame may be handed out as one: the frame methods rely on its type.
-myFrame* mainFrame()
-{
-    if (!wxTheApp)
-        return nullptr;
-    if (auto* frame = dynamic_cast<myFrame*>(wxTheApp->GetTopWindow()))
-        return frame;
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<myFrame*>(window))
-            return frame;
-    return nullptr;
-}
-
-}  // namespace
-
 ScriptValue global_wxframe(EngineContext ctx, int32_t, ScriptValue*)
 {
-    myFrame* frame = mainFrame();
+    myFrame* frame = myFrame::mainFrame();
     return frame ? wrapObject(ctx, frame, TagFrame) : nullptr;
 }
 

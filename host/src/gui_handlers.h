@@ -68,3 +68,36 @@ KVW_HANDLER(sizer_sizer);
 KVW_HANDLER(sizer_update);
 KVW_HANDLER(sizer_width);
 KVW_HANDLER(sizer_height);
+
+// Event binding, dialogs and bars of the frame, grids, trees, HTML windows
+// and menu-bar items.
+KVW_HANDLER(window_push);
+KVW_HANDLER(window_grid);
+KVW_HANDLER(window_html);
+KVW_HANDLER(window_treeview);
+KVW_HANDLER(frame_directory);
+KVW_HANDLER(frame_file);
+KVW_HANDLER(frame_color);
+KVW_HANDLER(frame_font);
+KVW_HANDLER(frame_menubar);
+KVW_HANDLER(frame_toolbar);
+KVW_HANDLER(frame_statusbar);
+KVW_HANDLER(html_load);
+KVW_HANDLER(html_font);
+KVW_HANDLER(grid___get);
+KVW_HANDLER(grid___set);
+KVW_HANDLER(grid_label);
+KVW_HANDLER(grid_rows);
+KVW_HANDLER(grid_cols);
+KVW_HANDLER(grid_selcols);
+KVW_HANDLER(grid_clear);
+KVW_HANDLER(grid_width);
+KVW_HANDLER(grid_height);
+KVW_HANDLER(grid_enable);
+KVW_HANDLER(grid_disable);
+KVW_HANDLER(grid_readonly);
+KVW_HANDLER(tree_root);
+KVW_HANDLER(tree_append);
+KVW_HANDLER(menubar_check);
+KVW_HANDLER(menubar_enable);
+KVW_HANDLER(menubar_label);

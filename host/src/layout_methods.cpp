@@ -1,6 +1,7 @@
 // Sizers, splitters and notebooks: the window methods that make them and
 // their own methods.
 #include <string>
+#include <wx/app.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -317,7 +318,14 @@ ScriptValue notebook_delete(EngineContext ctx, int32_t argc, ScriptValue* argv)
         api_input_error(ctx);
     wxNotebook* notebook = receiverNotebook(ctx, argv);
     const int64_t n = api_get_integer(ctx, argv[1]);
-    if (hasPage(notebook, n))  // out of range the toolkit would crash
-        notebook->DeletePage(static_cast<size_t>(n));
+    if (!hasPage(notebook, n))  // out of range the toolkit would crash
+        return nullptr;
+    // The page leaves the notebook now and is destroyed once the current
+    // event is over: a callback of a button on that page may be the caller,
+    // and the toolkit still dispatches through the button after it returns.
+    wxWindow* page = notebook->GetPage(static_cast<size_t>(n));
+    notebook->RemovePage(static_cast<size_t>(n));
+    page->Hide();
+    wxTheApp->ScheduleForDestruction(page);
     return nullptr;
 }

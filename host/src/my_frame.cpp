@@ -1,6 +1,7 @@
 #include "my_frame.h"
 
 #include <algorithm>
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/popupwin.h>
 
@@ -54,6 +55,22 @@ myFrame::~myFrame()
 
     delete parkingWindow_;  // and with it every window still parked
     parkingWindow_ = nullptr;
+}
+
+// The toolkit stops calling a frame its top window as soon as a close is
+// asked for, yet the frame lives on and its events still reach the script
+// until it is destroyed. Only a real main frame may be handed out as one:
+// the frame methods rely on its type.
+myFrame* myFrame::mainFrame()
+{
+    if (!wxTheApp)
+        return nullptr;
+    if (auto* frame = dynamic_cast<myFrame*>(wxTheApp->GetTopWindow()))
+        return frame;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<myFrame*>(window))
+            return frame;
+    return nullptr;
 }
 
 void myFrame::setFrameHandler(EngineContext context, ScriptFunction handler)

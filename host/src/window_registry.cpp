@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -77,11 +78,17 @@ bool isLiveWindow(wxWindow* window)
 wxWindow* liveWindow(EngineContext ctx, ScriptValue* argv, int index, TypeTag tag)
 {
     auto* window = static_cast<wxWindow*>(api_get_user(ctx, argv[index], tag));
-    if (liveWindows().count(window))
-        return window;
-    if (!window || !inToolkitTree(window) || window->IsBeingDeleted())
-        api_runtime_error(ctx, "the window no longer exists");
-    enter(window);
+    if (!liveWindows().count(window)) {
+        if (!window || !inToolkitTree(window))
+            api_runtime_error(ctx, "the window no longer exists");
+        enter(window);
+    }
+    // A deleted notebook page waits for the end of the current event before
+    // it is destroyed, and its controls with it: they are gone for the
+    // script already.
+    for (wxWindow* at = window; at; at = at->GetParent())
+        if (at->IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(at)))
+            api_runtime_error(ctx, "the window no longer exists");
     return window;
 }
 

@@ -91,9 +91,8 @@ TEST(ProgramPathFromArgv0, FindsABareNameAlongThePath)
 
 TEST(Registration, ProvidesTheFunctionsBuiltSoFar)
 {
-    // The global functions, eight frame methods, the window methods and
-    // controls, sizers, splitters and notebooks of this build.
-    EXPECT_EQ(registeredGuiPrimitiveCount(), 57);
+    // Every row of the table.
+    EXPECT_EQ(registeredGuiPrimitiveCount(), 87);
 }
 
 TEST(SplitScriptPath, OnlySlashSeparates)

@@ -6,17 +6,26 @@
 // It trusts its callers: every window argument must be a value that kvw made
 // for a toolkit window.
 #include <array>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <string>
 #include <wx/app.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/html/htmlwin.h>
+#include <wx/html/winpars.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/splitter.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -405,6 +414,215 @@ ScriptValue user_and(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return api_create_integer(ctx, api_get_integer(ctx, argv[0]) & api_get_integer(ctx, argv[1]));
 }
 
+// user_event(window, kind, id): a command event of the kind ("menu",
+// "combo" or "button") with that identifier, sent to the window as the
+// toolkit sends it.
+ScriptValue user_event(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 3)
+        api_input_error(ctx);
+    wxWindow* window = windowArgument(ctx, argv, 0);
+    const std::string kind = api_get_string(ctx, argv[1]);
+    const wxEventType type = kind == "combo" ? wxEVT_COMBOBOX : kind == "button" ? wxEVT_BUTTON : wxEVT_MENU;
+    wxCommandEvent event(type, static_cast<int>(api_get_integer(ctx, argv[2])));
+    event.SetEventObject(window);
+    window->HandleWindowEvent(event);
+    return nullptr;
+}
+
+// user_clicks(button): how many clicks the button has made since the first
+// call of this function on it.
+ScriptValue user_clicks(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    static std::map<wxWindow*, int> clicks;
+    wxWindow* button = windowArgument(ctx, argv, 0);
+    if (!clicks.count(button)) {
+        clicks[button] = 0;
+        button->Bind(wxEVT_BUTTON, [button](wxCommandEvent& event) {
+            ++clicks[button];
+            event.Skip();
+        });
+    }
+    return api_create_integer(ctx, clicks[button]);
+}
+
+// user_mouse(kind, x, y): moves the pointer to (x, y) on the screen, then
+// 1 clicks, 2 double-clicks, 4 turns the wheel one step (0 only moves).
+ScriptValue user_mouse(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 3)
+        api_input_error(ctx);
+    wxUIActionSimulator user;
+    user.MouseMove(static_cast<long>(api_get_integer(ctx, argv[1])),
+                   static_cast<long>(api_get_integer(ctx, argv[2])));
+    const int64_t kind = api_get_integer(ctx, argv[0]);
+    if (kind == 1)
+        user.MouseClick();
+    else if (kind == 2)
+        user.MouseDblClick();
+    return nullptr;
+}
+
+// user_html_sizes(html): the point sizes of the seven HTML font sizes, as
+// the page's parser makes its fonts.
+ScriptValue user_html_sizes(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* html = wxDynamicCast(windowArgument(ctx, argv, 0), wxHtmlWindow);
+    if (!html)
+        api_runtime_error(ctx, "kvwtest: not an HTML window");
+    wxHtmlWinParser* parser = html->GetParser();
+    const int kept = parser->GetFontSize();
+    ScriptValue out = api_create_array(ctx, 7);
+    for (int size = 1; size <= 7; ++size) {
+        parser->SetFontSize(size);
+        api_set_array_object2(ctx, out, size - 1, api_create_integer(nullptr, parser->CreateCurrentFont()->GetPointSize()));
+    }
+    parser->SetFontSize(kept);
+    return out;
+}
+
+void treeItems(wxTreeCtrl* tree, const wxTreeItemId& item, const std::string& prefix, ScriptValue out,
+               EngineContext ctx)
+{
+    const std::string path = prefix + scriptFromWx(tree->GetItemText(item));
+    api_set_array_object2(ctx, out, api_get_array_size(out), api_create_string(nullptr, path.c_str()));
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+         child = tree->GetNextChild(item, cookie))
+        treeItems(tree, child, path + "/", out, ctx);
+}
+
+// user_tree(tree): the paths of every item, depth first.
+ScriptValue user_tree(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
+    if (!tree)
+        api_runtime_error(ctx, "kvwtest: not a tree");
+    ScriptValue out = api_create_array(ctx, 0);
+    if (tree->GetRootItem().IsOk())
+        treeItems(tree, tree->GetRootItem(), "", out, ctx);
+    return out;
+}
+
+// user_tree_select(tree, n): selects and focuses the n-th item, depth first.
+ScriptValue user_tree_select(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
+    if (!tree)
+        api_runtime_error(ctx, "kvwtest: not a tree");
+    int64_t wanted = api_get_integer(ctx, argv[1]);
+    std::vector<wxTreeItemId> order;
+    std::vector<wxTreeItemId> stack{tree->GetRootItem()};
+    while (!stack.empty()) {
+        wxTreeItemId item = stack.back();
+        stack.pop_back();
+        order.push_back(item);
+        std::vector<wxTreeItemId> children;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
+            children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    if (wanted < 0 || wanted >= static_cast<int64_t>(order.size()))
+        return nullptr;
+    tree->ExpandAll();
+    tree->SetFocus();
+    tree->SelectItem(order[static_cast<size_t>(wanted)]);
+    return nullptr;
+}
+
+// user_grid_select_column(grid, column).
+ScriptValue user_grid_select_column(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    auto* grid = wxDynamicCast(windowArgument(ctx, argv, 0), wxGrid);
+    if (!grid)
+        api_runtime_error(ctx, "kvwtest: not a grid");
+    grid->SelectCol(static_cast<int>(api_get_integer(ctx, argv[1])), true);
+    return nullptr;
+}
+
+// user_grid(grid): [rows, columns, editable, read-only of cell (0,0),
+// width of column 0, height of row 0, label of column 0].
+ScriptValue user_grid(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* grid = wxDynamicCast(windowArgument(ctx, argv, 0), wxGrid);
+    if (!grid)
+        api_runtime_error(ctx, "kvwtest: not a grid");
+    const bool cell = grid->GetNumberRows() > 0 && grid->GetNumberCols() > 0;
+    ScriptValue out = integers(ctx, {grid->GetNumberRows(), grid->GetNumberCols(), grid->IsEditable() ? 1 : 0,
+                                     cell && grid->IsReadOnly(0, 0) ? 1 : 0,
+                                     grid->GetNumberCols() > 0 ? grid->GetColSize(0) : -1,
+                                     grid->GetNumberRows() > 0 ? grid->GetRowSize(0) : -1});
+    api_set_array_object(ctx, out, "6",
+                         api_create_string(nullptr, grid->GetNumberCols() > 0
+                                                        ? scriptFromWx(grid->GetColLabelValue(0)).c_str()
+                                                        : ""));
+    return out;
+}
+
+// user_menu(frame): the frame's menus as text: each top menu's title, then
+// its entries ("-" a separator, ">" a submenu, "[c]" a check item, "(r)" a
+// radio item), nested entries indented.
+void describeMenu(wxMenu* menu, const std::string& indent, std::string& out)
+{
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) {
+            out += indent + "-\n";
+            continue;
+        }
+        std::string mark = item->IsSubMenu() ? "> " : item->GetKind() == wxITEM_CHECK ? "[c] "
+                                                    : item->GetKind() == wxITEM_RADIO ? "(r) " : "";
+        out += indent + mark + scriptFromWx(item->GetItemLabelText()) + "\n";
+        if (item->IsSubMenu())
+            describeMenu(item->GetSubMenu(), indent + "  ", out);
+    }
+}
+ScriptValue user_menu(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* frame = wxDynamicCast(windowArgument(ctx, argv, 0), wxFrame);
+    std::string out;
+    if (frame && frame->GetMenuBar())
+        for (size_t i = 0; i < frame->GetMenuBar()->GetMenuCount(); ++i) {
+            out += scriptFromWx(frame->GetMenuBar()->GetMenuLabelText(i)) + "\n";
+            describeMenu(frame->GetMenuBar()->GetMenu(i), "  ", out);
+        }
+    return api_create_string(ctx, out.c_str());
+}
+
+// user_bars(frame): [tools, status fields, text of status field n] with n
+// argument 1.
+ScriptValue user_bars(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    auto* frame = wxDynamicCast(windowArgument(ctx, argv, 0), wxFrame);
+    if (!frame)
+        api_runtime_error(ctx, "kvwtest: not a frame");
+    wxToolBar* tools = frame->GetToolBar();
+    wxStatusBar* status = frame->GetStatusBar();
+    const int field = static_cast<int>(api_get_integer(ctx, argv[1]));
+    ScriptValue out = integers(ctx, {tools ? static_cast<long long>(tools->GetToolsCount()) : -1,
+                                     status ? static_cast<long long>(status->GetFieldsCount()) : -1});
+    const bool hasField = status && field >= 0 && field < status->GetFieldsCount();
+    api_set_array_object(ctx, out, "2",
+                         api_create_string(nullptr, hasField ? scriptFromWx(status->GetStatusText(field)).c_str() : ""));
+    return out;
+}
+
 struct Registrar {
     Registrar()
     {
@@ -436,6 +654,16 @@ struct Registrar {
         api_add_primitive("user_frame_state", 0, user_frame_state);
         api_add_primitive("user_type", 0, user_type);
         api_add_primitive("user_and", 0, user_and);
+        api_add_primitive("user_event", 0, user_event);
+        api_add_primitive("user_clicks", 0, user_clicks);
+        api_add_primitive("user_mouse", 0, user_mouse);
+        api_add_primitive("user_html_sizes", 0, user_html_sizes);
+        api_add_primitive("user_tree", 0, user_tree);
+        api_add_primitive("user_tree_select", 0, user_tree_select);
+        api_add_primitive("user_grid_select_column", 0, user_grid_select_column);
+        api_add_primitive("user_grid", 0, user_grid);
+        api_add_primitive("user_menu", 0, user_menu);
+        api_add_primitive("user_bars", 0, user_bars);
     }
 } registrar;
 
