@@ -12,6 +12,7 @@
 #include <string>
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
@@ -475,6 +476,12 @@ ScriptValue user_html_sizes(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (!html)
         api_runtime_error(ctx, "kvwtest: not an HTML window");
     wxHtmlWinParser* parser = html->GetParser();
+    // The parser makes fonts only with a drawing context; the window sets
+    // its own again before it next lays its page out.
+    static wxBitmap canvas(8, 8);
+    static wxMemoryDC context(canvas);
+    if (!parser->GetDC())
+        parser->SetDC(&context);
     const int kept = parser->GetFontSize();
     ScriptValue out = api_create_array(ctx, 7);
     for (int size = 1; size <= 7; ++size) {
@@ -573,8 +580,9 @@ ScriptValue user_grid(EngineContext ctx, int32_t argc, ScriptValue* argv)
 }
 
 // user_menu(frame): the frame's menus as text: each top menu's title, then
-// its entries ("-" a separator, ">" a submenu, "[c]" a check item, "(r)" a
-// radio item), nested entries indented.
+// its entries ("-" a separator, ">" a submenu, "[ ]" or "[x]" a check item,
+// "( )" or "(x)" a radio item, "(disabled)" after a disabled one), nested
+// entries indented.
 void describeMenu(wxMenu* menu, const std::string& indent, std::string& out)
 {
     for (wxMenuItem* item : menu->GetMenuItems()) {
@@ -582,9 +590,13 @@ void describeMenu(wxMenu* menu, const std::string& indent, std::string& out)
             out += indent + "-\n";
             continue;
         }
-        std::string mark = item->IsSubMenu() ? "> " : item->GetKind() == wxITEM_CHECK ? "[c] "
-                                                    : item->GetKind() == wxITEM_RADIO ? "(r) " : "";
-        out += indent + mark + scriptFromWx(item->GetItemLabelText()) + "\n";
+        const bool checked = item->IsCheckable() && item->IsChecked();
+        std::string mark = item->IsSubMenu() ? "> "
+                           : item->GetKind() == wxITEM_CHECK ? (checked ? "[x] " : "[ ] ")
+                           : item->GetKind() == wxITEM_RADIO ? (checked ? "(x) " : "( ) ")
+                                                             : "";
+        out += indent + mark + scriptFromWx(item->GetItemLabelText()) + (item->IsEnabled() ? "" : " (disabled)")
+               + "\n";
         if (item->IsSubMenu())
             describeMenu(item->GetSubMenu(), indent + "  ", out);
     }
