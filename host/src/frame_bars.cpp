@@ -172,9 +172,7 @@ namespace {
 // names no item (the toolkit asserts on those).
 wxMenuItem* menuItem(EngineContext ctx, ScriptValue* argv, wxMenuBar** bar)
 {
-    *bar = wxDynamicCast(liveWindow(ctx, argv, 0, TagMenuBar), wxMenuBar);
-    if (!*bar)
-        api_runtime_error(ctx, "the window no longer exists");
+    *bar = liveWindowAs<wxMenuBar>(ctx, argv, 0, TagMenuBar);
     return (*bar)->FindItem(integerArgument(ctx, argv, 1));
 }
 

@@ -74,12 +74,7 @@ ScriptValue frame_color(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxColourDialog dialog(frame, &defaults);
     if (dialog.ShowModal() != wxID_OK)
         return nullptr;
-    const wxColour colour = dialog.GetColourData().GetColour();
-    ScriptValue result = api_create_array(ctx, 3);
-    api_set_array_object(ctx, result, "0", api_create_integer(nullptr, colour.Red()));
-    api_set_array_object(ctx, result, "1", api_create_integer(nullptr, colour.Green()));
-    api_set_array_object(ctx, result, "2", api_create_integer(nullptr, colour.Blue()));
-    return result;
+    return colourValue(dialog.GetColourData().GetColour());
 }
 
 ScriptValue frame_font(EngineContext ctx, int32_t argc, ScriptValue* argv)

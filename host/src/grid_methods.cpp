@@ -14,10 +14,7 @@ namespace {
 
 wxGrid* receiverGrid(EngineContext ctx, ScriptValue* argv)
 {
-    auto* grid = wxDynamicCast(liveWindow(ctx, argv, 0, TagGrid), wxGrid);
-    if (!grid)
-        api_runtime_error(ctx, "the window no longer exists");
-    return grid;
+    return liveWindowAs<wxGrid>(ctx, argv, 0, TagGrid);
 }
 
 bool hasRow(wxGrid* grid, int64_t row)

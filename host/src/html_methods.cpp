@@ -12,10 +12,7 @@ namespace {
 
 wxHtmlWindow* receiverHtml(EngineContext ctx, ScriptValue* argv)
 {
-    auto* html = wxDynamicCast(liveWindow(ctx, argv, 0, TagHtml), wxHtmlWindow);
-    if (!html)
-        api_runtime_error(ctx, "the window no longer exists");
-    return html;
+    return liveWindowAs<wxHtmlWindow>(ctx, argv, 0, TagHtml);
 }
 
 }  // namespace

@@ -214,10 +214,7 @@ namespace {
 
 wxSplitterWindow* receiverSplitter(EngineContext ctx, ScriptValue* argv)
 {
-    auto* splitter = wxDynamicCast(liveWindow(ctx, argv, 0, TagSplitter), wxSplitterWindow);
-    if (!splitter)
-        api_runtime_error(ctx, "the window no longer exists");
-    return splitter;
+    return liveWindowAs<wxSplitterWindow>(ctx, argv, 0, TagSplitter);
 }
 
 // Splits the splitter into two of its children; the toolkit refuses (with an
@@ -275,10 +272,7 @@ namespace {
 
 wxNotebook* receiverNotebook(EngineContext ctx, ScriptValue* argv)
 {
-    auto* notebook = wxDynamicCast(liveWindow(ctx, argv, 0, TagNotebook), wxNotebook);
-    if (!notebook)
-        api_runtime_error(ctx, "the window no longer exists");
-    return notebook;
+    return liveWindowAs<wxNotebook>(ctx, argv, 0, TagNotebook);
 }
 
 // Page n, when the notebook has one.

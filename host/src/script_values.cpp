@@ -1,5 +1,6 @@
 #include "script_values.h"
 
+#include <wx/colour.h>
 #include <wx/combobox.h>
 #include <wx/window.h>
 
@@ -42,4 +43,13 @@ void replaceComboItems(EngineContext ctx, wxComboBox* combo, ScriptValue items, 
         combo->Append(wxFromScript(api_get_string(ctx, api_get_array_object2(ctx, items, i))));
     if (selected >= 0 && selected < count)
         combo->SetSelection(static_cast<int>(selected));
+}
+
+ScriptValue colourValue(const wxColour& colour)
+{
+    ScriptValue array = api_create_array(nullptr, 3);
+    api_set_array_object(nullptr, array, "0", api_create_integer(nullptr, colour.Red()));
+    api_set_array_object(nullptr, array, "1", api_create_integer(nullptr, colour.Green()));
+    api_set_array_object(nullptr, array, "2", api_create_integer(nullptr, colour.Blue()));
+    return array;
 }

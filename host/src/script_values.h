@@ -4,6 +4,7 @@
 #include <string>
 #include "kvlib.h"
 
+class wxColour;
 class wxComboBox;
 class wxWindow;
 
@@ -27,3 +28,7 @@ int integerArgument(EngineContext ctx, ScriptValue* argv, int index);
 // the item at `selected` is selected when there is one (the toolkit refuses
 // any other position).
 void replaceComboItems(EngineContext ctx, wxComboBox* combo, ScriptValue items, int64_t selected);
+
+// {"0": red, "1": green, "2": blue}, integers 0 to 255, made with a null
+// context.
+ScriptValue colourValue(const wxColour& colour);

@@ -14,10 +14,7 @@ namespace {
 
 myTreeCtrl* receiverTree(EngineContext ctx, ScriptValue* argv)
 {
-    auto* tree = dynamic_cast<myTreeCtrl*>(liveWindow(ctx, argv, 0, TagTree));
-    if (!tree)
-        api_runtime_error(ctx, "the window no longer exists");
-    return tree;
+    return liveWindowAs<myTreeCtrl>(ctx, argv, 0, TagTree);
 }
 
 // The images of arguments `first` and `first`+1, -1 for none.

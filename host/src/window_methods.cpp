@@ -29,15 +29,6 @@ wxWindow* receiver(EngineContext ctx, ScriptValue* argv)
     return liveWindow(ctx, argv, 0, TagWindow);
 }
 
-ScriptValue colourValue(const wxColour& colour)
-{
-    ScriptValue array = api_create_array(nullptr, 3);
-    api_set_array_object(nullptr, array, "0", api_create_integer(nullptr, colour.Red()));
-    api_set_array_object(nullptr, array, "1", api_create_integer(nullptr, colour.Green()));
-    api_set_array_object(nullptr, array, "2", api_create_integer(nullptr, colour.Blue()));
-    return array;
-}
-
 // Each component keeps its low 8 bits (300 gives 44), fully opaque.
 wxColour colourArguments(EngineContext ctx, ScriptValue* argv)
 {

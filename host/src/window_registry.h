@@ -20,6 +20,18 @@ ScriptValue wrapWindow(EngineContext ctx, wxWindow* window, TypeTag tag);
 // kvw never handed out counts when it is found in the toolkit's window tree.
 wxWindow* liveWindow(EngineContext ctx, ScriptValue* argv, int index, TypeTag tag);
 
+// The live window of argument `index` as the class its tag promises; a
+// window of another class (its memory reused by a new window after the old
+// one died) is refused like a dead one.
+template <class Window>
+Window* liveWindowAs(EngineContext ctx, ScriptValue* argv, int index, TypeTag tag)
+{
+    auto* window = dynamic_cast<Window*>(liveWindow(ctx, argv, index, tag));
+    if (!window)
+        api_runtime_error(ctx, "the window no longer exists");
+    return window;
+}
+
 // Sizers die with the window they are set on, or when a new sizer replaces
 // theirs on that window.
 ScriptValue wrapSizer(EngineContext ctx, wxSizer* sizer, wxWindow* owner);
