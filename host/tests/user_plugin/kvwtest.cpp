@@ -449,8 +449,9 @@ ScriptValue user_clicks(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return api_create_integer(ctx, clicks[button]);
 }
 
-// user_mouse(kind, x, y): moves the pointer to (x, y) on the screen, then
-// 1 clicks, 2 double-clicks, 4 turns the wheel one step (0 only moves).
+// user_mouse(kind, x, y [, x2, y2]): moves the pointer to (x, y) on the
+// screen, then 1 clicks, 2 double-clicks, 3 clicks the right button, 5
+// drags with the left button to (x2, y2) (0 only moves).
 ScriptValue user_mouse(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 3)
@@ -463,6 +464,20 @@ ScriptValue user_mouse(EngineContext ctx, int32_t argc, ScriptValue* argv)
         user.MouseClick();
     else if (kind == 2)
         user.MouseDblClick();
+    else if (kind == 3)
+        user.MouseClick(wxMOUSE_BTN_RIGHT);
+    else if (kind == 5 && argc >= 5) {
+        user.MouseDown();
+        const long x = static_cast<long>(api_get_integer(ctx, argv[1]));
+        const long y = static_cast<long>(api_get_integer(ctx, argv[2]));
+        const long x2 = static_cast<long>(api_get_integer(ctx, argv[3]));
+        const long y2 = static_cast<long>(api_get_integer(ctx, argv[4]));
+        for (int step = 1; step <= 10; ++step) {
+            user.MouseMove(x + (x2 - x) * step / 10, y + (y2 - y) * step / 10);
+            wxYield();
+        }
+        user.MouseUp();
+    }
     return nullptr;
 }
 
@@ -517,15 +532,9 @@ ScriptValue user_tree(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return out;
 }
 
-// user_tree_select(tree, n): selects and focuses the n-th item, depth first.
-ScriptValue user_tree_select(EngineContext ctx, int32_t argc, ScriptValue* argv)
+// The tree's items depth first.
+std::vector<wxTreeItemId> treeOrder(wxTreeCtrl* tree)
 {
-    if (argc < 2)
-        api_input_error(ctx);
-    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
-    if (!tree)
-        api_runtime_error(ctx, "kvwtest: not a tree");
-    int64_t wanted = api_get_integer(ctx, argv[1]);
     std::vector<wxTreeItemId> order;
     std::vector<wxTreeItemId> stack{tree->GetRootItem()};
     while (!stack.empty()) {
@@ -538,12 +547,49 @@ ScriptValue user_tree_select(EngineContext ctx, int32_t argc, ScriptValue* argv)
             children.push_back(c);
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
+    return order;
+}
+
+wxTreeCtrl* treeArgument(EngineContext ctx, ScriptValue* argv)
+{
+    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
+    if (!tree)
+        api_runtime_error(ctx, "kvwtest: not a tree");
+    return tree;
+}
+
+// user_tree_select(tree, n): expands the tree, then selects and focuses the
+// n-th item, depth first.
+ScriptValue user_tree_select(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxTreeCtrl* tree = treeArgument(ctx, argv);
+    const std::vector<wxTreeItemId> order = treeOrder(tree);
+    const int64_t wanted = api_get_integer(ctx, argv[1]);
     if (wanted < 0 || wanted >= static_cast<int64_t>(order.size()))
         return nullptr;
     tree->ExpandAll();
     tree->SetFocus();
     tree->SelectItem(order[static_cast<size_t>(wanted)]);
     return nullptr;
+}
+
+// user_tree_item_rect(tree, n): the n-th item's label, depth first, as
+// [x, y, width, height] on the screen.
+ScriptValue user_tree_item_rect(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxTreeCtrl* tree = treeArgument(ctx, argv);
+    const std::vector<wxTreeItemId> order = treeOrder(tree);
+    const int64_t wanted = api_get_integer(ctx, argv[1]);
+    wxRect rect;
+    if (wanted < 0 || wanted >= static_cast<int64_t>(order.size())
+        || !tree->GetBoundingRect(order[static_cast<size_t>(wanted)], rect, true))
+        return integers(ctx, {0, 0, 0, 0});
+    const wxPoint at = tree->ClientToScreen(rect.GetPosition());
+    return integers(ctx, {at.x, at.y, rect.width, rect.height});
 }
 
 // user_grid_select_column(grid, column).
@@ -672,6 +718,7 @@ struct Registrar {
         api_add_primitive("user_html_sizes", 0, user_html_sizes);
         api_add_primitive("user_tree", 0, user_tree);
         api_add_primitive("user_tree_select", 0, user_tree_select);
+        api_add_primitive("user_tree_item_rect", 0, user_tree_item_rect);
         api_add_primitive("user_grid_select_column", 0, user_grid_select_column);
         api_add_primitive("user_grid", 0, user_grid);
         api_add_primitive("user_menu", 0, user_menu);
