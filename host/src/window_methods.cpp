@@ -217,8 +217,8 @@ ScriptValue window_font(EngineContext ctx, int32_t argc, ScriptValue* argv)
         window->SetFont(font);
         return nullptr;
     }
-    ScriptValue spec = argv[1];
-    auto entry = [&](const char* key) { return api_get_array_object(ctx, spec, key); };
+    ScriptValue description = argv[1];
+    auto entry = [&](const char* key) { return api_get_array_object(ctx, description, key); };
     auto integer = [&](const char* key) { return api_get_integer(ctx, entry(key)); };
     if (const int64_t encoding = integer("encoding"))
         wxFont::SetDefaultEncoding(static_cast<wxFontEncoding>(encoding));
