@@ -104,6 +104,12 @@ KV_API int32_t api_get_array_size(ScriptValue array);
 /* ---- script functions */
 KV_API ScriptFunction api_get_func(EngineContext ctx, const char* name);
 KV_API ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t argc, ScriptValue* argv);
+/* api_call_event: as api_call_func, for a callback that stands on its own
+ * wherever it runs (a GUI event dispatched from a modal loop that a handler
+ * started): an error inside it ends that call only -- it returns NULL and
+ * prints the message on standard error -- and the run or call beneath it
+ * carries on untouched. */
+KV_API ScriptValue api_call_event(EngineContext ctx, ScriptFunction function, int32_t argc, ScriptValue* argv);
 
 /* ---- errors (none returns) */
 KV_API KV_NORETURN void api_input_error(EngineContext ctx);

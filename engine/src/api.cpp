@@ -330,6 +330,25 @@ ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t ar
   return nullptr;
 }
 
+ScriptValue api_call_event(EngineContext ctx, ScriptFunction function, int32_t argc, ScriptValue* argv) {
+  if (!ctx || !function) return nullptr;
+  Context* c = C(ctx);
+  if (c->running == 0 || c->hasPending) return api_call_func(ctx, function, argc, argv);
+  // Beneath a handler: the failure is this call's alone, and the handler
+  // beneath finds its primitive name and line as it left them.
+  const char* savedName = c->primName;
+  int savedLine = c->line;
+  ScriptValue r = api_call_func(ctx, function, argc, argv);
+  if (c->hasPending) {
+    std::fprintf(stderr, "%s\n", c->pending.c_str());
+    c->hasPending = false;
+    c->pending.clear();
+  }
+  c->primName = savedName;
+  c->line = savedLine;
+  return r;
+}
+
 // ---- errors ------------------------------------------------------------------------------
 
 void api_input_error(EngineContext ctx) {

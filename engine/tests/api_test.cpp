@@ -191,6 +191,31 @@ TEST(Api, ErrorInNestedCallFailsTheRunAfterTheHandlerReturns) {
   EXPECT_EQ(r.get("after"), "<missing>");
 }
 
+TEST(Api, FailedEventCallbackEndsThatCallOnly) {
+  testing::internal::CaptureStderr();
+  ScriptRun r("function bad(i) { if (i == 3) error(\"nested failure\"); return i * 2; }\n"
+        "function outer(i) { return \"outer \" + tp_call_event(\"bad\", i); }\n"
+        "OUT.a = tp_call_event(\"bad\", 3);\nOUT.b = tp_call_event(\"bad\", 4);\n"
+        "OUT.c = tp_call_event(\"outer\", 3);\nOUT.after = 1;",
+        "event.kvs");
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(r.ok, 1) << r.error;
+  EXPECT_EQ(r.get("a"), "survived");
+  EXPECT_EQ(r.get("b"), "8");
+  EXPECT_EQ(r.get("c"), "outer survived");
+  EXPECT_EQ(r.get("after"), "1");
+  EXPECT_NE(err.find("event.kvs:2: nested failure"), std::string::npos) << err;
+
+  // The handler beneath still fails under its own name and line.
+  testing::internal::CaptureStderr();
+  ScriptRun s("function bad(i) { error(\"nested failure\"); }\n\n\nOUT.x = tp_call_event(\"bad\", 1, 1);",
+              "event2.kvs");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s.ok, 0);
+  EXPECT_NE(std::string(s.error).find("event2.kvs:5: tp_call_event: missing or bad arguments"),
+            std::string::npos) << s.error;
+}
+
 TEST(Api, GlobalBoundBeforeRunIsSeenFilledAndShared) {
   char error[KV_MESSAGE_SIZE] = "";
   std::string path = writeScript("bind.kvs", "OUT.n = length(DATA);\nOUT.k = DATA.k;\nDATA.fromScript = 7;\n");

@@ -131,6 +131,17 @@ extern "C" ScriptValue tp_call_count(EngineContext ctx, int32_t argc, ScriptValu
   return api_create_integer(ctx, done);
 }
 
+// tp_call_event(name, arg [, then fail]): calls the function as an event
+// callback of its own, then carries on: the result, or "survived" when the
+// call failed; with a third argument it then reports bad arguments itself.
+extern "C" ScriptValue tp_call_event(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  ScriptFunction f = api_get_func(ctx, api_get_string(ctx, argv[0]));
+  ScriptValue r = api_call_event(ctx, f, 1, argv + 1);
+  if (argc > 2) api_input_error(ctx);
+  return r ? r : api_create_string(ctx, "survived");
+}
+
 // A plug-in that lets a foreign exception escape its handler.
 extern "C" ScriptValue tp_throw_foreign(EngineContext, int32_t, ScriptValue*) {
   CountsUnwind guard;
@@ -162,6 +173,7 @@ struct Registrar {
     api_add_primitive("tp_long_error", 0, tp_long_error);
     api_add_primitive("tp_call", 0, tp_call);
     api_add_primitive("tp_call_count", 0, tp_call_count);
+    api_add_primitive("tp_call_event", 0, tp_call_event);
     api_add_primitive("tp_destroyed", 0, tp_destroyed);
     api_add_primitive("tp_throw_foreign", 0, tp_throw_foreign);
     api_add_primitive("tp_first_byte", 0, tp_first_byte);

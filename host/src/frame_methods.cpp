@@ -1,6 +1,7 @@
 // Methods of the main frame: timer, title, icon, size, push, pop, update, evth.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <wx/icon.h>
 #include <wx/log.h>
@@ -10,6 +11,7 @@
 #include "script_values.h"
 #include "type_tags.h"
 #include "utf8_text.h"
+#include "window_registry.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ myFrame* receiverFrame(EngineContext ctx, ScriptValue* argv)
 // frame, so it is refused.
 wxWindow* movableWindow(EngineContext ctx, ScriptValue* argv)
 {
-    wxWindow* window = static_cast<wxWindow*>(api_get_user(ctx, argv[1], TagWindow));
-    if (!window || window->IsTopLevel())
+    wxWindow* window = liveWindow(ctx, argv, 1, TagWindow);
+    if (window->IsTopLevel())
         api_input_error(ctx);
     return window;
 }
@@ -81,12 +83,15 @@ ScriptValue frame_size(EngineContext ctx, int32_t argc, ScriptValue* argv)
         api_input_error(ctx);
     myFrame* frame = receiverFrame(ctx, argv);
     const int64_t n = api_get_integer(ctx, argv[1]);
-    if (n < 0)
+    if (n < 0) {
         frame->ShowFullScreen(true, wxFULLSCREEN_ALL);
-    else if (n == 0)
-        frame->Maximize(false);
-    else
-        frame->Maximize(true);
+        return nullptr;
+    }
+    // Restoring or maximising leaves full-screen mode first: the window
+    // manager keeps a full-screen frame full screen whatever else it is told.
+    if (frame->IsFullScreen())
+        frame->ShowFullScreen(false);
+    frame->Maximize(n > 0);
     return nullptr;
 }
 
@@ -126,6 +131,12 @@ ScriptValue frame_evth(EngineContext ctx, int32_t argc, ScriptValue* argv)
         api_input_error(ctx);
     myFrame* frame = receiverFrame(ctx, argv);
     const std::string name = argumentText(ctx, argv, 1);
-    frame->setFrameHandler(ctx, api_get_func(ctx, name.c_str()));
+    ScriptFunction handler = api_get_func(ctx, name.c_str());
+    // The frame then has no handler: no more events, no "exit". Say why,
+    // since nothing else would.
+    if (!handler)
+        std::fprintf(stderr, "kvw: evth: '%s' is not a function of the script; frame events go nowhere\n",
+                     name.c_str());
+    frame->setFrameHandler(ctx, handler);
     return nullptr;
 }

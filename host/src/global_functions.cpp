@@ -1,50 +1,31 @@
 // The eight global script functions of kvw.
 #include <string>
 #include <wx/app.h>
-#include <wx/filename.h>
 #include <wx/gdicmn.h>
-#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "gui_handlers.h"
+#include "message_box.h"
 #include "my_frame.h"
+#include "script_path.h"
 #include "script_values.h"
 #include "type_tags.h"
 #include "utf8_text.h"
+#include "window_registry.h"
 
 ScriptValue global_wxmsg(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
     const std::string text = argumentText(ctx, argv, 0);
-    wxMessageBox(wxFromScript(text.c_str()), "Kavla", wxOK | wxICON_INFORMATION);
+    showMessageBox(wxFromScript(text.c_str()), MessageIcon::information);
     return nullptr;
 }
-
-namespace {
-
-// The main frame for as long as it lives. The toolkit stops calling a frame
-// its top window as soon as a close is asked for, yet the frame lives on and
-// its events still reach the script until it is destroyed. Only a real main
-// frame may be handed out as one: the frame methods rely on its type.
-myFrame* mainFrame()
-{
-    if (!wxTheApp)
-        return nullptr;
-    if (auto* frame = dynamic_cast<myFrame*>(wxTheApp->GetTopWindow()))
-        return frame;
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<myFrame*>(window))
-            return frame;
-    return nullptr;
-}
-
-}  // namespace
 
 ScriptValue global_wxframe(EngineContext ctx, int32_t, ScriptValue*)
 {
-    myFrame* frame = mainFrame();
+    myFrame* frame = myFrame::mainFrame();
     return frame ? wrapObject(ctx, frame, TagFrame) : nullptr;
 }
 
@@ -57,7 +38,7 @@ ScriptValue global_wxcast(EngineContext ctx, int32_t argc, ScriptValue* argv)
     // methods on it would write over foreign memory.
     if (!api_is_user(argv[0]) || !isWindowTag(api_get_type(argv[0])))
         api_runtime_error(ctx, "wxcast: the value is not a window");
-    return wrapObject(ctx, api_get_ptr(ctx, argv[0]), TagWindow);
+    return wrapWindow(ctx, liveWindow(ctx, argv, 0, api_get_type(argv[0])), TagWindow);
 }
 
 ScriptValue global_wxactive(EngineContext ctx, int32_t, ScriptValue*)
@@ -98,12 +79,8 @@ ScriptValue global_wxsplit(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    const std::string path = argumentText(ctx, argv, 0);
-    wxString directory, name, extension;
-    // The DOS format splits at both "\" and "/", so Windows paths from old
-    // scripts and Linux paths both come apart.
-    wxFileName::SplitPath(wxFromScript(path.c_str()), &directory, &name, &extension, wxPATH_DOS);
-    const std::string parts[3] = {scriptFromWx(directory), scriptFromWx(name), scriptFromWx(extension)};
+    const SplitPathParts split = splitScriptPath(argumentText(ctx, argv, 0));
+    const std::string parts[3] = {split.folder, split.name, split.extension};
     const char* names[3] = {"path", "name", "ext"};
     const char* positions[3] = {"0", "1", "2"};
     ScriptValue result = api_create_array(ctx, 6);

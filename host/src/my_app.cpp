@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <wx/msgdlg.h>
 
 #include "assert_handler.h"
 #include "icon_resources.h"
+#include "message_box.h"
 #include "my_frame.h"
 #include "script_path.h"
 #include "utf8_text.h"
@@ -24,7 +24,7 @@ std::vector<std::string> commandLine;
 
 void showScriptFailure(const char* message)
 {
-    wxMessageBox(wxFromScript(message), "Kavla", wxOK | wxICON_ERROR);
+    showMessageBox(wxFromScript(message), MessageIcon::error);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "my_frame.h"
 
 #include <algorithm>
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/popupwin.h>
 
@@ -36,7 +37,7 @@ myFrame::~myFrame()
     frameTimer_.Stop();
     if (hasFrameHandler()) {
         ScriptValue argv[1] = {api_create_string(scriptContext_, "exit")};
-        api_call_func(scriptContext_, frameHandler_, 1, argv);
+        api_call_event(scriptContext_, frameHandler_, 1, argv);
     }
     // Events that the toolkit still sends while it tears the frame down call
     // nothing.
@@ -54,6 +55,22 @@ myFrame::~myFrame()
 
     delete parkingWindow_;  // and with it every window still parked
     parkingWindow_ = nullptr;
+}
+
+// The toolkit stops calling a frame its top window as soon as a close is
+// asked for, yet the frame lives on and its events still reach the script
+// until it is destroyed. Only a real main frame may be handed out as one:
+// the frame methods rely on its type.
+myFrame* myFrame::mainFrame()
+{
+    if (!wxTheApp)
+        return nullptr;
+    if (auto* frame = dynamic_cast<myFrame*>(wxTheApp->GetTopWindow()))
+        return frame;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<myFrame*>(window))
+            return frame;
+    return nullptr;
 }
 
 void myFrame::setFrameHandler(EngineContext context, ScriptFunction handler)
@@ -87,9 +104,12 @@ void myFrame::retirePushedHandler(myEvtHandler* handler)
     retiredHandlers_.push_back(handler);
 }
 
+// An event's callback stands alone: when it fails, its message is reported
+// and only it ends, also when it runs nested inside another callback that
+// waits in a modal box.
 void myFrame::callFrameHandler(int32_t argc, ScriptValue* argv)
 {
-    api_call_func(scriptContext_, frameHandler_, argc, argv);
+    api_call_event(scriptContext_, frameHandler_, argc, argv);
 }
 
 void myFrame::OnSize(wxSizeEvent& event)

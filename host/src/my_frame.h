@@ -18,6 +18,10 @@ public:
     myFrame();
     ~myFrame() override;
 
+    // The main frame for as long as it lives (also while it closes); null
+    // before it is made and after it is destroyed.
+    static myFrame* mainFrame();
+
     // `evth`: a later call replaces both.
     void setFrameHandler(EngineContext context, ScriptFunction handler);
     wxTimer& frameTimer() { return frameTimer_; }

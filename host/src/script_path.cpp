@@ -47,3 +47,29 @@ std::string chooseScriptPath(int argc, const char* const* argv, const char* sear
     const std::string script = replaceExeExtension(self, changed);
     return changed ? script : self + ".kvs";
 }
+
+SplitPathParts splitScriptPath(const std::string& path)
+{
+    SplitPathParts parts;
+    const size_t lastSlash = path.rfind('/');
+    std::string file = path;
+    if (lastSlash != std::string::npos) {
+        parts.folder = path.substr(0, lastSlash);
+        file = path.substr(lastSlash + 1);
+        // "/a//b.txt" lies in "/a"; "/b.txt" in the root "/".
+        while (parts.folder.size() > 1 && parts.folder.back() == '/')
+            parts.folder.pop_back();
+        if (parts.folder.empty())
+            parts.folder = "/";
+    }
+    // The extension follows the last dot; a name that only begins with a dot
+    // (".profile") has none.
+    const size_t dot = file.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        parts.name = file.substr(0, dot);
+        parts.extension = file.substr(dot + 1);
+    } else {
+        parts.name = file;
+    }
+    return parts;
+}

@@ -21,3 +21,11 @@ std::string programPathFromArgv0(const std::string& argv0, const char* searchPat
 // program's own path with its ".exe" replaced or ".kvs" appended, so the
 // program never parses itself.
 std::string chooseScriptPath(int argc, const char* const* argv, const char* searchPath);
+
+// `wxsplit`: a path cut into its folder (no trailing "/", except the root
+// itself), its name without extension and its extension without the dot.
+// Only "/" separates; "\" and a doubled "//" at the start are ordinary.
+struct SplitPathParts {
+    std::string folder, name, extension;
+};
+SplitPathParts splitScriptPath(const std::string& path);

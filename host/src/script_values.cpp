@@ -1,6 +1,10 @@
 #include "script_values.h"
 
+#include <wx/colour.h>
+#include <wx/combobox.h>
 #include <wx/window.h>
+
+#include "utf8_text.h"
 
 ScriptValue wrapObject(EngineContext ctx, void* object, TypeTag tag)
 {
@@ -24,4 +28,28 @@ ScriptValue integerPair(EngineContext ctx, long long first, long long second)
     api_set_array_object(ctx, pair, "0", api_create_integer(nullptr, first));
     api_set_array_object(ctx, pair, "1", api_create_integer(nullptr, second));
     return pair;
+}
+
+int integerArgument(EngineContext ctx, ScriptValue* argv, int index)
+{
+    return static_cast<int>(api_get_integer(ctx, argv[index]));
+}
+
+void replaceComboItems(EngineContext ctx, wxComboBox* combo, ScriptValue items, int64_t selected)
+{
+    combo->Clear();
+    const int32_t count = api_get_array_size(items);
+    for (int32_t i = 0; i < count; ++i)
+        combo->Append(wxFromScript(api_get_string(ctx, api_get_array_object2(ctx, items, i))));
+    if (selected >= 0 && selected < count)
+        combo->SetSelection(static_cast<int>(selected));
+}
+
+ScriptValue colourValue(const wxColour& colour)
+{
+    ScriptValue array = api_create_array(nullptr, 3);
+    api_set_array_object(nullptr, array, "0", api_create_integer(nullptr, colour.Red()));
+    api_set_array_object(nullptr, array, "1", api_create_integer(nullptr, colour.Green()));
+    api_set_array_object(nullptr, array, "2", api_create_integer(nullptr, colour.Blue()));
+    return array;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include "kvlib.h"
 
+class wxColour;
+class wxComboBox;
 class wxWindow;
 
 // A new value over a toolkit object; the window tree owns the object, so the
@@ -18,3 +20,15 @@ std::string argumentText(EngineContext ctx, ScriptValue* argv, int index);
 
 // {"0": first, "1": second} with integer elements, made with a null context.
 ScriptValue integerPair(EngineContext ctx, long long first, long long second);
+
+// Argument `index` read as an int (the toolkit's coordinates and counts).
+int integerArgument(EngineContext ctx, ScriptValue* argv, int index);
+
+// The combo box's items become the strings of the array, by position; then
+// the item at `selected` is selected when there is one (the toolkit refuses
+// any other position).
+void replaceComboItems(EngineContext ctx, wxComboBox* combo, ScriptValue items, int64_t selected);
+
+// {"0": red, "1": green, "2": blue}, integers 0 to 255, made with a null
+// context.
+ScriptValue colourValue(const wxColour& colour);

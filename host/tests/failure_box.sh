@@ -47,6 +47,12 @@ for row in "${cases[@]}"; do
     fi
   done
   xwd -silent -id "$box" | convert xwd:- "${script%.kvs}-box.png"
+  # The error art (a red disc) is drawn: an icon-sized patch of red pixels.
+  red=$(convert "${script%.kvs}-box.png" -fx '(r>0.7 && g<0.35 && b<0.35) ? 1 : 0' \
+        -format '%[fx:round(mean*w*h)]' info:)
+  if [ "${red:-0}" -lt 200 ]; then
+    echo "FAIL $script: the box shows no error icon ($red red pixels)"; fail=1
+  fi
   # Answer the box with Return; other tests' windows may take the focus
   # in between, so activate the box and try again until the program ends.
   for _ in $(seq 1 10); do

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Runs one GUI case: `kvw case.kvs` on the fixture's display, from a work
-# folder of its own, with a time limit. The run must end with status 0, its
+# folder of its own, with a time limit. The case is linked into that folder
+# beside the test plug-in, which the engine finds in the script's folder. The run must end with status 0, its
 # standard output must equal case.out, every line of case.stderr (when
 # present) must appear in its standard error, and no toolkit assertion may
 # appear there unless case.stderr expects one.
 set -uo pipefail
-state=$1 kvw=$2 casedir=$3 case=$4 workroot=$5
+state=$1 kvw=$2 casedir=$3 case=$4 workroot=$5 plugin=$6
 source "$(dirname "$0")/display_env.sh" "$state"
 work="$workroot/$case"
 rm -rf "$work"; mkdir -p "$work"; cd "$work" || exit 1
-timeout 120 "$kvw" "$casedir/$case.kvs" >stdout.txt 2>stderr.txt
+ln -s "$casedir/$case.kvs" "$case.kvs"
+ln -s "$plugin" "$(basename "$plugin")"
+timeout 120 "$kvw" "$work/$case.kvs" >stdout.txt 2>stderr.txt
 rc=$?
 fail=0
 if [ $rc -ne 0 ]; then echo "kvw ended with status $rc"; fail=1; fi

@@ -91,8 +91,39 @@ TEST(ProgramPathFromArgv0, FindsABareNameAlongThePath)
 
 TEST(Registration, ProvidesTheFunctionsBuiltSoFar)
 {
-    // The eight global functions and the eight frame methods of this build.
-    EXPECT_EQ(registeredGuiPrimitiveCount(), 16);
+    // Every row of the table.
+    EXPECT_EQ(registeredGuiPrimitiveCount(), 87);
+}
+
+TEST(SplitScriptPath, OnlySlashSeparates)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"", "", "", ""},
+        {"/home/user/notes.txt", "/home/user", "notes", "txt"},
+        {"/data/a\\b.txt", "/data", "a\\b", "txt"},
+        {"C:\\data\\run.kvs", "", "C:\\data\\run", "kvs"},
+        {"//server/share/f.txt", "//server/share", "f", "txt"},
+        {"/a//b.txt", "/a", "b", "txt"},
+        {"/b.txt", "/", "b", "txt"},
+        {"//b.txt", "/", "b", "txt"},
+        {"dir/", "dir", "", ""},
+        {"relative/dir/archive.tar.gz", "relative/dir", "archive.tar", "gz"},
+        {"home/.profile", "home", ".profile", ""},
+        {"noext", "", "noext", ""},
+        {"name.", "", "name", ""},
+        {"caf\xe9/x\xff.dat", "caf\xe9", "x\xff", "dat"},
+    };
+    for (const auto& c : cases) {
+        const SplitPathParts parts = splitScriptPath(c.path);
+        EXPECT_EQ(parts.folder, c.folder) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+    }
 }
 
 }  // namespace

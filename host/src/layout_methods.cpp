@@ -1,0 +1,325 @@
+// Sizers, splitters and notebooks: the window methods that make them and
+// their own methods.
+#include <string>
+#include <wx/app.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statbox.h>
+
+#include "gui_handlers.h"
+#include "option_string.h"
+#include "script_values.h"
+#include "type_tags.h"
+#include "utf8_text.h"
+#include "window_registry.h"
+
+namespace {
+
+// Rows, vertical gap, columns, horizontal gap: the order scripts give them.
+wxFlexGridSizer* flexGridFromArguments(EngineContext ctx, ScriptValue* argv, int first)
+{
+    int rows = integerArgument(ctx, argv, first);
+    const int verticalGap = integerArgument(ctx, argv, first + 1);
+    int columns = integerArgument(ctx, argv, first + 2);
+    const int horizontalGap = integerArgument(ctx, argv, first + 3);
+    rows = rows > 0 ? rows : 0;
+    columns = columns > 0 ? columns : 0;
+    if (rows == 0 && columns == 0)
+        columns = 1;  // the toolkit needs one of them; a single column grows downwards
+    return new wxFlexGridSizer(rows, columns, verticalGap, horizontalGap);
+}
+
+// Appends one item with the flags and proportion, border 0.
+void appendItem(wxSizer* sizer, wxSizerItem* item)
+{
+    // A grid with both its rows and its columns fixed takes no more items
+    // than cells: once it is full, the columns decide and the rows grow, as
+    // the toolkit would do after refusing (and asserting on) the item.
+    if (auto* grid = dynamic_cast<wxGridSizer*>(sizer))
+        if (grid->GetRows() > 0 && grid->GetCols() > 0
+            && static_cast<int>(grid->GetItemCount()) >= grid->GetRows() * grid->GetCols())
+            grid->SetRows(0);
+    sizer->Add(item);
+}
+
+wxSizerItem* newItem(wxWindow* window, int proportion, uint32_t flags)
+{
+    return new wxSizerItem(window, proportion, static_cast<int>(flags), 0, nullptr);
+}
+
+wxSizerItem* newItem(wxSizer* sizer, int proportion, uint32_t flags)
+{
+    return new wxSizerItem(sizer, proportion, static_cast<int>(flags), 0, nullptr);
+}
+
+// Words such as expand|alignright together are what scripts write; the
+// toolkit would assert on them, though it lays them out as asked.
+const bool sizerChecksOff = (wxSizerFlags::DisableConsistencyChecks(), true);
+
+}  // namespace
+
+ScriptValue window_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    const std::string type = argumentText(ctx, argv, 1);
+    wxSizer* sizer = nullptr;
+    if (type == "horbox" || type == "verbox") {
+        sizer = new wxBoxSizer(type == "horbox" ? wxHORIZONTAL : wxVERTICAL);
+    } else if (type == "horstatic" || type == "verstatic") {
+        if (argc < 5)
+            api_input_error(ctx);
+        auto* box = new wxStaticBox(parent, wxID_ANY, wxFromScript(argumentText(ctx, argv, 2).c_str()));
+        sizer = new wxStaticBoxSizer(box, type == "horstatic" ? wxHORIZONTAL : wxVERTICAL);
+        sizer->SetMinSize(integerArgument(ctx, argv, 3), integerArgument(ctx, argv, 4));
+    } else if (type == "flexgrid") {
+        if (argc < 6)
+            api_input_error(ctx);
+        sizer = flexGridFromArguments(ctx, argv, 2);
+    } else {
+        api_runtime_error(ctx, "unsupported sizer type");
+    }
+    forgetSizerTree(parent->GetSizer());  // the old sizer is deleted now
+    parent->SetSizer(sizer);
+    sizer->SetSizeHints(parent);
+    return wrapSizer(ctx, sizer, parent);
+}
+
+ScriptValue window_splitter(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    auto* splitter = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxSP_3DSASH | wxSP_3DBORDER, "splitter");
+    return wrapWindow(ctx, splitter, TagSplitter);
+}
+
+ScriptValue window_notebook(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    long side = wxNB_TOP;
+    if (argc >= 2) {
+        const std::string options = argumentText(ctx, argv, 1);
+        side = static_cast<long>(parseOptionString(ctx, options.c_str(), notebookSideOptions));
+    }
+    auto* notebook = new wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, side, "notebook");
+    return wrapWindow(ctx, notebook, TagNotebook);
+}
+
+// ---- sizer methods
+
+ScriptValue sizer_add(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxSizer* sizer = liveSizer(ctx, argv, 0);
+    if (api_is_number(argv[1])) {
+        if (argc < 3)
+            api_input_error(ctx);
+        sizer->Add(integerArgument(ctx, argv, 1), integerArgument(ctx, argv, 2), 0, 0, 0);
+        sizer->Layout();
+        return nullptr;
+    }
+    std::string flagText;
+    if (argc >= 3)
+        flagText = argumentText(ctx, argv, 2);
+    const uint32_t flags = parseSizerFlags(ctx, flagText.c_str());
+    const int proportion = argc >= 4 ? integerArgument(ctx, argv, 3) : 0;
+    const TypeTag tag = api_get_type(argv[1]);
+    if (tag == TagSizer) {
+        liveSizer(ctx, argv, 1);
+        // Every sizer a script holds is set on a window or nested in a sizer
+        // already; placed twice, it would be deleted twice.
+        api_runtime_error(ctx, "the sizer is placed already");
+    }
+    if (tag != TagWindow && tag != TagGrid)
+        api_input_error(ctx);
+    wxWindow* window = liveWindow(ctx, argv, 1, tag);
+    if (window->IsTopLevel())
+        api_input_error(ctx);
+    // A window is laid out by one sizer at a time: it leaves its old one.
+    if (wxSizer* previous = window->GetContainingSizer())
+        previous->Detach(window);
+    appendItem(sizer, newItem(window, proportion, flags));
+    sizer->Layout();
+    return nullptr;
+}
+
+ScriptValue sizer_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxSizer* receiver = liveSizer(ctx, argv, 0);
+    const std::string type = argumentText(ctx, argv, 1);
+    wxSizer* nested = nullptr;
+    int flagsAt = 2;
+    if (type == "horbox" || type == "verbox") {
+        nested = new wxBoxSizer(type == "horbox" ? wxHORIZONTAL : wxVERTICAL);
+    } else if (type == "flexgrid") {
+        if (argc < 6)
+            api_input_error(ctx);
+        flagsAt = 6;
+    } else {
+        api_runtime_error(ctx, "unsupported sizer type");
+    }
+    std::string flagText;
+    if (argc > flagsAt)
+        flagText = argumentText(ctx, argv, flagsAt);
+    const uint32_t flags = parseSizerFlags(ctx, flagText.c_str());
+    const int proportion = argc > flagsAt + 1 ? integerArgument(ctx, argv, flagsAt + 1) : 0;
+    if (!nested)
+        nested = flexGridFromArguments(ctx, argv, 2);
+    appendItem(receiver, newItem(nested, proportion, flags));
+    receiver->Layout();
+    return wrapSizer(ctx, nested, sizerOwner(receiver));
+}
+
+ScriptValue sizer_update(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    liveSizer(ctx, argv, 0)->Layout();
+    return nullptr;
+}
+
+ScriptValue sizer_width(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxSizer* sizer = liveSizer(ctx, argv, 0);
+    sizer->SetMinSize(integerArgument(ctx, argv, 1), sizer->GetSize().GetHeight());
+    sizer->Layout();
+    return nullptr;
+}
+
+ScriptValue sizer_height(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxSizer* sizer = liveSizer(ctx, argv, 0);
+    sizer->SetMinSize(sizer->GetSize().GetWidth(), integerArgument(ctx, argv, 1));
+    sizer->Layout();
+    return nullptr;
+}
+
+// ---- splitter methods
+
+namespace {
+
+wxSplitterWindow* receiverSplitter(EngineContext ctx, ScriptValue* argv)
+{
+    return liveWindowAs<wxSplitterWindow>(ctx, argv, 0, TagSplitter);
+}
+
+// Splits the splitter into two of its children; the toolkit refuses (with an
+// assertion) windows that are not its children, the same window twice, or a
+// splitter that is split already, so those leave it as it is.
+void split(EngineContext ctx, ScriptValue* argv, bool reparent, bool sideBySide)
+{
+    wxSplitterWindow* splitter = receiverSplitter(ctx, argv);
+    wxWindow* first = liveWindow(ctx, argv, 1, TagWindow);
+    wxWindow* second = liveWindow(ctx, argv, 2, TagWindow);
+    const int position = integerArgument(ctx, argv, 3);
+    if (first == second || first->IsTopLevel() || second->IsTopLevel() || splitter->IsSplit())
+        return;
+    if (reparent) {
+        first->Reparent(splitter);
+        second->Reparent(splitter);
+    }
+    if (first->GetParent() != splitter || second->GetParent() != splitter)
+        return;
+    if (sideBySide)
+        splitter->SplitVertically(first, second, position);
+    else
+        splitter->SplitHorizontally(first, second, position);
+}
+
+}  // namespace
+
+ScriptValue splitter_min(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    receiverSplitter(ctx, argv)->SetMinimumPaneSize(integerArgument(ctx, argv, 1));
+    return nullptr;
+}
+
+ScriptValue splitter_horizontal(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 4)
+        api_input_error(ctx);
+    split(ctx, argv, false, false);
+    return nullptr;
+}
+
+ScriptValue splitter_vertical(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 4)
+        api_input_error(ctx);
+    split(ctx, argv, true, true);
+    return nullptr;
+}
+
+// ---- notebook methods
+
+namespace {
+
+wxNotebook* receiverNotebook(EngineContext ctx, ScriptValue* argv)
+{
+    return liveWindowAs<wxNotebook>(ctx, argv, 0, TagNotebook);
+}
+
+// Page n, when the notebook has one.
+bool hasPage(wxNotebook* notebook, int64_t n)
+{
+    return n >= 0 && n < static_cast<int64_t>(notebook->GetPageCount());
+}
+
+}  // namespace
+
+ScriptValue notebook_add(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 3)
+        api_input_error(ctx);
+    wxNotebook* notebook = receiverNotebook(ctx, argv);
+    auto* page = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    notebook->AddPage(page, wxFromScript(argumentText(ctx, argv, 1).c_str()),
+                      api_get_integer(ctx, argv[2]) != 0);
+    return wrapWindow(ctx, page, TagWindow);
+}
+
+ScriptValue notebook_select(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxNotebook* notebook = receiverNotebook(ctx, argv);
+    const int64_t n = api_get_integer(ctx, argv[1]);
+    if (hasPage(notebook, n))
+        notebook->SetSelection(static_cast<size_t>(n));
+    return nullptr;
+}
+
+ScriptValue notebook_delete(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    wxNotebook* notebook = receiverNotebook(ctx, argv);
+    const int64_t n = api_get_integer(ctx, argv[1]);
+    if (!hasPage(notebook, n))  // out of range the toolkit would crash
+        return nullptr;
+    // The page leaves the notebook now and is destroyed once the current
+    // event is over: a callback of a button on that page may be the caller,
+    // and the toolkit still dispatches through the button after it returns.
+    wxWindow* page = notebook->GetPage(static_cast<size_t>(n));
+    notebook->RemovePage(static_cast<size_t>(n));
+    page->Hide();
+    wxTheApp->ScheduleForDestruction(page);
+    return nullptr;
+}
