@@ -39,7 +39,10 @@ private:
   std::size_t n_ = 0;
   std::size_t tileSize_ = 0;
   std::size_t tileCount_ = 0;
-  std::unique_ptr<double[]> values_;
+  struct Release {
+    void operator()(double* values) const;
+  };
+  std::unique_ptr<double[], Release> values_;
 };
 
 // Fills A with K + I/gamma over n rows of x: K[i][j] = gaussianKernel of the

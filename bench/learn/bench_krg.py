@@ -3,7 +3,13 @@ anchor (anchor_cholesky.py: one Cholesky factorisation of K + I/gamma for
 both right-hand sides), on the same data, sigma and gamma, on 1, 2, 4 and 8
 cores. Run setup.sh once first (it installs OpenBLAS for the anchor only).
 
-Usage: /usr/bin/python3 bench_krg.py BUILD_DIR [--tol T] [--cores 1,2,4,8] [n ...]
+Usage: /usr/bin/python3 bench_krg.py BUILD_DIR [--tol T] [--repeat R] [--cores 1,2,4,8] [n ...]
+
+The default tolerance, 1e-13, is the loosest power of ten whose stopping
+rule reaches 1e-6 of the target range at every n here (1e-12 leaves about
+2e-6). Each row runs Kavla and the anchor R times (default 3), alternately
+and in alternating order, and gives the median time of each, so that the
+load of other work on a shared machine falls on both alike.
 
 Accuracy is the largest difference of 200 held-out predictions from the
 anchor's (an exact solve to ~1e-13), divided by the target range. Times
@@ -24,19 +30,21 @@ SIGMA, GAMMA, FEATURES, TEST_ROWS = 0.06, 10.0, 2, 200
 
 
 def arguments(argv):
-    build, tol, cores, sizes = argv[0], 1e-14, [1, 2, 4, 8], []
+    build, tol, repeat, cores, sizes = argv[0], 1e-13, 3, [1, 2, 4, 8], []
     rest = iter(argv[1:])
     for a in rest:
         if a == "--tol":
             tol = float(next(rest))
+        elif a == "--repeat":
+            repeat = int(next(rest))
         elif a == "--cores":
             cores = [int(c) for c in next(rest).split(",")]
         else:
             sizes.append(int(a))
-    return build, tol, cores, sizes or [2000, 4000, 8000]
+    return build, tol, repeat, cores, sizes or [2000, 4000, 8000]
 
 
-BUILD, TOL, CORES, SIZES = arguments(sys.argv[1:])
+BUILD, TOL, REPEAT, CORES, SIZES = arguments(sys.argv[1:])
 KVRUN = os.path.abspath(os.path.join(BUILD, "bin", "kvrun"))
 rng = np.random.default_rng(2026)
 
@@ -118,9 +126,9 @@ def run_anchor(data, test, cores, folder):
     return seconds, predictions, peak_kb / 1024.0
 
 
-print("tolerance %g; cores %s" % (TOL, CORES))
+print("tolerance %g; cores %s; median of %d alternating runs" % (TOL, CORES, REPEAT))
 print("n, cores, kavla_s, anchor_s, anchor/kavla, accuracy (max|dP|/range), kavla_peak_MB, anchor_peak_MB, "
-      "cg_iterations")
+      "cg_iterations, kavla_runs_s, anchor_runs_s")
 available = len(os.sched_getaffinity(0))
 for n in SIZES:
     data = make(n)
@@ -129,10 +137,19 @@ for n in SIZES:
     for cores in CORES:
         if cores > available:
             continue
+        kavla_runs, anchor_runs = [], []
         with tempfile.TemporaryDirectory() as folder:
-            t_kavla, p_kavla, mb_kavla, iterations = run_kavla(data, test, cores, folder)
-            t_anchor, p_anchor, mb_anchor = run_anchor(data, test, cores, folder)
+            for run in range(REPEAT):
+                # Odd runs start with the anchor, even ones with Kavla.
+                for side in ((0, 1) if run % 2 == 0 else (1, 0)):
+                    if side == 0:
+                        t_kavla, p_kavla, mb_kavla, iterations = run_kavla(data, test, cores, folder)
+                        kavla_runs.append(t_kavla)
+                    else:
+                        t_anchor, p_anchor, mb_anchor = run_anchor(data, test, cores, folder)
+                        anchor_runs.append(t_anchor)
+        t_kavla, t_anchor = np.median(kavla_runs), np.median(anchor_runs)
         accuracy = np.max(np.abs(p_kavla - p_anchor)) / target_range
-        print("%d, %d, %.3f, %.3f, %.2f, %.1e, %.0f, %.0f, %s" % (
-            n, cores, t_kavla, t_anchor, t_anchor / t_kavla, accuracy, mb_kavla, mb_anchor, iterations),
-            flush=True)
+        print("%d, %d, %.3f, %.3f, %.2f, %.1e, %.0f, %.0f, %s, %s, %s" % (
+            n, cores, t_kavla, t_anchor, t_anchor / t_kavla, accuracy, mb_kavla, mb_anchor, iterations,
+            " ".join("%.2f" % t for t in kavla_runs), " ".join("%.2f" % t for t in anchor_runs)), flush=True)

@@ -238,8 +238,9 @@ std::vector<double> curvePoints(std::size_t n) {
   return points;
 }
 
-// Sizes around the tile boundaries: one tile, several, and uneven last ones.
-const std::size_t kTileSizes[] = {1, 2, 3, 5, 255, 256, 257, 300, 513};
+// Sizes around the tile boundaries: one tile, several, and uneven last ones;
+// 700 is past 2 MB of tiles, so its matrix lies on huge pages.
+const std::size_t kTileSizes[] = {1, 2, 3, 5, 255, 256, 257, 300, 513, 700};
 
 // The order in which the reports of two sides reach one console.
 class SideLog : public CgProgress {
