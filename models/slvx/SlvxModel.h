@@ -85,7 +85,14 @@ struct SlvxModelValues {
     // The terms of the last step.
     SlvxStepTerms terms;
 
-    // Whether every number held is finite (no NaN, no infinity).
+    // The 13 values of the output row of the last step, in file order.
+    void outputRow(double (&row)[13]) const;
+
+    // Whether the step left only finite numbers where they matter: in the
+    // parameters and the state, which the next step starts from, and in the
+    // output row. A passing term may be infinite: a calm hour leaves a
+    // friction velocity of 0, and the next step's stability parameter is an
+    // infinity that its corrections bound to +-3.
     bool allFinite() const;
 };
 

@@ -166,9 +166,7 @@ std::string SlvxModel::stepFailureText(const SlvxRecords& records, std::size_t i
     const std::string effect = "makes the step produce a value that is not a finite number.";
     // The cause is the first value whose change (to the value of the record
     // next to it) lets the steps pass: of this record, else of the record
-    // before, whose step can leave a state that only the next step breaks
-    // (a wind of 0 leaves a friction velocity of 0, which the next step
-    // divides by).
+    // before, whose step can leave a state that only the next step breaks.
     if (records.count() > 1) {
         const struct {
             std::size_t first;

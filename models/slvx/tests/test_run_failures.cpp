@@ -67,9 +67,6 @@ TEST_F(SlvxRunFailure, BadForcingIsNamedAndTheModelKeepsItsState) {
          "Line 21, column 10 (air pressure): 0 makes the step produce a value that is not a finite number."},
         {kAirTemperature, "1e300",
          "Line 21, column 4 (air temperature): 1e+300 makes the step produce a value that is not a finite number."},
-        // a calm hour leaves a state that only the next step breaks
-        {kWindSpeed, "0",
-         "Line 21, column 6 (wind speed): 0 makes the step produce a value that is not a finite number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
@@ -110,6 +107,28 @@ TEST_F(SlvxRunFailure, ABadValueInTheSpinUpYearPutsSpinUpBack) {
     EXPECT_EQ(progress.size(), 4998u);  // the records before it, in the first pass
     EXPECT_EQ(model.spinup, 2);
     EXPECT_TRUE(sameValues(model, before));
+}
+
+// A calm hour is weather, not bad data: its friction velocity of 0 makes the
+// next step's stability parameter infinite, which the stability corrections
+// bound, so every row and every state value stays finite and the run goes on.
+TEST_F(SlvxRunFailure, CalmHoursRunThrough) {
+    std::vector<double> records = makeSlvxForcing(48);
+    for (std::size_t hour : {3u, 19u, 20u, 47u}) records[hour * kSlvxInputFields + kWindSpeed] = 0;
+    SlvxModel model;
+    runCleanDay(model);
+    writeInput(records);
+    std::string failure;
+    runFailing(model, &failure);
+    EXPECT_EQ(failure, "");
+    const auto rows = outputLines();
+    EXPECT_EQ(rows.size(), 2u + 48u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.find("nan"), std::string::npos) << row;
+        EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+    }
+    EXPECT_TRUE(model.allFinite());
+    EXPECT_EQ(model.ustar_a1, 0);  // the last hour was calm
 }
 
 // With no neighbouring record to compare against, the line alone is named.
