@@ -109,6 +109,9 @@ public:
     // false) the run reads and writes the default paths.
     bool filesNamed = false;
     std::string inputPath, outputPath;
+    // Whether the last run failed because the script callback failed: the
+    // engine then raises the callback's own error when the method returns.
+    bool callbackFailed = false;
 
     // Saturation specific humidity (kg/kg) at temperature T (K) and p_air.
     double qsat(double T) const;
@@ -131,7 +134,8 @@ public:
     bool step();
 
 private:
-    void reportProgress();
+    // False when the script callback failed.
+    bool reportProgress();
     void writeHeader();
     void writeOutputRow();
     void closeFiles();

@@ -13,6 +13,7 @@ namespace {
 const char* const kDefaultInputPath = "./io/input.csv";
 const char* const kDefaultOutputPath = "./io/output.csv";
 const char* const kOpenFailure = "Failed to open IO files.";
+const char* const kCallbackFailure = "The progress callback failed.";
 }  // namespace
 
 void SlvxModel::writeHeader() {
@@ -42,6 +43,7 @@ void SlvxModel::closeFiles() {
 }
 
 std::string SlvxModel::run() {
+    callbackFailed = false;
     // A zero, negative or undefined step would divide by zero and make the
     // length of a year meaningless.
     if (!(dt > 0)) return "Time step dt must be greater than 0.";
@@ -122,8 +124,14 @@ std::string SlvxModel::run() {
     }
 
     if (callbackContext != nullptr && callbackFunction != nullptr) {
+        // api_call_func gives no value when the function failed; a script
+        // takes the run for failed then, so the numbers go back too.
         ScriptValue end = api_create_string(callbackContext, "END");
-        api_call_func(callbackContext, callbackFunction, 1, &end);
+        if (api_call_func(callbackContext, callbackFunction, 1, &end) == nullptr) {
+            callbackFailed = true;
+            static_cast<SlvxModelValues&>(*this) = beforeRun;
+            return kCallbackFailure;
+        }
     }
     return "";
 }
@@ -138,7 +146,12 @@ std::string SlvxModel::runRecords(const SlvxRecords& records, std::size_t count)
         copyRecord(records.record(i));
         if (t_u <= 0) initFirstRecord();
         if (!step()) return stepFailureText(records, i, before[(i + 1) % 2], before[i % 2]);
-        reportProgress();
+        // A failed callback fails the run: going on would spend every later
+        // record on calls that the engine no longer makes.
+        if (!reportProgress()) {
+            callbackFailed = true;
+            return kCallbackFailure;
+        }
     }
     return "";
 }
@@ -186,7 +199,7 @@ std::string SlvxModel::stepFailureText(const SlvxRecords& records, std::size_t i
     return "Line " + std::to_string(records.lines[i]) + ": the record " + effect;
 }
 
-void SlvxModel::reportProgress() {
+bool SlvxModel::reportProgress() {
     if (callbackContext != nullptr && callbackFunction != nullptr) {
         char text[128];
         if (spinup > 0)
@@ -194,8 +207,8 @@ void SlvxModel::reportProgress() {
         else
             std::snprintf(text, sizeof text, "%g, %g, %g", year, day_of_year, hour);
         ScriptValue arg = api_create_string(callbackContext, text);
-        api_call_func(callbackContext, callbackFunction, 1, &arg);
-    } else {
-        std::cout << spinup << " " << year << ", " << day_of_year << ", " << hour << std::endl;
+        return api_call_func(callbackContext, callbackFunction, 1, &arg) != nullptr;
     }
+    std::cout << spinup << " " << year << ", " << day_of_year << ", " << hour << std::endl;
+    return true;
 }

@@ -131,6 +131,59 @@ TEST_F(SlvxRunFailure, CalmHoursRunThrough) {
     EXPECT_EQ(model.ustar_a1, 0);  // the last hour was calm
 }
 
+// A progress callback that fails fails the run: it stops at that call, and
+// the model's numbers go back to what they were, as for any failed run.
+TEST_F(SlvxRunFailure, AFailingCallbackStopsTheRunAndPutsTheNumbersBack) {
+    const struct {
+        double spinup;
+        std::size_t hours;
+        int failingCall;  // 0: the final "END"
+        int calls;        // the calls made, the failing one included
+    } cases[] = {
+        {1, 8760 + 24, 100, 100},  // in the spin-up year
+        {0, 48, 30, 30},           // in the output pass
+        {0, 48, 48, 48},           // at the last record
+        {0, 48, 0, 49},            // at the end of a run that had succeeded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingCall);
+        const std::string script = dir + "/progress.kvs";
+        std::ofstream(script) << "var calls = 0;\n"
+                                 "function progress(text) {\n"
+                                 "    calls = calls + 1;\n"
+                                 "    if (calls == " << c.failingCall << " || (" << c.failingCall
+                              << " == 0 && text == \"END\")) error(\"stopped at \" + text);\n"
+                                 "}\n"
+                                 "function callCount() { return calls; }\n";
+        char error[KV_MESSAGE_SIZE] = "";
+        ScriptModule module = api_parse_file(script.c_str(), error);
+        ASSERT_NE(module, nullptr) << error;
+        ASSERT_TRUE(api_exec_module(module, error)) << error;
+        const EngineContext context = api_get_context(module);
+
+        SlvxModel model;
+        runCleanDay(model);
+        model.spinup = c.spinup;
+        const SlvxModelValues before = model;
+        model.callbackContext = context;
+        model.callbackFunction = api_get_func(context, "progress");
+        writeInput(makeSlvxForcing(c.hours));
+        std::string failure;
+        testing::internal::CaptureStderr();  // the engine reports the callback's own error there
+        runFailing(model, &failure);
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_NE(reported.find("stopped at"), std::string::npos) << reported;
+        EXPECT_EQ(failure, "The progress callback failed.");
+        EXPECT_TRUE(model.callbackFailed);
+        EXPECT_TRUE(sameValues(model, before));
+        EXPECT_FALSE(model.input.is_open());
+        EXPECT_FALSE(model.output.is_open());
+        ScriptValue calls = api_call_func(context, api_get_func(context, "callCount"), 0, nullptr);
+        EXPECT_EQ(api_get_integer(context, calls), c.calls);
+        api_delete_module(module);
+    }
+}
+
 // With no neighbouring record to compare against, the line alone is named.
 TEST_F(SlvxRunFailure, ALoneRecordThatBreaksTheStepIsNamedByItsLine) {
     SlvxModel model;
