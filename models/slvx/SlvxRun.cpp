@@ -64,7 +64,10 @@ std::string SlvxModel::run() {
         output.clear();
         output.open(kDefaultOutputPath, std::ios::out | std::ios::trunc);
     }
-    const bool inputFailed = !input.is_open() || input.fail();
+    // A folder opens for reading but fails the first read, which would pass
+    // for an input without records: peek finds it.
+    if (input.is_open() && !input.fail()) input.peek();
+    const bool inputFailed = !input.is_open() || input.fail() || input.bad();
     const bool outputFailed = !output.is_open() || output.fail();
     if (inputFailed || outputFailed) {
         // Both streams are closed so that the next io or run starts afresh.

@@ -232,6 +232,8 @@ TEST_F(SlvxRunFailure, AGivenPathThatCannotBeOpenedIsNamed) {
         {"io/input.csv", "no/such/folder/out.csv",
          "Failed to open IO files. \"no/such/folder/out.csv\" cannot be opened for writing."},
         {"", "out.csv", "Failed to open IO files. \"\" cannot be opened for reading."},
+        // a folder opens for reading on Linux, but reading it fails
+        {"io", "out.csv", "Failed to open IO files. \"io\" cannot be opened for reading."},
         {"mnie.csv", "no/such/folder/out.csv",
          "Failed to open IO files. \"mnie.csv\" cannot be opened for reading. \"no/such/folder/out.csv\" cannot be "
          "opened for writing."},
