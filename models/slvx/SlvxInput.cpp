@@ -31,8 +31,8 @@ std::vector<std::string> tokensOf(const std::string& line) {
 
 std::string countText(std::size_t lineNumber, std::size_t count) {
     char text[200];
-    std::snprintf(text, sizeof text, "Line %zu holds %zu values, not the %d of a record%s", lineNumber, count,
-                  static_cast<int>(kSlvxInputFields),
+    std::snprintf(text, sizeof text, "Line %zu holds %zu value%s, not the %d of a record%s", lineNumber, count,
+                  count == 1 ? "" : "s", static_cast<int>(kSlvxInputFields),
                   // a decimal comma splits each number with a fraction in two
                   count > kSlvxInputFields ? " (a decimal comma?)." : ".");
     return text;

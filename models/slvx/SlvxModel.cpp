@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -134,16 +135,18 @@ bool SlvxModel::step() {
 }
 
 bool SlvxModelValues::allFinite() const {
-    // The parameter block, the state block and the terms hold doubles and
-    // nothing else, so the whole reads as one array of them. v - v is 0 for
-    // every finite v and NaN for a NaN or an infinity, so the sum of those
-    // differences is 0 exactly when all are finite; four partial sums, read
-    // four doubles at a time, let the loop run on vector registers.
+    // The parameter and state blocks hold doubles and nothing else, up to the
+    // terms, so they read as one array of them. v - v is 0 for every finite v
+    // and NaN for a NaN or an infinity, so the sum of those differences is 0
+    // exactly when all are finite; four partial sums, read four doubles at a
+    // time, let the loop run on vector registers.
     static_assert(std::is_trivially_copyable<SlvxModelValues>::value, "plain numbers only");
-    static_assert(sizeof(SlvxModelValues) % (4 * sizeof(double)) == 0, "doubles only, in fours");
+    constexpr std::size_t kBlockSize = offsetof(SlvxModelValues, terms);
+    static_assert(kBlockSize % sizeof(double) == 0, "doubles only");
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(this);
     double z0 = 0, z1 = 0, z2 = 0, z3 = 0;
-    for (std::size_t at = 0; at < sizeof(SlvxModelValues); at += 4 * sizeof(double)) {
+    std::size_t at = 0;
+    for (; at + 4 * sizeof(double) <= kBlockSize; at += 4 * sizeof(double)) {
         double v[4];
         std::memcpy(v, bytes + at, sizeof v);
         z0 += v[0] - v[0];
@@ -151,5 +154,13 @@ bool SlvxModelValues::allFinite() const {
         z2 += v[2] - v[2];
         z3 += v[3] - v[3];
     }
+    for (; at < kBlockSize; at += sizeof(double)) {
+        double v;
+        std::memcpy(&v, bytes + at, sizeof v);
+        z0 += v - v;
+    }
+    double row[13];
+    outputRow(row);
+    for (double v : row) z1 += v - v;
     return z0 + z1 + z2 + z3 == 0;
 }

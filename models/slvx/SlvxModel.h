@@ -85,7 +85,14 @@ struct SlvxModelValues {
     // The terms of the last step.
     SlvxStepTerms terms;
 
-    // Whether every number held is finite (no NaN, no infinity).
+    // The 13 values of the output row of the last step, in file order.
+    void outputRow(double (&row)[13]) const;
+
+    // Whether the step left only finite numbers where they matter: in the
+    // parameters and the state, which the next step starts from, and in the
+    // output row. A passing term may be infinite: a calm hour leaves a
+    // friction velocity of 0, and the next step's stability parameter is an
+    // infinity that its corrections bound to +-3.
     bool allFinite() const;
 };
 
@@ -102,6 +109,9 @@ public:
     // false) the run reads and writes the default paths.
     bool filesNamed = false;
     std::string inputPath, outputPath;
+    // Whether the last run failed because the script callback failed: the
+    // engine then raises the callback's own error when the method returns.
+    bool callbackFailed = false;
 
     // Saturation specific humidity (kg/kg) at temperature T (K) and p_air.
     double qsat(double T) const;
@@ -124,7 +134,8 @@ public:
     bool step();
 
 private:
-    void reportProgress();
+    // False when the script callback failed.
+    bool reportProgress();
     void writeHeader();
     void writeOutputRow();
     void closeFiles();

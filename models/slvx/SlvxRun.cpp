@@ -13,6 +13,7 @@ namespace {
 const char* const kDefaultInputPath = "./io/input.csv";
 const char* const kDefaultOutputPath = "./io/output.csv";
 const char* const kOpenFailure = "Failed to open IO files.";
+const char* const kCallbackFailure = "The progress callback failed.";
 }  // namespace
 
 void SlvxModel::writeHeader() {
@@ -42,6 +43,7 @@ void SlvxModel::closeFiles() {
 }
 
 std::string SlvxModel::run() {
+    callbackFailed = false;
     // A zero, negative or undefined step would divide by zero and make the
     // length of a year meaningless.
     if (!(dt > 0)) return "Time step dt must be greater than 0.";
@@ -62,7 +64,10 @@ std::string SlvxModel::run() {
         output.clear();
         output.open(kDefaultOutputPath, std::ios::out | std::ios::trunc);
     }
-    const bool inputFailed = !input.is_open() || input.fail();
+    // A folder opens for reading but fails the first read, which would pass
+    // for an input without records: peek finds it.
+    if (input.is_open() && !input.fail()) input.peek();
+    const bool inputFailed = !input.is_open() || input.fail() || input.bad();
     const bool outputFailed = !output.is_open() || output.fail();
     if (inputFailed || outputFailed) {
         // Both streams are closed so that the next io or run starts afresh.
@@ -122,8 +127,14 @@ std::string SlvxModel::run() {
     }
 
     if (callbackContext != nullptr && callbackFunction != nullptr) {
+        // api_call_func gives no value when the function failed; a script
+        // takes the run for failed then, so the numbers go back too.
         ScriptValue end = api_create_string(callbackContext, "END");
-        api_call_func(callbackContext, callbackFunction, 1, &end);
+        if (api_call_func(callbackContext, callbackFunction, 1, &end) == nullptr) {
+            callbackFailed = true;
+            static_cast<SlvxModelValues&>(*this) = beforeRun;
+            return kCallbackFailure;
+        }
     }
     return "";
 }
@@ -138,7 +149,12 @@ std::string SlvxModel::runRecords(const SlvxRecords& records, std::size_t count)
         copyRecord(records.record(i));
         if (t_u <= 0) initFirstRecord();
         if (!step()) return stepFailureText(records, i, before[(i + 1) % 2], before[i % 2]);
-        reportProgress();
+        // A failed callback fails the run: going on would spend every later
+        // record on calls that the engine no longer makes.
+        if (!reportProgress()) {
+            callbackFailed = true;
+            return kCallbackFailure;
+        }
     }
     return "";
 }
@@ -166,9 +182,7 @@ std::string SlvxModel::stepFailureText(const SlvxRecords& records, std::size_t i
     const std::string effect = "makes the step produce a value that is not a finite number.";
     // The cause is the first value whose change (to the value of the record
     // next to it) lets the steps pass: of this record, else of the record
-    // before, whose step can leave a state that only the next step breaks
-    // (a wind of 0 leaves a friction velocity of 0, which the next step
-    // divides by).
+    // before, whose step can leave a state that only the next step breaks.
     if (records.count() > 1) {
         const struct {
             std::size_t first;
@@ -188,7 +202,7 @@ std::string SlvxModel::stepFailureText(const SlvxRecords& records, std::size_t i
     return "Line " + std::to_string(records.lines[i]) + ": the record " + effect;
 }
 
-void SlvxModel::reportProgress() {
+bool SlvxModel::reportProgress() {
     if (callbackContext != nullptr && callbackFunction != nullptr) {
         char text[128];
         if (spinup > 0)
@@ -196,8 +210,8 @@ void SlvxModel::reportProgress() {
         else
             std::snprintf(text, sizeof text, "%g, %g, %g", year, day_of_year, hour);
         ScriptValue arg = api_create_string(callbackContext, text);
-        api_call_func(callbackContext, callbackFunction, 1, &arg);
-    } else {
-        std::cout << spinup << " " << year << ", " << day_of_year << ", " << hour << std::endl;
+        return api_call_func(callbackContext, callbackFunction, 1, &arg) != nullptr;
     }
+    std::cout << spinup << " " << year << ", " << day_of_year << ", " << hour << std::endl;
+    return true;
 }

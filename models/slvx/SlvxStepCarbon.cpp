@@ -51,9 +51,9 @@ void SlvxModel::stepCarbon() {
     s.NEE = (s.ku * c_lu + s.ks * c_ls + s.kf * c_lf + s.kr * c_lr - s.NPP) * dt * 10000;
 }
 
-void SlvxModel::writeOutputRow() {
+void SlvxModelValues::outputRow(double (&row)[13]) const {
     const SlvxStepTerms& s = terms;
-    const double row[13] = {
+    const double values[13] = {
         year,
         day_of_year,
         hour,
@@ -68,6 +68,12 @@ void SlvxModel::writeOutputRow() {
         fr_par * s.PAR * dt / 1e6,    // MJ/m2 per step
         lai,                          // m2/m2
     };
+    std::copy(values, values + 13, row);
+}
+
+void SlvxModel::writeOutputRow() {
+    double row[13];
+    outputRow(row);
     for (int i = 0; i < 13; ++i) {
         if (i > 0) output << ", ";
         output << row[i];

@@ -71,7 +71,8 @@ extern "C" ScriptValue slvx_run(EngineContext ctx, int32_t argc, ScriptValue* ar
         model->callbackFunction = api_get_func(ctx, name);
     }
     const std::string failure = model->run();
-    if (!failure.empty()) api_runtime_error(ctx, failure.c_str());
+    // A failed callback's own error is pending: the engine raises it on return.
+    if (!failure.empty() && !model->callbackFailed) api_runtime_error(ctx, failure.c_str());
     return nullptr;
 }
 

@@ -73,6 +73,7 @@ TEST(SlvxInput, ALineThatIsNotARecordIsNamed) {
         {"2001,1,0,293,15,0.012,2,0,300,0,97000,380",
          "Line 3 holds 12 values, not the 11 of a record (a decimal comma?)."},
         {" , , , K, kg/kg, m/s, W/m2, W/m2, mm, Pa, ppm", "Line 3 holds 8 values, not the 11 of a record."},
+        {"2001;1;0;293.15;0.012;2;0;300;0;97000;380", "Line 3 holds 1 value, not the 11 of a record."},
         {"2001,1,0,NA,0.012,2,0,300,0,97000,380",
          "Line 3, column 4 (air temperature): \"NA\" is not a finite number."},
         {"2001,1,0,abc,0.012,2,0,300,0,97000,380",

@@ -67,9 +67,6 @@ TEST_F(SlvxRunFailure, BadForcingIsNamedAndTheModelKeepsItsState) {
          "Line 21, column 10 (air pressure): 0 makes the step produce a value that is not a finite number."},
         {kAirTemperature, "1e300",
          "Line 21, column 4 (air temperature): 1e+300 makes the step produce a value that is not a finite number."},
-        // a calm hour leaves a state that only the next step breaks
-        {kWindSpeed, "0",
-         "Line 21, column 6 (wind speed): 0 makes the step produce a value that is not a finite number."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
@@ -110,6 +107,81 @@ TEST_F(SlvxRunFailure, ABadValueInTheSpinUpYearPutsSpinUpBack) {
     EXPECT_EQ(progress.size(), 4998u);  // the records before it, in the first pass
     EXPECT_EQ(model.spinup, 2);
     EXPECT_TRUE(sameValues(model, before));
+}
+
+// A calm hour is weather, not bad data: its friction velocity of 0 makes the
+// next step's stability parameter infinite, which the stability corrections
+// bound, so every row and every state value stays finite and the run goes on.
+TEST_F(SlvxRunFailure, CalmHoursRunThrough) {
+    std::vector<double> records = makeSlvxForcing(48);
+    for (std::size_t hour : {3u, 19u, 20u, 47u}) records[hour * kSlvxInputFields + kWindSpeed] = 0;
+    SlvxModel model;
+    runCleanDay(model);
+    writeInput(records);
+    std::string failure;
+    runFailing(model, &failure);
+    EXPECT_EQ(failure, "");
+    const auto rows = outputLines();
+    EXPECT_EQ(rows.size(), 2u + 48u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.find("nan"), std::string::npos) << row;
+        EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+    }
+    EXPECT_TRUE(model.allFinite());
+    EXPECT_EQ(model.ustar_a1, 0);  // the last hour was calm
+}
+
+// A progress callback that fails fails the run: it stops at that call, and
+// the model's numbers go back to what they were, as for any failed run.
+TEST_F(SlvxRunFailure, AFailingCallbackStopsTheRunAndPutsTheNumbersBack) {
+    const struct {
+        double spinup;
+        std::size_t hours;
+        int failingCall;  // 0: the final "END"
+        int calls;        // the calls made, the failing one included
+    } cases[] = {
+        {1, 8760 + 24, 100, 100},  // in the spin-up year
+        {0, 48, 30, 30},           // in the output pass
+        {0, 48, 48, 48},           // at the last record
+        {0, 48, 0, 49},            // at the end of a run that had succeeded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingCall);
+        const std::string script = dir + "/progress.kvs";
+        std::ofstream(script) << "var calls = 0;\n"
+                                 "function progress(text) {\n"
+                                 "    calls = calls + 1;\n"
+                                 "    if (calls == " << c.failingCall << " || (" << c.failingCall
+                              << " == 0 && text == \"END\")) error(\"stopped at \" + text);\n"
+                                 "}\n"
+                                 "function callCount() { return calls; }\n";
+        char error[KV_MESSAGE_SIZE] = "";
+        ScriptModule module = api_parse_file(script.c_str(), error);
+        ASSERT_NE(module, nullptr) << error;
+        ASSERT_TRUE(api_exec_module(module, error)) << error;
+        const EngineContext context = api_get_context(module);
+
+        SlvxModel model;
+        runCleanDay(model);
+        model.spinup = c.spinup;
+        const SlvxModelValues before = model;
+        model.callbackContext = context;
+        model.callbackFunction = api_get_func(context, "progress");
+        writeInput(makeSlvxForcing(c.hours));
+        std::string failure;
+        testing::internal::CaptureStderr();  // the engine reports the callback's own error there
+        runFailing(model, &failure);
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_NE(reported.find("stopped at"), std::string::npos) << reported;
+        EXPECT_EQ(failure, "The progress callback failed.");
+        EXPECT_TRUE(model.callbackFailed);
+        EXPECT_TRUE(sameValues(model, before));
+        EXPECT_FALSE(model.input.is_open());
+        EXPECT_FALSE(model.output.is_open());
+        ScriptValue calls = api_call_func(context, api_get_func(context, "callCount"), 0, nullptr);
+        EXPECT_EQ(api_get_integer(context, calls), c.calls);
+        api_delete_module(module);
+    }
 }
 
 // With no neighbouring record to compare against, the line alone is named.
@@ -160,6 +232,8 @@ TEST_F(SlvxRunFailure, AGivenPathThatCannotBeOpenedIsNamed) {
         {"io/input.csv", "no/such/folder/out.csv",
          "Failed to open IO files. \"no/such/folder/out.csv\" cannot be opened for writing."},
         {"", "out.csv", "Failed to open IO files. \"\" cannot be opened for reading."},
+        // a folder opens for reading on Linux, but reading it fails
+        {"io", "out.csv", "Failed to open IO files. \"io\" cannot be opened for reading."},
         {"mnie.csv", "no/such/folder/out.csv",
          "Failed to open IO files. \"mnie.csv\" cannot be opened for reading. \"no/such/folder/out.csv\" cannot be "
          "opened for writing."},
