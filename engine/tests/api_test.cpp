@@ -747,6 +747,62 @@ TEST(Api, PathCheckConfinesScriptsToAFolder) {
   EXPECT_TRUE(sawOpened);
 }
 
+// A check that reads only the names it is given (as most do) must still
+// keep writefile from making a file outside: a link inside the folder, to a
+// file not there yet or to a folder outside, is refused before anything is
+// created, and a FIFO reached through a link is refused without blocking.
+TEST(Api, PathCheckMakesNoFileOutside) {
+  std::string root = tempDir() + "/fenced";
+  std::string away = tempDir() + "/away";
+  mkdir(root.c_str(), 0700);
+  mkdir(away.c_str(), 0700);
+  ASSERT_EQ(symlink((away + "/made.txt").c_str(), (root + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(symlink(away.c_str(), (root + "/awaydir").c_str()), 0);
+  ASSERT_EQ(mkfifo((away + "/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((away + "/pipe").c_str(), (root + "/pipe").c_str()), 0);
+  Confinement conf{root, {}};
+  api_set_path_check(Confinement::check, &conf);
+  const char* bodies[] = {
+      "writefile(ROOT + \"/dangling.txt\", \"x\");\n",
+      "writefile(ROOT + \"/dangling.txt\", \"x\", 1);\n",
+      "writefile(ROOT + \"/awaydir/made2.txt\", \"x\");\n",
+      "readfile(ROOT + \"/pipe\");\n",
+  };
+  for (const char* body : bodies) {
+    std::string path = root + "/case.kvs";
+    std::ofstream(path) << body;
+    char msg[KV_MESSAGE_SIZE];
+    ScriptModule m = api_parse_file(path.c_str(), msg);
+    ASSERT_TRUE(m) << msg;
+    EngineContext ctx = api_get_context(m);
+    api_set_object(ctx, "ROOT", api_create_string(ctx, root.c_str()));
+    EXPECT_EQ(api_exec_module(m, msg), 0) << body;
+    EXPECT_NE(std::string(msg).find("access to '" + root), std::string::npos) << msg;
+    api_delete_module(m);
+  }
+  api_set_path_check(nullptr, nullptr);
+  EXPECT_NE(access((away + "/made.txt").c_str(), F_OK), 0);
+  EXPECT_NE(access((away + "/made2.txt").c_str(), F_OK), 0);
+  // Inside the folder, new files are still made, through a link too.
+  ASSERT_EQ(symlink((root + "/target.txt").c_str(), (root + "/inlink.txt").c_str()), 0);
+  api_set_path_check(Confinement::check, &conf);
+  std::string path = root + "/inside.kvs";
+  std::ofstream(path) << "writefile(ROOT + \"/fresh.txt\", \"a\");\nwritefile(ROOT + \"/fresh.txt\", \"b\", 1);\n"
+                         "writefile(ROOT + \"/inlink.txt\", \"c\");\n";
+  char msg[KV_MESSAGE_SIZE];
+  ScriptModule m = api_parse_file(path.c_str(), msg);
+  ASSERT_TRUE(m) << msg;
+  api_set_object(api_get_context(m), "ROOT", api_create_string(api_get_context(m), root.c_str()));
+  EXPECT_EQ(api_exec_module(m, msg), 1) << msg;
+  api_delete_module(m);
+  api_set_path_check(nullptr, nullptr);
+  std::ifstream fresh(root + "/fresh.txt"), target(root + "/target.txt");
+  std::string a((std::istreambuf_iterator<char>(fresh)), std::istreambuf_iterator<char>());
+  std::string b((std::istreambuf_iterator<char>(target)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(a, "ab");
+  EXPECT_EQ(b, "c");
+}
+
 // Arrays against a plain ordered map: keys in every order and kind (lists
 // filled backwards, sparse, negative, beyond 2^62, numeric and other texts),
 // replaced, pushed after; the script lists every key and value in order.
