@@ -630,6 +630,10 @@ TEST(Api, TimeLimitEndsRunawayScripts) {
       "function spin(n) { var k = 0; for (var j = 0; j < 10; j++) k += j; return n; }\nvar t = 0;\nfor (;;) t = spin(t);\n",
       "var a = [1, 2, 3];\nfor (x in a) push(a, x);\n",
       "sleep(1000);\n",
+      // Few loop turns, each a long builtin call: the clock is read after
+      // the call, not only every thousand turns.
+      "var s = format(\"%9999d\", 1);\ns = join([s, s, s, s, s, s, s, s, s, s], s);\n"
+      "for (var k = 0; k < 200; k++) split(s, \" \");\n",
   };
   for (const char* body : runaway) {
     std::string path = writeScript("limit.kvs", body);
