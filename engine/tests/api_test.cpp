@@ -807,6 +807,32 @@ TEST(Api, PathCheckMakesNoFileOutside) {
   EXPECT_EQ(b, "c");
 }
 
+// A plug-in beside the script that is a link to a library outside the
+// folder is vetted as the file it leads to, as script files are.
+TEST(Api, PathCheckVetsTheImportedLibraryItself) {
+  Dl_info info;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&api_parse_file), &info), 0);
+  std::string libDir = info.dli_fname;
+  libDir = libDir.substr(0, libDir.find_last_of('/'));
+  std::string root = tempDir() + "/plugfence";
+  mkdir(root.c_str(), 0700);
+  ASSERT_EQ(symlink((libDir + "/kvtestplug.so").c_str(), (root + "/linkplug.so").c_str()), 0);
+  std::ofstream(root + "/uses.kvs") << "import linkplug;\n";
+  Confinement conf{root, {}};
+  api_set_path_check(Confinement::check, &conf);
+  char msg[KV_MESSAGE_SIZE];
+  ScriptModule m = api_parse_file((root + "/uses.kvs").c_str(), msg);
+  api_set_path_check(nullptr, nullptr);
+  EXPECT_EQ(m, nullptr);
+  if (m) api_delete_module(m);
+  EXPECT_NE(std::string(msg).find("cannot load plug-in 'linkplug': access to '" + root + "/linkplug.so' refused"),
+            std::string::npos)
+      << msg;
+  bool sawTarget = false;
+  for (const std::string& seen : conf.seen) sawTarget |= seen.find("kvtestplug.so") != std::string::npos;
+  EXPECT_TRUE(sawTarget);
+}
+
 // Arrays against a plain ordered map: keys in every order and kind (lists
 // filled backwards, sparse, negative, beyond 2^62, numeric and other texts),
 // replaced, pushed after; the script lists every key and value in order.
