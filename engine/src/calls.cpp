@@ -87,6 +87,8 @@ Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* arg
     c.hasPending = false;
     throw KvError{std::move(c.pending)};
   }
+  c.line = scope.savedLine;  // a failure names the calling line
+  c.afterNativeCall();
   return out;
 }
 
@@ -121,6 +123,7 @@ Value CallExpr::eval(Context& c, Value* fp) {
   int savedLine = c.line;
   Value r = builtin(c, argc, vals);
   c.line = savedLine;
+  c.afterNativeCall();
   return r;
 }
 

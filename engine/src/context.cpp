@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "nodes.h"
 
@@ -16,6 +17,16 @@ void Context::fail(std::string_view message) const {
 void Context::checkDeadline() {
   ticks = 0;
   if (std::chrono::steady_clock::now() >= deadline) fail("time limit exceeded");
+}
+
+void Context::checkDeadlineCoarse() {
+  // The same clock as steady_clock (CLOCK_MONOTONIC), read to the last tick.
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  auto now = std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                                      std::chrono::nanoseconds(ts.tv_nsec)));
+  if (now >= deadline) fail("time limit exceeded");
 }
 
 double Context::secondsLeft() const {

@@ -52,7 +52,14 @@ struct Context {
   void tick() {
     if (limited && ++ticks >= kTicksPerClockRead) checkDeadline();
   }
+  // After a builtin or plug-in call, which may have taken long on its own:
+  // a loop of a few such calls would otherwise outrun the limit by a
+  // thousand of them. The coarse clock costs a few nanoseconds.
+  void afterNativeCall() {
+    if (limited) checkDeadlineCoarse();
+  }
   void checkDeadline();
+  void checkDeadlineCoarse();
   // Seconds left before the deadline (a large number without one).
   double secondsLeft() const;
 

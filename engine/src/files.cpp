@@ -30,6 +30,70 @@ bool openedPath(int fd, std::string& out) {
   return true;
 }
 
+// Opens a file under a path check without acting on anything the check has
+// not seen. The name is first resolved to an O_PATH descriptor, which
+// creates, truncates and blocks on nothing (a FIFO, a device); the file it
+// names is vetted and then opened through that descriptor, so no link can
+// be swapped in between. A file not there yet is made by name inside its
+// vetted folder (O_EXCL | O_NOFOLLOW), and a dangling link's target is
+// vetted before it is made: a link inside the allowed area must not make a
+// file outside it.
+constexpr int kMaxLinks = 40;  // as the system follows at most
+
+int openChecked(const PathVetting& vetting, const std::string& name, int use, int flags, bool& refused,
+                int depth = 0) {
+  refused = false;
+  int pathFd = ::open(name.c_str(), O_PATH | O_CLOEXEC);
+  if (pathFd >= 0) {
+    std::string actual;
+    if (!openedPath(pathFd, actual) || !pathAllowed(vetting, actual, use)) {
+      ::close(pathFd);
+      refused = true;
+      return -1;
+    }
+    int fd = ::open(("/proc/self/fd/" + std::to_string(pathFd)).c_str(), flags & ~(O_CREAT | O_EXCL));
+    int saved = errno;
+    ::close(pathFd);
+    errno = saved;
+    return fd;
+  }
+  if (errno != ENOENT || !(flags & O_CREAT)) return -1;
+  size_t slash = name.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return -1;
+  std::string actualDir;
+  if (!openedPath(dirFd, actualDir) ||
+      !pathAllowed(vetting, actualDir + (actualDir == "/" ? "" : "/") + base, use)) {
+    ::close(dirFd);
+    refused = true;
+    return -1;
+  }
+  int fd = ::openat(dirFd, base.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // A dangling link where the new file would go (or a file made meanwhile):
+    // its target is vetted as a name of its own, as the system would follow it.
+    std::vector<char> target(4096);
+    ssize_t n = ::readlinkat(dirFd, base.c_str(), target.data(), target.size());
+    ::close(dirFd);
+    if (depth >= kMaxLinks) {
+      errno = ELOOP;
+      return -1;
+    }
+    std::string next = name;
+    if (n > 0 && size_t(n) < target.size()) {
+      next.assign(target.data(), size_t(n));
+      if (next[0] != '/') next = actualDir + (actualDir == "/" ? "" : "/") + next;
+    }
+    return openChecked(vetting, next, use, flags, refused, depth + 1);
+  }
+  int saved = errno;
+  ::close(dirFd);
+  errno = saved;
+  return fd;
+}
+
 }  // namespace
 
 std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
@@ -48,19 +112,16 @@ std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use
   bool writing = use == KV_PATH_WRITE;
   // Never truncate before the opened file has been vetted.
   int flags = O_CLOEXEC | (writing ? O_WRONLY | O_CREAT | (append ? O_APPEND : 0) : O_RDONLY);
-  int fd = ::open(name.c_str(), flags, 0666);
+  bool refused = false;
+  int fd = vetting.check ? openChecked(vetting, name, use, flags, refused) : ::open(name.c_str(), flags, 0666);
   if (fd < 0) {
-    failure = OpenFailure::System;
-    why = std::strerror(errno);
-    return nullptr;
-  }
-  if (vetting.check) {
-    std::string actual;
-    if (!openedPath(fd, actual) || !pathAllowed(vetting, actual, use)) {
-      ::close(fd);
-      why = "access to '" + name + "' refused";
+    if (!refused) {
+      failure = OpenFailure::System;
+      why = std::strerror(errno);
       return nullptr;
     }
+    why = "access to '" + name + "' refused";
+    return nullptr;
   }
   if (writing && !append && ::ftruncate(fd, 0) != 0 && errno != EINVAL) {
     failure = OpenFailure::System;

@@ -80,13 +80,20 @@ struct BinNode : Expr {
     if (OP != BinOp::Add || !v.isReadBy(l.get())) return nullptr;
     return std::move(r);
   }
+  // Left operand first, as the nodes for locals read them: two arguments
+  // of one call would be evaluated in whatever order the compiler chose,
+  // and a call on one side may set a variable read on the other.
   Value eval(Context& c, Value* fp) override {
     guard(c);
-    return fastOp<OP>(c, l->eval(c, fp), r->eval(c, fp));
+    Value a = l->eval(c, fp);
+    Value b = r->eval(c, fp);
+    return fastOp<OP>(c, a, b);
   }
   bool test(Context& c, Value* fp) override {
     guard(c);
-    return fastTest<OP>(c, l->eval(c, fp), r->eval(c, fp));
+    Value a = l->eval(c, fp);
+    Value b = r->eval(c, fp);
+    return fastTest<OP>(c, a, b);
   }
 };
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -106,9 +108,15 @@ bool loadPlugin(const std::string& name, const std::string& scriptDir, const Pat
   for (const std::string& d : dirs) {
     for (const char* prefix : {"", "lib"}) {
       std::string path = d + "/" + prefix + name + ".so";
-      if (&d == &dirs[0] && access(path.c_str(), F_OK) == 0 && !pathAllowed(vetting, path, KV_PATH_IMPORT)) {
-        why = "access to '" + path + "' refused";
-        return false;
+      if (&d == &dirs[0] && vetting.check && access(path.c_str(), F_OK) == 0) {
+        // The name, then the file it leads to (a link beside the script may
+        // lead out of the folder), which is what gets loaded.
+        std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), std::free);
+        if (!pathAllowed(vetting, path, KV_PATH_IMPORT) || !real || !pathAllowed(vetting, real.get(), KV_PATH_IMPORT)) {
+          why = "access to '" + path + "' refused";
+          return false;
+        }
+        path = real.get();
       }
       if (loaded->count(path)) return true;
       if (access(path.c_str(), F_OK) != 0) continue;

@@ -655,6 +655,10 @@ TEST(Api, TimeLimitEndsRunawayScripts) {
       "function spin(n) { var k = 0; for (var j = 0; j < 10; j++) k += j; return n; }\nvar t = 0;\nfor (;;) t = spin(t);\n",
       "var a = [1, 2, 3];\nfor (x in a) push(a, x);\n",
       "sleep(1000);\n",
+      // Few loop turns, each a long builtin call: the clock is read after
+      // the call, not only every thousand turns.
+      "var s = format(\"%9999d\", 1);\ns = join([s, s, s, s, s, s, s, s, s, s], s);\n"
+      "for (var k = 0; k < 200; k++) split(s, \" \");\n",
   };
   for (const char* body : runaway) {
     std::string path = writeScript("limit.kvs", body);
@@ -770,6 +774,88 @@ TEST(Api, PathCheckConfinesScriptsToAFolder) {
   bool sawOpened = false;
   for (const std::string& s : conf.seen) sawOpened |= s == "1:" + outside;
   EXPECT_TRUE(sawOpened);
+}
+
+// A check that reads only the names it is given (as most do) must still
+// keep writefile from making a file outside: a link inside the folder, to a
+// file not there yet or to a folder outside, is refused before anything is
+// created, and a FIFO reached through a link is refused without blocking.
+TEST(Api, PathCheckMakesNoFileOutside) {
+  std::string root = tempDir() + "/fenced";
+  std::string away = tempDir() + "/away";
+  mkdir(root.c_str(), 0700);
+  mkdir(away.c_str(), 0700);
+  ASSERT_EQ(symlink((away + "/made.txt").c_str(), (root + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(symlink(away.c_str(), (root + "/awaydir").c_str()), 0);
+  ASSERT_EQ(mkfifo((away + "/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((away + "/pipe").c_str(), (root + "/pipe").c_str()), 0);
+  Confinement conf{root, {}};
+  api_set_path_check(Confinement::check, &conf);
+  const char* bodies[] = {
+      "writefile(ROOT + \"/dangling.txt\", \"x\");\n",
+      "writefile(ROOT + \"/dangling.txt\", \"x\", 1);\n",
+      "writefile(ROOT + \"/awaydir/made2.txt\", \"x\");\n",
+      "readfile(ROOT + \"/pipe\");\n",
+  };
+  for (const char* body : bodies) {
+    std::string path = root + "/case.kvs";
+    std::ofstream(path) << body;
+    char msg[KV_MESSAGE_SIZE];
+    ScriptModule m = api_parse_file(path.c_str(), msg);
+    ASSERT_TRUE(m) << msg;
+    EngineContext ctx = api_get_context(m);
+    api_set_object(ctx, "ROOT", api_create_string(ctx, root.c_str()));
+    EXPECT_EQ(api_exec_module(m, msg), 0) << body;
+    EXPECT_NE(std::string(msg).find("access to '" + root), std::string::npos) << msg;
+    api_delete_module(m);
+  }
+  api_set_path_check(nullptr, nullptr);
+  EXPECT_NE(access((away + "/made.txt").c_str(), F_OK), 0);
+  EXPECT_NE(access((away + "/made2.txt").c_str(), F_OK), 0);
+  // Inside the folder, new files are still made, through a link too.
+  ASSERT_EQ(symlink((root + "/target.txt").c_str(), (root + "/inlink.txt").c_str()), 0);
+  api_set_path_check(Confinement::check, &conf);
+  std::string path = root + "/inside.kvs";
+  std::ofstream(path) << "writefile(ROOT + \"/fresh.txt\", \"a\");\nwritefile(ROOT + \"/fresh.txt\", \"b\", 1);\n"
+                         "writefile(ROOT + \"/inlink.txt\", \"c\");\n";
+  char msg[KV_MESSAGE_SIZE];
+  ScriptModule m = api_parse_file(path.c_str(), msg);
+  ASSERT_TRUE(m) << msg;
+  api_set_object(api_get_context(m), "ROOT", api_create_string(api_get_context(m), root.c_str()));
+  EXPECT_EQ(api_exec_module(m, msg), 1) << msg;
+  api_delete_module(m);
+  api_set_path_check(nullptr, nullptr);
+  std::ifstream fresh(root + "/fresh.txt"), target(root + "/target.txt");
+  std::string a((std::istreambuf_iterator<char>(fresh)), std::istreambuf_iterator<char>());
+  std::string b((std::istreambuf_iterator<char>(target)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(a, "ab");
+  EXPECT_EQ(b, "c");
+}
+
+// A plug-in beside the script that is a link to a library outside the
+// folder is vetted as the file it leads to, as script files are.
+TEST(Api, PathCheckVetsTheImportedLibraryItself) {
+  Dl_info info;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&api_parse_file), &info), 0);
+  std::string libDir = info.dli_fname;
+  libDir = libDir.substr(0, libDir.find_last_of('/'));
+  std::string root = tempDir() + "/plugfence";
+  mkdir(root.c_str(), 0700);
+  ASSERT_EQ(symlink((libDir + "/kvtestplug.so").c_str(), (root + "/linkplug.so").c_str()), 0);
+  std::ofstream(root + "/uses.kvs") << "import linkplug;\n";
+  Confinement conf{root, {}};
+  api_set_path_check(Confinement::check, &conf);
+  char msg[KV_MESSAGE_SIZE];
+  ScriptModule m = api_parse_file((root + "/uses.kvs").c_str(), msg);
+  api_set_path_check(nullptr, nullptr);
+  EXPECT_EQ(m, nullptr);
+  if (m) api_delete_module(m);
+  EXPECT_NE(std::string(msg).find("cannot load plug-in 'linkplug': access to '" + root + "/linkplug.so' refused"),
+            std::string::npos)
+      << msg;
+  bool sawTarget = false;
+  for (const std::string& seen : conf.seen) sawTarget |= seen.find("kvtestplug.so") != std::string::npos;
+  EXPECT_TRUE(sawTarget);
 }
 
 // Arrays against a plain ordered map: keys in every order and kind (lists
