@@ -16,7 +16,8 @@ static const char kOpenBasedirRefused[] = "open_basedir restriction in effect!";
 // link could redirect), to plug-ins beside it, and to every readfile and
 // writefile of the run. Quiet: a warning would run PHP's error handler in
 // the middle of the engine.
-static bool basedirRefused = false;
+// Per thread: a thread-safe PHP build may load scripts on several at once.
+static thread_local bool basedirRefused = false;
 
 static int kavlaOpenBasedir(void*, const char* path, int)
 {
