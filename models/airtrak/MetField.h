@@ -161,8 +161,16 @@ private:
         const float* surfaceHeight = nullptr;  // m, when the file has it
         const float* surfaceOmega = nullptr;   // Pa/s, when the file has it
     };
-    void deriveHybridColumn(int row, int column, const ColumnInputs& in);
-    void derivePressureColumn(int row, int column, const ColumnInputs& in);
+    // Working room of one column's derivation; one per thread when a
+    // block's columns are derived side by side.
+    struct DeriveScratch {
+        std::vector<float> levels;     // the level columns u, v, T, z, omega, from the ground up
+        std::vector<float> w;          // m/s, vertical wind of a pressure-level column
+        std::vector<double> pressure;  // Pa, at the hybrid levels of a column
+    };
+    // Each writes only the column at (row, column) of the arrays.
+    void deriveHybridColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
+    void derivePressureColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
     // Given (PBLH), or from the potential temperature when given is null.
     void deriveBoundaryLayer(int row, int column, const float* given);
     // The checks a column read of a variable passes before it is read.
@@ -170,8 +178,8 @@ private:
     // The tile of a model variable holding (row, column), read if not held.
     const float* blockTile(int slot, int row, int column, int count);
     std::vector<char> blockDerived_;  // per tile block: derived for the open data time
-    std::vector<float> blockScratch_;  // the level columns of one column of a block
-    std::vector<float> wScratch_;      // vertical wind of a pressure-level column
+    std::vector<char> blockDerivedNow_;  // per place of the block being derived: derived by this pass
+    DeriveScratch scratch_;              // of a column derived alone
 
     std::vector<FileVariable> fileVariables_;
     std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1

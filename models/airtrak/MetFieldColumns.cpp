@@ -196,19 +196,29 @@ void MetField::deriveBlock(int row, int column)
     const float* surfaceOmegaTile = surfaceOmega ? blockTile(kW10M, row, column, 1) : nullptr;
     const float* boundaryLayerTile = givenBoundaryLayer ? blockTile(kPBLH, row, column, 1) : nullptr;
 
-    // Each column's levels are gathered from the tiles' level planes, bottom up.
+    // Each column's levels are gathered from the tiles' level planes, bottom
+    // up, and its quantities derived, on as many threads as OpenMP offers:
+    // the tiles are all read above, so no netCDF call happens in here, and
+    // each column writes only its own place in the arrays. Which columns
+    // were derived is noted per place and logged afterwards, in order.
     const size_t plane = static_cast<size_t>(s.rows) * s.columns;
-    blockScratch_.resize(static_cast<size_t>(5) * n);
-    for (int r = s.firstRow; r < s.firstRow + s.rows; ++r)
-        for (int c = s.firstColumn; c < s.firstColumn + s.columns; ++c) {
+    blockDerivedNow_.assign(plane, 0);
+    long derived = 0;
+#pragma omp parallel reduction(+ : derived)
+    {
+        DeriveScratch scratch;
+        scratch.levels.resize(static_cast<size_t>(5) * n);
+#pragma omp for schedule(static)
+        for (long at = 0; at < static_cast<long>(plane); ++at) {
+            const int r = s.firstRow + static_cast<int>(at / s.columns);
+            const int c = s.firstColumn + static_cast<int>(at % s.columns);
             unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];
             if (loaded == loadNumber_) continue;
-            const size_t at = static_cast<size_t>(r - s.firstRow) * s.columns + (c - s.firstColumn);
             ColumnInputs in;
             const float** levels[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
             for (int q = 0; q < 5; ++q) {
                 if (!levelTile[q]) continue;
-                float* column = blockScratch_.data() + static_cast<size_t>(q) * n;
+                float* column = scratch.levels.data() + static_cast<size_t>(q) * n;
                 const float* first = levelTile[q] + at;
                 if (m.levelsTopDown)
                     for (int k = 0; k < n; ++k) column[n - 1 - k] = first[static_cast<size_t>(k) * plane];
@@ -226,17 +236,24 @@ void MetField::deriveBlock(int row, int column)
             in.surfaceOmega = surfaceOmegaTile ? surfaceOmegaTile + at : nullptr;
             try {
                 if (pressureLevels)
-                    derivePressureColumn(r, c, in);
+                    derivePressureColumn(r, c, in, scratch);
                 else
-                    deriveHybridColumn(r, c, in);
+                    deriveHybridColumn(r, c, in, scratch);
                 deriveBoundaryLayer(r, c, boundaryLayerTile ? boundaryLayerTile + at : nullptr);
             } catch (const char*) {
                 continue;  // left underived: refused if a parcel needs it
             }
             loaded = loadNumber_;
-            ++columnsLoaded;
-            if (columnLog) columnLog->push_back({dataHour, r, c});
+            blockDerivedNow_[static_cast<size_t>(at)] = 1;
+            ++derived;
         }
+    }
+    columnsLoaded += derived;
+    if (columnLog)
+        for (size_t at = 0; at < plane; ++at)
+            if (blockDerivedNow_[at])
+                columnLog->push_back({dataHour, s.firstRow + static_cast<int>(at / s.columns),
+                                      s.firstColumn + static_cast<int>(at % s.columns)});
     // The block's columns are all derived (or refused): its tiles are done
     // with, and their memory, still warm, takes the next block's.
     tiles.dropBlock(row, column);
@@ -260,17 +277,20 @@ void MetField::loadHybridColumn(int row, int column)
     in.t = t;
     in.z = z;
     in.omega = omega;
-    deriveHybridColumn(row, column, in);
+    deriveHybridColumn(row, column, in, scratch_);
 }
 
-void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in)
+void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch)
 {
-    TrajModel& m = *model;
+    const TrajModel& m = *model;
     const int L = fieldLevelCount(m);
+    // The levels' pressures are the column's own (Pa), kept in the caller's
+    // scratch so that columns may be derived side by side.
+    scratch.pressure.resize(static_cast<size_t>(m.A.total));
+    double* const pressure = scratch.pressure.data();
     for (int i = 0; i < m.A.total; ++i) {
-        m.pressure[i] = m.B[i] * in.surfacePressure + m.A[i];
-        if (!(m.pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
-        m.logPressure[i] = std::log(m.pressure[i]);
+        pressure[i] = m.B[i] * in.surfacePressure + m.A[i];
+        if (!(pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
     }
     const ColumnGrid::Levels Uc = U.column(row, column);
     const ColumnGrid::Levels Vc = V.column(row, column);
@@ -283,9 +303,9 @@ void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in)
         Vc[k] = in.v[k];
         Tc[k] = in.t[k];
         Zc[k] = in.z[k];
-        thetaC[k] = static_cast<float>(thetaOf(in.t[k], m.pressure[k]));
-        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / m.pressure[k]);
-        Pc[k] = static_cast<float>(m.pressure[k]);
+        thetaC[k] = static_cast<float>(thetaOf(in.t[k], pressure[k]));
+        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / pressure[k]);
+        Pc[k] = static_cast<float>(pressure[k]);
         Uc[k] = in.u[k];
     }
 }
@@ -323,12 +343,12 @@ void MetField::loadPressureColumn(int row, int column)
     in.t = t;
     in.z = z;
     in.omega = omega;
-    derivePressureColumn(row, column, in);
+    derivePressureColumn(row, column, in, scratch_);
 }
 
-void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in)
+void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch)
 {
-    TrajModel& m = *model;
+    const TrajModel& m = *model;
     const int n = m.pressure.total;  // pressure levels; level 0 of the field is the surface
     const float us = in.u10, vs = in.v10, Ts = in.t2, ps = in.surfacePressure;
     if (!(ps > 0)) throwError("Non-positive surface pressure in ", m.fieldName(kPRSS));
@@ -366,8 +386,8 @@ void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in)
     double surfaceW = 0;
     float* w = nullptr;
     if (!m.isentropic) {
-        if (wScratch_.size() < static_cast<size_t>(n)) wScratch_.resize(static_cast<size_t>(n));
-        w = wScratch_.data();
+        if (scratch.w.size() < static_cast<size_t>(n)) scratch.w.resize(static_cast<size_t>(n));
+        w = scratch.w.data();
         for (int i = 0; i < n; ++i) w[i] = static_cast<float>(t[i] * in.omega[i] * kOmegaToW / m.pressure[i]);
         if (in.surfaceOmega) {
             const float omegaSurface = *in.surfaceOmega;
