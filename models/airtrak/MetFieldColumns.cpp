@@ -201,6 +201,8 @@ void MetField::deriveBlock(int row, int column)
     // the tiles are all read above, so no netCDF call happens in here, and
     // each column writes only its own place in the arrays. Which columns
     // were derived is noted per place and logged afterwards, in order.
+    // Columns are handed out in runs of 64, so that a thread the shared
+    // machine holds back does not hold the block back.
     const size_t plane = static_cast<size_t>(s.rows) * s.columns;
     blockDerivedNow_.assign(plane, 0);
     long derived = 0;
@@ -208,7 +210,7 @@ void MetField::deriveBlock(int row, int column)
     {
         DeriveScratch scratch;
         scratch.levels.resize(static_cast<size_t>(5) * n);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 64)
         for (long at = 0; at < static_cast<long>(plane); ++at) {
             const int r = s.firstRow + static_cast<int>(at / s.columns);
             const int c = s.firstColumn + static_cast<int>(at % s.columns);
