@@ -44,6 +44,11 @@ public:
     void deriveColumn(int row, int column);
     // Every column of the tile block holding (row, column) not derived yet.
     void deriveBlock(int row, int column);
+    // Every column of the blocks the other field (another data time) has
+    // derived; called when this field has loaded its data time.
+    void deriveBlocksOf(const MetField& other);
+    // The most the tiles of the blocks derived together hold.
+    static constexpr size_t kBlockGroup_bytes = size_t(32) << 20;
     void loadHybridColumn(int row, int column);
     void loadPressureColumn(int row, int column);
 
@@ -177,6 +182,26 @@ private:
     void checkColumnRead(const FileVariable& v, const char* name, int count) const;
     // The tile of a model variable holding (row, column), read if not held.
     const float* blockTile(int slot, int row, int column, int count);
+    // A tile block: its place, levels and which surface variables it has,
+    // the bytes of its tiles and, once read, the tiles.
+    struct BlockInputs {
+        TileShape shape{0, 0, 0, 0};
+        bool pressureLevels = true, surfaceHeight = false, surfaceOmega = false, givenBoundaryLayer = false;
+        int levels = 0;  // of the level variables
+        size_t bytes = 0;
+        const float* levelTile[5] = {};  // u, v, T, z, omega
+        const float *pressureTile = nullptr, *windTile[2] = {}, *temperatureTile = nullptr;
+        const float *surfaceHeightTile = nullptr, *surfaceOmegaTile = nullptr, *boundaryLayerTile = nullptr;
+    };
+    BlockInputs blockInputs(int index);
+    void readBlock(BlockInputs& b);
+    // Derives the listed blocks not derived yet, as many at once as their
+    // tiles fit kBlockGroup_bytes.
+    void deriveBlocks(const std::vector<int>& indices);
+    void deriveGroup(const std::vector<BlockInputs>& group);
+    // This thread's share of a block's columns; marks them in derivedNow,
+    // one place per column, and returns how many.
+    long deriveBlockColumns(const BlockInputs& b, char* derivedNow, DeriveScratch& scratch);
     std::vector<char> blockDerived_;  // per tile block: derived for the open data time
     std::vector<char> blockDerivedNow_;  // per place of the block being derived: derived by this pass
     DeriveScratch scratch_;              // of a column derived alone

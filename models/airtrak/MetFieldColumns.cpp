@@ -124,7 +124,6 @@ void MetField::ensureColumn(int row, int column)
     if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
     const size_t block = static_cast<size_t>(tiles.tileIndex(row, column));
     if (readByTiles && block < blockDerived_.size() && !blockDerived_[block]) {
-        blockDerived_[block] = 1;  // once per data time, whatever it meets
         const auto began = std::chrono::steady_clock::now();
         try {
             deriveBlock(row, column);
@@ -162,103 +161,186 @@ const float* MetField::blockTile(int slot, int row, int column, int count)
     return tile ? tile : readTile(index, row, column);
 }
 
+MetField::BlockInputs MetField::blockInputs(int index)
+{
+    TrajModel& m = *model;
+    BlockInputs b;
+    b.shape = tiles.shapeOfTile(index);
+    b.pressureLevels = m.levelKind != 1;
+    b.levels = b.pressureLevels ? m.pressure.total : fieldLevelCount(m);
+    const bool vertical = !m.isentropic;
+    b.surfaceHeight = b.pressureLevels && hasVariable(m.fieldName(kSHGT));
+    b.surfaceOmega = b.pressureLevels && vertical && hasVariable(m.fieldName(kW10M));
+    b.givenBoundaryLayer = hasVariable(m.fieldName(kPBLH));
+    const size_t surfaceCount = (b.pressureLevels ? 4 : 1) + b.surfaceHeight + b.surfaceOmega + b.givenBoundaryLayer;
+    b.bytes = (static_cast<size_t>(vertical ? 5 : 4) * b.levels + surfaceCount) * b.shape.rows * b.shape.columns *
+              sizeof(float);
+    return b;
+}
+
+void MetField::readBlock(BlockInputs& b)
+{
+    const TrajModel& m = *model;
+    const int row = b.shape.firstRow, column = b.shape.firstColumn, n = b.levels;
+    const int levelSlots[5] = {kUWND, kVWND, kTEMP, kHGTS, kWWND};
+    for (int q = 0; q < (m.isentropic ? 4 : 5); ++q) b.levelTile[q] = blockTile(levelSlots[q], row, column, n);
+    b.pressureTile = blockTile(kPRSS, row, column, 1);
+    if (b.pressureLevels) {
+        b.windTile[0] = blockTile(kU10M, row, column, 1);
+        b.windTile[1] = blockTile(kV10M, row, column, 1);
+        b.temperatureTile = blockTile(kT02M, row, column, 1);
+    }
+    if (b.surfaceHeight) b.surfaceHeightTile = blockTile(kSHGT, row, column, 1);
+    if (b.surfaceOmega) b.surfaceOmegaTile = blockTile(kW10M, row, column, 1);
+    if (b.givenBoundaryLayer) b.boundaryLayerTile = blockTile(kPBLH, row, column, 1);
+}
+
 void MetField::deriveBlock(int row, int column)
 {
-    // The tiles holding this column are read whole for it: every column of
-    // the block is derived now, while its tiles are fresh in the cache,
-    // rather than each one from memory long gone cold when a parcel first
-    // comes near. Each column's arithmetic is its own, the same as when it
-    // is derived alone, so the order changes nothing. A column that cannot
-    // be derived is left as it is, as though no parcel had come near.
-    TrajModel& m = *model;
-    const TileShape s = tiles.shapeOf(row, column);
-    const bool pressureLevels = m.levelKind != 1;
-    const int L = fieldLevelCount(m);
-    const int n = pressureLevels ? m.pressure.total : L;  // levels of the level variables
-    const bool vertical = !m.isentropic;
-    const bool surfaceHeight = pressureLevels && hasVariable(m.fieldName(kSHGT));
-    const bool surfaceOmega = pressureLevels && vertical && hasVariable(m.fieldName(kW10M));
-    const bool givenBoundaryLayer = hasVariable(m.fieldName(kPBLH));
-    // All of the block's tiles are held at once; past the cap some would be
-    // dropped while still in use, so such blocks are left column by column.
-    const size_t surfaceCount = (pressureLevels ? 4 : 1) + surfaceHeight + surfaceOmega + givenBoundaryLayer;
-    const size_t blockBytes = (static_cast<size_t>(vertical ? 5 : 4) * n + surfaceCount) * s.rows * s.columns * sizeof(float);
-    if (blockBytes > tiles.capBytes) return;
+    deriveBlocks({tiles.tileIndex(row, column)});
+}
 
-    const float* levelTile[5] = {};
-    const int levelSlots[5] = {kUWND, kVWND, kTEMP, kHGTS, kWWND};
-    for (int q = 0; q < (vertical ? 5 : 4); ++q) levelTile[q] = blockTile(levelSlots[q], row, column, n);
-    const float* pressureTile = blockTile(kPRSS, row, column, 1);
-    const float* windTile[2] = {pressureLevels ? blockTile(kU10M, row, column, 1) : nullptr,
-                                pressureLevels ? blockTile(kV10M, row, column, 1) : nullptr};
-    const float* temperatureTile = pressureLevels ? blockTile(kT02M, row, column, 1) : nullptr;
-    const float* surfaceHeightTile = surfaceHeight ? blockTile(kSHGT, row, column, 1) : nullptr;
-    const float* surfaceOmegaTile = surfaceOmega ? blockTile(kW10M, row, column, 1) : nullptr;
-    const float* boundaryLayerTile = givenBoundaryLayer ? blockTile(kPBLH, row, column, 1) : nullptr;
+void MetField::deriveBlocksOf(const MetField& other)
+{
+    // Parcels move little within a data time's span: the blocks the other
+    // data time needed are, most of them, the ones this one will. Deriving
+    // them all at once gives the threads a large share of work each,
+    // rather than one block at a time as the parcels reach them.
+    if (!readByTiles || other.blockDerived_.size() != blockDerived_.size()) return;
+    std::vector<int> indices;
+    for (size_t b = 0; b < other.blockDerived_.size(); ++b)
+        if (other.blockDerived_[b]) indices.push_back(static_cast<int>(b));
+    const auto began = std::chrono::steady_clock::now();
+    deriveBlocks(indices);
+    blockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
 
+void MetField::deriveBlocks(const std::vector<int>& indices)
+{
+    // A block's tiles are read whole for it: every column of the block is
+    // derived now, while its tiles are fresh in the cache, rather than each
+    // one from memory long gone cold when a parcel first comes near. Each
+    // column's arithmetic is its own, the same as when it is derived alone,
+    // so the order changes nothing. A column that cannot be derived is left
+    // as it is, as though no parcel had come near; so is every column of a
+    // block whose reads fail, for the column's own reads to refuse.
+    // The blocks' tiles are all held at once, up to a share of the cap.
+    const size_t budget = std::min(tiles.capBytes, kBlockGroup_bytes);
+    std::vector<BlockInputs> group;
+    size_t held = 0;
+    for (int index : indices) {
+        if (blockDerived_[static_cast<size_t>(index)]) continue;
+        blockDerived_[static_cast<size_t>(index)] = 1;  // once per data time, whatever it meets
+        BlockInputs next = blockInputs(index);
+        // Past the cap some tiles would be dropped while still in use: such
+        // a block is left column by column.
+        if (next.bytes > tiles.capBytes) continue;
+        if (!group.empty() && held + next.bytes > budget) {
+            deriveGroup(group);
+            group.clear();
+            held = 0;
+        }
+        try {
+            readBlock(next);
+        } catch (const char*) {
+            tiles.dropBlock(next.shape.firstRow, next.shape.firstColumn);
+            continue;
+        }
+        held += next.bytes;
+        group.push_back(next);
+    }
+    if (!group.empty()) deriveGroup(group);
+}
+
+void MetField::deriveGroup(const std::vector<BlockInputs>& group)
+{
     // Each column's levels are gathered from the tiles' level planes, bottom
     // up, and its quantities derived, on as many threads as OpenMP offers:
-    // the tiles are all read above, so no netCDF call happens in here, and
+    // the tiles are all read already, so no netCDF call happens in here, and
     // each column writes only its own place in the arrays. Which columns
     // were derived is noted per place and logged afterwards, in order.
-    // Columns are handed out in runs of 64, so that a thread the shared
-    // machine holds back does not hold the block back.
-    const size_t plane = static_cast<size_t>(s.rows) * s.columns;
-    blockDerivedNow_.assign(plane, 0);
+    size_t places = 0;
+    for (const BlockInputs& b : group) places += static_cast<size_t>(b.shape.rows) * b.shape.columns;
+    blockDerivedNow_.assign(places, 0);
     long derived = 0;
 #pragma omp parallel reduction(+ : derived)
     {
         DeriveScratch scratch;
-        scratch.levels.resize(static_cast<size_t>(5) * n);
-#pragma omp for schedule(dynamic, 64)
-        for (long at = 0; at < static_cast<long>(plane); ++at) {
-            const int r = s.firstRow + static_cast<int>(at / s.columns);
-            const int c = s.firstColumn + static_cast<int>(at % s.columns);
-            unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];
-            if (loaded == loadNumber_) continue;
-            ColumnInputs in;
-            const float** levels[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
-            for (int q = 0; q < 5; ++q) {
-                if (!levelTile[q]) continue;
-                float* column = scratch.levels.data() + static_cast<size_t>(q) * n;
-                const float* first = levelTile[q] + at;
-                if (m.levelsTopDown)
-                    for (int k = 0; k < n; ++k) column[n - 1 - k] = first[static_cast<size_t>(k) * plane];
-                else
-                    for (int k = 0; k < n; ++k) column[k] = first[static_cast<size_t>(k) * plane];
-                *levels[q] = column;
-            }
-            in.surfacePressure = pressureTile[at];
-            if (pressureLevels) {
-                in.u10 = windTile[0][at];
-                in.v10 = windTile[1][at];
-                in.t2 = temperatureTile[at];
-            }
-            in.surfaceHeight = surfaceHeightTile ? surfaceHeightTile + at : nullptr;
-            in.surfaceOmega = surfaceOmegaTile ? surfaceOmegaTile + at : nullptr;
-            try {
-                if (pressureLevels)
-                    derivePressureColumn(r, c, in, scratch);
-                else
-                    deriveHybridColumn(r, c, in, scratch);
-                deriveBoundaryLayer(r, c, boundaryLayerTile ? boundaryLayerTile + at : nullptr);
-            } catch (const char*) {
-                continue;  // left underived: refused if a parcel needs it
-            }
-            loaded = loadNumber_;
-            blockDerivedNow_[static_cast<size_t>(at)] = 1;
-            ++derived;
+        size_t first = 0;
+        for (const BlockInputs& b : group) {
+            derived += deriveBlockColumns(b, blockDerivedNow_.data() + first, scratch);
+            first += static_cast<size_t>(b.shape.rows) * b.shape.columns;
         }
     }
     columnsLoaded += derived;
-    if (columnLog)
-        for (size_t at = 0; at < plane; ++at)
-            if (blockDerivedNow_[at])
-                columnLog->push_back({dataHour, s.firstRow + static_cast<int>(at / s.columns),
-                                      s.firstColumn + static_cast<int>(at % s.columns)});
-    // The block's columns are all derived (or refused): its tiles are done
-    // with, and their memory, still warm, takes the next block's.
-    tiles.dropBlock(row, column);
+    size_t first = 0;
+    for (const BlockInputs& b : group) {
+        const TileShape& s = b.shape;
+        const size_t plane = static_cast<size_t>(s.rows) * s.columns;
+        if (columnLog)
+            for (size_t at = 0; at < plane; ++at)
+                if (blockDerivedNow_[first + at])
+                    columnLog->push_back({dataHour, s.firstRow + static_cast<int>(at / s.columns),
+                                          s.firstColumn + static_cast<int>(at % s.columns)});
+        first += plane;
+        // The block's columns are all derived (or refused): its tiles are
+        // done with, and their memory, still warm, takes the next block's.
+        tiles.dropBlock(s.firstRow, s.firstColumn);
+    }
+}
+
+long MetField::deriveBlockColumns(const BlockInputs& b, char* derivedNow, DeriveScratch& scratch)
+{
+    // Called by every thread of a parallel region: the block's columns are
+    // shared out among them in runs of 64, so that a thread the machine
+    // holds back does not hold the rest back; none waits for the others at
+    // the end, the next block's columns being as independent.
+    const TrajModel& m = *model;
+    const TileShape& s = b.shape;
+    const int n = b.levels;
+    const size_t plane = static_cast<size_t>(s.rows) * s.columns;
+    scratch.levels.resize(static_cast<size_t>(5) * n);
+    long derived = 0;
+#pragma omp for schedule(dynamic, 64) nowait
+    for (long at = 0; at < static_cast<long>(plane); ++at) {
+        const int r = s.firstRow + static_cast<int>(at / s.columns);
+        const int c = s.firstColumn + static_cast<int>(at % s.columns);
+        unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];
+        if (loaded == loadNumber_) continue;
+        ColumnInputs in;
+        const float** levels[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
+        for (int q = 0; q < 5; ++q) {
+            if (!b.levelTile[q]) continue;
+            float* column = scratch.levels.data() + static_cast<size_t>(q) * n;
+            const float* first = b.levelTile[q] + at;
+            if (m.levelsTopDown)
+                for (int k = 0; k < n; ++k) column[n - 1 - k] = first[static_cast<size_t>(k) * plane];
+            else
+                for (int k = 0; k < n; ++k) column[k] = first[static_cast<size_t>(k) * plane];
+            *levels[q] = column;
+        }
+        in.surfacePressure = b.pressureTile[at];
+        if (b.pressureLevels) {
+            in.u10 = b.windTile[0][at];
+            in.v10 = b.windTile[1][at];
+            in.t2 = b.temperatureTile[at];
+        }
+        in.surfaceHeight = b.surfaceHeightTile ? b.surfaceHeightTile + at : nullptr;
+        in.surfaceOmega = b.surfaceOmegaTile ? b.surfaceOmegaTile + at : nullptr;
+        try {
+            if (b.pressureLevels)
+                derivePressureColumn(r, c, in, scratch);
+            else
+                deriveHybridColumn(r, c, in, scratch);
+            deriveBoundaryLayer(r, c, b.boundaryLayerTile ? b.boundaryLayerTile + at : nullptr);
+        } catch (const char*) {
+            continue;  // left underived: refused if a parcel needs it
+        }
+        loaded = loadNumber_;
+        derivedNow[at] = 1;
+        ++derived;
+    }
+    return derived;
 }
 
 void MetField::loadHybridColumn(int row, int column)
