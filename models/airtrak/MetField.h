@@ -198,10 +198,11 @@ private:
     // Derives the listed blocks not derived yet, as many at once as their
     // tiles fit kBlockGroup_bytes.
     void deriveBlocks(const std::vector<int>& indices);
-    void deriveGroup(const std::vector<BlockInputs>& group);
-    // This thread's share of a block's columns; marks them in derivedNow,
-    // one place per column, and returns how many.
-    long deriveBlockColumns(const BlockInputs& b, char* derivedNow, DeriveScratch& scratch);
+    // Reads the group's tiles and derives their columns.
+    void deriveGroup(std::vector<BlockInputs>& group);
+    // The block's columns at places [from, to) of its tiles; marks those
+    // derived in derivedNow, one place per column, and returns how many.
+    long deriveBlockColumns(const BlockInputs& b, long from, long to, char* derivedNow, DeriveScratch& scratch);
     std::vector<char> blockDerived_;  // per tile block: derived for the open data time
     std::vector<char> blockDerivedNow_;  // per place of the block being derived: derived by this pass
     DeriveScratch scratch_;              // of a column derived alone

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <omp.h>
+
 #include "Intero.h"
 #include "MetField.h"
 #include "SerialDay.h"
@@ -240,39 +242,51 @@ void MetField::deriveBlocks(const std::vector<int>& indices)
             group.clear();
             held = 0;
         }
-        try {
-            readBlock(next);
-        } catch (const char*) {
-            tiles.dropBlock(next.shape.firstRow, next.shape.firstColumn);
-            continue;
-        }
         held += next.bytes;
         group.push_back(next);
     }
     if (!group.empty()) deriveGroup(group);
 }
 
-void MetField::deriveGroup(const std::vector<BlockInputs>& group)
+void MetField::deriveGroup(std::vector<BlockInputs>& group)
 {
-    // Each column's levels are gathered from the tiles' level planes, bottom
-    // up, and its quantities derived, on as many threads as OpenMP offers:
-    // the tiles are all read already, so no netCDF call happens in here, and
-    // each column writes only its own place in the arrays. Which columns
+    // One thread reads the blocks' tiles, one block after the other (the
+    // netCDF library is not to be called from two threads at once), and
+    // hands each block's columns out as tasks in runs of 64 as soon as its
+    // tiles are in: the other threads gather and derive them meanwhile.
+    // Each column writes only its own place in the arrays. Which columns
     // were derived is noted per place and logged afterwards, in order.
     size_t places = 0;
     for (const BlockInputs& b : group) places += static_cast<size_t>(b.shape.rows) * b.shape.columns;
     blockDerivedNow_.assign(places, 0);
-    long derived = 0;
-#pragma omp parallel reduction(+ : derived)
+    constexpr long kRun = 64;  // columns a task derives
+    std::vector<DeriveScratch> scratch(static_cast<size_t>(omp_get_max_threads()));
+    std::vector<long> derived(scratch.size(), 0);
+#pragma omp parallel
+#pragma omp single
     {
-        DeriveScratch scratch;
         size_t first = 0;
-        for (const BlockInputs& b : group) {
-            derived += deriveBlockColumns(b, blockDerivedNow_.data() + first, scratch);
-            first += static_cast<size_t>(b.shape.rows) * b.shape.columns;
+        for (BlockInputs& b : group) {
+            const long plane = static_cast<long>(b.shape.rows) * b.shape.columns;
+            char* const derivedNow = blockDerivedNow_.data() + first;
+            first += static_cast<size_t>(plane);
+            try {
+                readBlock(b);
+            } catch (const char*) {
+                continue;  // its columns left to their own reads, which refuse them
+            }
+            const BlockInputs* block = &b;
+            for (long from = 0; from < plane; from += kRun) {
+                const long to = std::min(from + kRun, plane);
+#pragma omp task firstprivate(block, derivedNow, from, to)
+                {
+                    const size_t thread = static_cast<size_t>(omp_get_thread_num());
+                    derived[thread] += deriveBlockColumns(*block, from, to, derivedNow, scratch[thread]);
+                }
+            }
         }
     }
-    columnsLoaded += derived;
+    for (long d : derived) columnsLoaded += d;
     size_t first = 0;
     for (const BlockInputs& b : group) {
         const TileShape& s = b.shape;
@@ -289,20 +303,15 @@ void MetField::deriveGroup(const std::vector<BlockInputs>& group)
     }
 }
 
-long MetField::deriveBlockColumns(const BlockInputs& b, char* derivedNow, DeriveScratch& scratch)
+long MetField::deriveBlockColumns(const BlockInputs& b, long from, long to, char* derivedNow, DeriveScratch& scratch)
 {
-    // Called by every thread of a parallel region: the block's columns are
-    // shared out among them in runs of 64, so that a thread the machine
-    // holds back does not hold the rest back; none waits for the others at
-    // the end, the next block's columns being as independent.
     const TrajModel& m = *model;
     const TileShape& s = b.shape;
     const int n = b.levels;
     const size_t plane = static_cast<size_t>(s.rows) * s.columns;
-    scratch.levels.resize(static_cast<size_t>(5) * n);
+    if (scratch.levels.size() < static_cast<size_t>(5) * n) scratch.levels.resize(static_cast<size_t>(5) * n);
     long derived = 0;
-#pragma omp for schedule(dynamic, 64) nowait
-    for (long at = 0; at < static_cast<long>(plane); ++at) {
+    for (long at = from; at < to; ++at) {
         const int r = s.firstRow + static_cast<int>(at / s.columns);
         const int c = s.firstColumn + static_cast<int>(at % s.columns);
         unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];

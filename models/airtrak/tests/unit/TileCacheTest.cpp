@@ -22,14 +22,15 @@ const double kStartDay = serialDay(2007, 1, 2);
 
 double rad(double degrees) { return degrees * kPi / 180.0; }
 
-// A global 5-degree grid whose every field changes with place, level and time.
-fixture::FieldSet wavySet(bool hybrid)
+// A global grid (5 degrees unless given) whose every field changes with
+// place, level and time.
+fixture::FieldSet wavySet(bool hybrid, int step_deg = 5)
 {
     fixture::FieldSet s = hybrid ? fixture::linearWindSet() : fixture::pressureLevelSet();
     s.lat.clear();
     s.lon.clear();
-    for (int j = 0; j <= 36; ++j) s.lat.push_back(-90.0 + 5 * j);
-    for (int i = 0; i < 72; ++i) s.lon.push_back(5.0 * i);
+    for (int j = 0; j <= 180 / step_deg; ++j) s.lat.push_back(-90.0 + step_deg * j);
+    for (int i = 0; i < 360 / step_deg; ++i) s.lon.push_back(static_cast<double>(step_deg) * i);
     const fixture::Field3 baseT = s.temperature, baseZ = s.height;
     s.u = [](double h, int k, double lat, double lon) {
         return 8 + 2 * k + 6 * std::cos(rad(lat)) * std::sin(rad(lon) + h / 10) + 0.3 * h;
@@ -153,10 +154,12 @@ struct ThreadCount {
 
 TEST(TileCache, SameOutputOnOneAndSeveralThreads)
 {
-    fixture::writeFieldSeries(testData() + "/wavy_pressure", wavySet(false), 2007, 1, 2, 0, 6, 6, false);
-    fixture::writeFieldSeries(testData() + "/wavy_hybrid", wavySet(true), 2007, 1, 2, 0, 6, 6, false);
+    // On a 1-degree grid a block of whole rows has 2,880 columns, enough for
+    // every thread to be deriving some at once.
+    fixture::writeFieldSeries(testData() + "/wavy_pressure_1", wavySet(false, 1), 2007, 1, 2, 0, 6, 6, false);
+    fixture::writeFieldSeries(testData() + "/wavy_hybrid_1", wavySet(true, 1), 2007, 1, 2, 0, 6, 6, false);
     const size_t unlimited = size_t(1) << 40;
-    for (const char* set : {"wavy_pressure", "wavy_hybrid"})
+    for (const char* set : {"wavy_pressure_1", "wavy_hybrid_1"})
         for (bool isentropic : {false, true})
             for (const auto& [rows, cols] : {std::pair{8, 360}, std::pair{3, 7}}) {
                 const std::string what = std::string(set) + (isentropic ? " isentropic " : " kinematic ") +
