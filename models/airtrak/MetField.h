@@ -47,8 +47,6 @@ public:
     // Every column of the blocks the other field (another data time) has
     // derived; called when this field has loaded its data time.
     void deriveBlocksOf(const MetField& other);
-    // The most the tiles of the blocks derived together hold.
-    static constexpr size_t kBlockGroup_bytes = size_t(32) << 20;
     void loadHybridColumn(int row, int column);
     void loadPressureColumn(int row, int column);
 
@@ -195,11 +193,9 @@ private:
     };
     BlockInputs blockInputs(int index);
     void readBlock(BlockInputs& b);
-    // Derives the listed blocks not derived yet, as many at once as their
-    // tiles fit kBlockGroup_bytes.
+    // Derives the listed blocks not derived yet, holding the tiles of two
+    // blocks at most.
     void deriveBlocks(const std::vector<int>& indices);
-    // Reads the group's tiles and derives their columns.
-    void deriveGroup(std::vector<BlockInputs>& group);
     // The block's columns at places [from, to) of its tiles; marks those
     // derived in derivedNow, one place per column, and returns how many.
     long deriveBlockColumns(const BlockInputs& b, long from, long to, char* derivedNow, DeriveScratch& scratch);

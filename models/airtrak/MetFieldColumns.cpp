@@ -226,81 +226,75 @@ void MetField::deriveBlocks(const std::vector<int>& indices)
     // so the order changes nothing. A column that cannot be derived is left
     // as it is, as though no parcel had come near; so is every column of a
     // block whose reads fail, for the column's own reads to refuse.
-    // The blocks' tiles are all held at once, up to a share of the cap.
-    const size_t budget = std::min(tiles.capBytes, kBlockGroup_bytes);
-    std::vector<BlockInputs> group;
-    size_t held = 0;
+    std::vector<BlockInputs> blocks;
     for (int index : indices) {
         if (blockDerived_[static_cast<size_t>(index)]) continue;
         blockDerived_[static_cast<size_t>(index)] = 1;  // once per data time, whatever it meets
         BlockInputs next = blockInputs(index);
         // Past the cap some tiles would be dropped while still in use: such
         // a block is left column by column.
-        if (next.bytes > tiles.capBytes) continue;
-        if (!group.empty() && held + next.bytes > budget) {
-            deriveGroup(group);
-            group.clear();
-            held = 0;
-        }
-        held += next.bytes;
-        group.push_back(next);
+        if (next.bytes <= tiles.capBytes) blocks.push_back(next);
     }
-    if (!group.empty()) deriveGroup(group);
-}
+    if (blocks.empty()) return;
 
-void MetField::deriveGroup(std::vector<BlockInputs>& group)
-{
     // One thread reads the blocks' tiles, one block after the other (the
     // netCDF library is not to be called from two threads at once), and
-    // hands each block's columns out as tasks in runs of 64 as soon as its
-    // tiles are in: the other threads gather and derive them meanwhile.
-    // Each column writes only its own place in the arrays. Which columns
-    // were derived is noted per place and logged afterwards, in order.
-    size_t places = 0;
-    for (const BlockInputs& b : group) places += static_cast<size_t>(b.shape.rows) * b.shape.columns;
-    blockDerivedNow_.assign(places, 0);
+    // hands each block's columns out as tasks in runs of 64 once its tiles
+    // are in; it reads the next block's tiles while the other threads derive
+    // them, then lets the block's tiles go, so their memory, still warm,
+    // takes the block after. Each column writes only its own place in the
+    // arrays. Which columns were derived is noted per place and logged
+    // afterwards, in order.
+    std::vector<size_t> firstPlace(blocks.size() + 1, 0);
+    for (size_t k = 0; k < blocks.size(); ++k)
+        firstPlace[k + 1] = firstPlace[k] + static_cast<size_t>(blocks[k].shape.rows) * blocks[k].shape.columns;
+    blockDerivedNow_.assign(firstPlace.back(), 0);
+    std::vector<char> read(blocks.size(), 0);
+    auto readAt = [&](size_t k) {
+        try {
+            readBlock(blocks[k]);
+            read[k] = 1;
+        } catch (const char*) {
+            tiles.dropBlock(blocks[k].shape.firstRow, blocks[k].shape.firstColumn);
+        }
+    };
     constexpr long kRun = 64;  // columns a task derives
     std::vector<DeriveScratch> scratch(static_cast<size_t>(omp_get_max_threads()));
     std::vector<long> derived(scratch.size(), 0);
 #pragma omp parallel
 #pragma omp single
     {
-        size_t first = 0;
-        for (BlockInputs& b : group) {
-            const long plane = static_cast<long>(b.shape.rows) * b.shape.columns;
-            char* const derivedNow = blockDerivedNow_.data() + first;
-            first += static_cast<size_t>(plane);
-            try {
-                readBlock(b);
-            } catch (const char*) {
-                continue;  // its columns left to their own reads, which refuse them
-            }
-            const BlockInputs* block = &b;
-            for (long from = 0; from < plane; from += kRun) {
-                const long to = std::min(from + kRun, plane);
+        readAt(0);
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const BlockInputs* block = &blocks[k];
+            char* const derivedNow = blockDerivedNow_.data() + firstPlace[k];
+            const long plane = static_cast<long>(firstPlace[k + 1] - firstPlace[k]);
+            if (read[k])
+                for (long from = 0; from < plane; from += kRun) {
+                    const long to = std::min(from + kRun, plane);
 #pragma omp task firstprivate(block, derivedNow, from, to)
-                {
-                    const size_t thread = static_cast<size_t>(omp_get_thread_num());
-                    derived[thread] += deriveBlockColumns(*block, from, to, derivedNow, scratch[thread]);
+                    {
+                        const size_t thread = static_cast<size_t>(omp_get_thread_num());
+                        derived[thread] += deriveBlockColumns(*block, from, to, derivedNow, scratch[thread]);
+                    }
                 }
-            }
+            // Two blocks' tiles are held at once only where the cap holds both.
+            const bool overlap = k + 1 < blocks.size() && block->bytes + blocks[k + 1].bytes <= tiles.capBytes;
+            if (overlap) readAt(k + 1);
+#pragma omp taskwait
+            tiles.dropBlock(block->shape.firstRow, block->shape.firstColumn);
+            if (!overlap && k + 1 < blocks.size()) readAt(k + 1);
         }
     }
     for (long d : derived) columnsLoaded += d;
-    size_t first = 0;
-    for (const BlockInputs& b : group) {
-        const TileShape& s = b.shape;
-        const size_t plane = static_cast<size_t>(s.rows) * s.columns;
-        if (columnLog)
-            for (size_t at = 0; at < plane; ++at)
-                if (blockDerivedNow_[first + at])
+    if (columnLog)
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const TileShape& s = blocks[k].shape;
+            for (size_t at = 0; at < firstPlace[k + 1] - firstPlace[k]; ++at)
+                if (blockDerivedNow_[firstPlace[k] + at])
                     columnLog->push_back({dataHour, s.firstRow + static_cast<int>(at / s.columns),
                                           s.firstColumn + static_cast<int>(at % s.columns)});
-        first += plane;
-        // The block's columns are all derived (or refused): its tiles are
-        // done with, and their memory, still warm, takes the next block's.
-        tiles.dropBlock(s.firstRow, s.firstColumn);
-    }
+        }
 }
 
 long MetField::deriveBlockColumns(const BlockInputs& b, long from, long to, char* derivedNow, DeriveScratch& scratch)

@@ -203,9 +203,10 @@ TEST(TileCache, TilesOnlyWhereParcelsGo)
     for (MetField* f : {&m.model.field0(), &m.model.field1()}) {
         EXPECT_GT(f->tiles.bytesRead, 0);
         EXPECT_LT(f->tiles.bytesRead, wholeFields / 5);
-        // Tiles are held only while their blocks' columns are derived: the
-        // blocks of one group at most, and never the fields.
-        EXPECT_LE(f->tiles.peakBytes, MetField::kBlockGroup_bytes);
+        // Tiles are held only while their block's columns are derived: the
+        // next block's are read meanwhile, so two blocks of every variable
+        // at most.
+        EXPECT_LE(f->tiles.peakBytes, static_cast<size_t>(2 * (5 * 5 + 1) * 8 * 360 * 4));
         EXPECT_LT(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));
     }
 }
