@@ -2,8 +2,10 @@
 // whose columns (all levels at one grid point) are derived when an
 // interpolation first needs one of their tile block, all the block's columns
 // at once from the tiles read for it (the derived vertical wind, potential
-// temperature, pressure and boundary-layer height), and the interpolation
-// state of the last point located.
+// temperature, pressure and boundary-layer height), or, for the blocks the
+// other data time needed, as soon as the data time is loaded; the columns
+// are derived on OpenMP's threads, the tiles read on one. And the
+// interpolation state of the last point located.
 #pragma once
 
 #include <memory>
@@ -200,7 +202,7 @@ private:
     // derived in derivedNow, one place per column, and returns how many.
     long deriveBlockColumns(const BlockInputs& b, long from, long to, char* derivedNow, DeriveScratch& scratch);
     std::vector<char> blockDerived_;  // per tile block: derived for the open data time
-    std::vector<char> blockDerivedNow_;  // per place of the block being derived: derived by this pass
+    std::vector<char> blockDerivedNow_;  // per place of the blocks being derived: derived by this pass
     DeriveScratch scratch_;              // of a column derived alone
 
     std::vector<FileVariable> fileVariables_;
