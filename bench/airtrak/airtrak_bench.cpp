@@ -2,7 +2,9 @@
 // grid, beside the floor: nc_get_var_float reading every variable the model
 // needs, whole, from each of the same files. Then one parcel alone.
 //   airtrak_bench [DATA_DIRECTORY]   (default /tmp/airtrak-bench; ~500 MB written once)
+// OMP_NUM_THREADS sets the threads that derive the tile blocks' columns.
 #include <netcdf.h>
+#include <omp.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -160,6 +162,7 @@ int main(int argc, char** argv)
         const double afterMany = peakResident_MB();
         double floor = readFloor(dir, firstHour);
         floor = std::min(floor, readFloor(dir, firstHour));
+        std::printf("threads deriving tile blocks: %d (OMP_NUM_THREADS, or one per processor)\n", omp_get_max_threads());
         std::printf("floor: nc_get_var_float of the 12 needed variables, whole, from %d files: %.3f s\n", kFiles, floor);
         print("tiles", many, kParcels, floor);
         print("one parcel", one, 1, floor);

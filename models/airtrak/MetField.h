@@ -2,8 +2,10 @@
 // whose columns (all levels at one grid point) are derived when an
 // interpolation first needs one of their tile block, all the block's columns
 // at once from the tiles read for it (the derived vertical wind, potential
-// temperature, pressure and boundary-layer height), and the interpolation
-// state of the last point located.
+// temperature, pressure and boundary-layer height), or, for the blocks the
+// other data time needed, as soon as the data time is loaded; the columns
+// are derived on OpenMP's threads, the tiles read on one. And the
+// interpolation state of the last point located.
 #pragma once
 
 #include <memory>
@@ -44,6 +46,9 @@ public:
     void deriveColumn(int row, int column);
     // Every column of the tile block holding (row, column) not derived yet.
     void deriveBlock(int row, int column);
+    // Every column of the blocks the other field (another data time) has
+    // derived; called when this field has loaded its data time.
+    void deriveBlocksOf(const MetField& other);
     void loadHybridColumn(int row, int column);
     void loadPressureColumn(int row, int column);
 
@@ -161,17 +166,44 @@ private:
         const float* surfaceHeight = nullptr;  // m, when the file has it
         const float* surfaceOmega = nullptr;   // Pa/s, when the file has it
     };
-    void deriveHybridColumn(int row, int column, const ColumnInputs& in);
-    void derivePressureColumn(int row, int column, const ColumnInputs& in);
+    // Working room of one column's derivation; one per thread when a
+    // block's columns are derived side by side.
+    struct DeriveScratch {
+        std::vector<float> levels;     // the level columns u, v, T, z, omega, from the ground up
+        std::vector<float> w;          // m/s, vertical wind of a pressure-level column
+        std::vector<double> pressure;  // Pa, at the hybrid levels of a column
+    };
+    // Each writes only the column at (row, column) of the arrays.
+    void deriveHybridColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
+    void derivePressureColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
     // Given (PBLH), or from the potential temperature when given is null.
     void deriveBoundaryLayer(int row, int column, const float* given);
     // The checks a column read of a variable passes before it is read.
     void checkColumnRead(const FileVariable& v, const char* name, int count) const;
     // The tile of a model variable holding (row, column), read if not held.
     const float* blockTile(int slot, int row, int column, int count);
+    // A tile block: its place, levels and which surface variables it has,
+    // the bytes of its tiles and, once read, the tiles.
+    struct BlockInputs {
+        TileShape shape{0, 0, 0, 0};
+        bool pressureLevels = true, surfaceHeight = false, surfaceOmega = false, givenBoundaryLayer = false;
+        int levels = 0;  // of the level variables
+        size_t bytes = 0;
+        const float* levelTile[5] = {};  // u, v, T, z, omega
+        const float *pressureTile = nullptr, *windTile[2] = {}, *temperatureTile = nullptr;
+        const float *surfaceHeightTile = nullptr, *surfaceOmegaTile = nullptr, *boundaryLayerTile = nullptr;
+    };
+    BlockInputs blockInputs(int index);
+    void readBlock(BlockInputs& b);
+    // Derives the listed blocks not derived yet, holding the tiles of two
+    // blocks at most.
+    void deriveBlocks(const std::vector<int>& indices);
+    // The block's columns at places [from, to) of its tiles; marks those
+    // derived in derivedNow, one place per column, and returns how many.
+    long deriveBlockColumns(const BlockInputs& b, long from, long to, char* derivedNow, DeriveScratch& scratch);
     std::vector<char> blockDerived_;  // per tile block: derived for the open data time
-    std::vector<float> blockScratch_;  // the level columns of one column of a block
-    std::vector<float> wScratch_;      // vertical wind of a pressure-level column
+    std::vector<char> blockDerivedNow_;  // per place of the blocks being derived: derived by this pass
+    DeriveScratch scratch_;              // of a column derived alone
 
     std::vector<FileVariable> fileVariables_;
     std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <omp.h>
+
 #include "Intero.h"
 #include "MetField.h"
 #include "SerialDay.h"
@@ -124,7 +126,6 @@ void MetField::ensureColumn(int row, int column)
     if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
     const size_t block = static_cast<size_t>(tiles.tileIndex(row, column));
     if (readByTiles && block < blockDerived_.size() && !blockDerived_[block]) {
-        blockDerived_[block] = 1;  // once per data time, whatever it meets
         const auto began = std::chrono::steady_clock::now();
         try {
             deriveBlock(row, column);
@@ -162,84 +163,187 @@ const float* MetField::blockTile(int slot, int row, int column, int count)
     return tile ? tile : readTile(index, row, column);
 }
 
+MetField::BlockInputs MetField::blockInputs(int index)
+{
+    TrajModel& m = *model;
+    BlockInputs b;
+    b.shape = tiles.shapeOfTile(index);
+    b.pressureLevels = m.levelKind != 1;
+    b.levels = b.pressureLevels ? m.pressure.total : fieldLevelCount(m);
+    const bool vertical = !m.isentropic;
+    b.surfaceHeight = b.pressureLevels && hasVariable(m.fieldName(kSHGT));
+    b.surfaceOmega = b.pressureLevels && vertical && hasVariable(m.fieldName(kW10M));
+    b.givenBoundaryLayer = hasVariable(m.fieldName(kPBLH));
+    const size_t surfaceCount = (b.pressureLevels ? 4 : 1) + b.surfaceHeight + b.surfaceOmega + b.givenBoundaryLayer;
+    b.bytes = (static_cast<size_t>(vertical ? 5 : 4) * b.levels + surfaceCount) * b.shape.rows * b.shape.columns *
+              sizeof(float);
+    return b;
+}
+
+void MetField::readBlock(BlockInputs& b)
+{
+    const TrajModel& m = *model;
+    const int row = b.shape.firstRow, column = b.shape.firstColumn, n = b.levels;
+    const int levelSlots[5] = {kUWND, kVWND, kTEMP, kHGTS, kWWND};
+    for (int q = 0; q < (m.isentropic ? 4 : 5); ++q) b.levelTile[q] = blockTile(levelSlots[q], row, column, n);
+    b.pressureTile = blockTile(kPRSS, row, column, 1);
+    if (b.pressureLevels) {
+        b.windTile[0] = blockTile(kU10M, row, column, 1);
+        b.windTile[1] = blockTile(kV10M, row, column, 1);
+        b.temperatureTile = blockTile(kT02M, row, column, 1);
+    }
+    if (b.surfaceHeight) b.surfaceHeightTile = blockTile(kSHGT, row, column, 1);
+    if (b.surfaceOmega) b.surfaceOmegaTile = blockTile(kW10M, row, column, 1);
+    if (b.givenBoundaryLayer) b.boundaryLayerTile = blockTile(kPBLH, row, column, 1);
+}
+
 void MetField::deriveBlock(int row, int column)
 {
-    // The tiles holding this column are read whole for it: every column of
-    // the block is derived now, while its tiles are fresh in the cache,
-    // rather than each one from memory long gone cold when a parcel first
-    // comes near. Each column's arithmetic is its own, the same as when it
-    // is derived alone, so the order changes nothing. A column that cannot
-    // be derived is left as it is, as though no parcel had come near.
-    TrajModel& m = *model;
-    const TileShape s = tiles.shapeOf(row, column);
-    const bool pressureLevels = m.levelKind != 1;
-    const int L = fieldLevelCount(m);
-    const int n = pressureLevels ? m.pressure.total : L;  // levels of the level variables
-    const bool vertical = !m.isentropic;
-    const bool surfaceHeight = pressureLevels && hasVariable(m.fieldName(kSHGT));
-    const bool surfaceOmega = pressureLevels && vertical && hasVariable(m.fieldName(kW10M));
-    const bool givenBoundaryLayer = hasVariable(m.fieldName(kPBLH));
-    // All of the block's tiles are held at once; past the cap some would be
-    // dropped while still in use, so such blocks are left column by column.
-    const size_t surfaceCount = (pressureLevels ? 4 : 1) + surfaceHeight + surfaceOmega + givenBoundaryLayer;
-    const size_t blockBytes = (static_cast<size_t>(vertical ? 5 : 4) * n + surfaceCount) * s.rows * s.columns * sizeof(float);
-    if (blockBytes > tiles.capBytes) return;
+    deriveBlocks({tiles.tileIndex(row, column)});
+}
 
-    const float* levelTile[5] = {};
-    const int levelSlots[5] = {kUWND, kVWND, kTEMP, kHGTS, kWWND};
-    for (int q = 0; q < (vertical ? 5 : 4); ++q) levelTile[q] = blockTile(levelSlots[q], row, column, n);
-    const float* pressureTile = blockTile(kPRSS, row, column, 1);
-    const float* windTile[2] = {pressureLevels ? blockTile(kU10M, row, column, 1) : nullptr,
-                                pressureLevels ? blockTile(kV10M, row, column, 1) : nullptr};
-    const float* temperatureTile = pressureLevels ? blockTile(kT02M, row, column, 1) : nullptr;
-    const float* surfaceHeightTile = surfaceHeight ? blockTile(kSHGT, row, column, 1) : nullptr;
-    const float* surfaceOmegaTile = surfaceOmega ? blockTile(kW10M, row, column, 1) : nullptr;
-    const float* boundaryLayerTile = givenBoundaryLayer ? blockTile(kPBLH, row, column, 1) : nullptr;
+void MetField::deriveBlocksOf(const MetField& other)
+{
+    // Parcels move little within a data time's span: the blocks the other
+    // data time needed are, most of them, the ones this one will. Deriving
+    // them all at once gives the threads a large share of work each,
+    // rather than one block at a time as the parcels reach them.
+    if (!readByTiles || other.blockDerived_.size() != blockDerived_.size()) return;
+    std::vector<int> indices;
+    for (size_t b = 0; b < other.blockDerived_.size(); ++b)
+        if (other.blockDerived_[b]) indices.push_back(static_cast<int>(b));
+    const auto began = std::chrono::steady_clock::now();
+    deriveBlocks(indices);
+    blockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
 
-    // Each column's levels are gathered from the tiles' level planes, bottom up.
-    const size_t plane = static_cast<size_t>(s.rows) * s.columns;
-    blockScratch_.resize(static_cast<size_t>(5) * n);
-    for (int r = s.firstRow; r < s.firstRow + s.rows; ++r)
-        for (int c = s.firstColumn; c < s.firstColumn + s.columns; ++c) {
-            unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];
-            if (loaded == loadNumber_) continue;
-            const size_t at = static_cast<size_t>(r - s.firstRow) * s.columns + (c - s.firstColumn);
-            ColumnInputs in;
-            const float** levels[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
-            for (int q = 0; q < 5; ++q) {
-                if (!levelTile[q]) continue;
-                float* column = blockScratch_.data() + static_cast<size_t>(q) * n;
-                const float* first = levelTile[q] + at;
-                if (m.levelsTopDown)
-                    for (int k = 0; k < n; ++k) column[n - 1 - k] = first[static_cast<size_t>(k) * plane];
-                else
-                    for (int k = 0; k < n; ++k) column[k] = first[static_cast<size_t>(k) * plane];
-                *levels[q] = column;
-            }
-            in.surfacePressure = pressureTile[at];
-            if (pressureLevels) {
-                in.u10 = windTile[0][at];
-                in.v10 = windTile[1][at];
-                in.t2 = temperatureTile[at];
-            }
-            in.surfaceHeight = surfaceHeightTile ? surfaceHeightTile + at : nullptr;
-            in.surfaceOmega = surfaceOmegaTile ? surfaceOmegaTile + at : nullptr;
-            try {
-                if (pressureLevels)
-                    derivePressureColumn(r, c, in);
-                else
-                    deriveHybridColumn(r, c, in);
-                deriveBoundaryLayer(r, c, boundaryLayerTile ? boundaryLayerTile + at : nullptr);
-            } catch (const char*) {
-                continue;  // left underived: refused if a parcel needs it
-            }
-            loaded = loadNumber_;
-            ++columnsLoaded;
-            if (columnLog) columnLog->push_back({dataHour, r, c});
+void MetField::deriveBlocks(const std::vector<int>& indices)
+{
+    // A block's tiles are read whole for it: every column of the block is
+    // derived now, while its tiles are fresh in the cache, rather than each
+    // one from memory long gone cold when a parcel first comes near. Each
+    // column's arithmetic is its own, the same as when it is derived alone,
+    // so the order changes nothing. A column that cannot be derived is left
+    // as it is, as though no parcel had come near; so is every column of a
+    // block whose reads fail, for the column's own reads to refuse.
+    std::vector<BlockInputs> blocks;
+    for (int index : indices) {
+        if (blockDerived_[static_cast<size_t>(index)]) continue;
+        blockDerived_[static_cast<size_t>(index)] = 1;  // once per data time, whatever it meets
+        BlockInputs next = blockInputs(index);
+        // Past the cap some tiles would be dropped while still in use: such
+        // a block is left column by column.
+        if (next.bytes <= tiles.capBytes) blocks.push_back(next);
+    }
+    if (blocks.empty()) return;
+
+    // One thread reads the blocks' tiles, one block after the other (the
+    // netCDF library is not to be called from two threads at once), and
+    // hands each block's columns out as tasks in runs of 64 once its tiles
+    // are in; it reads the next block's tiles while the other threads derive
+    // them, then lets the block's tiles go, so their memory, still warm,
+    // takes the block after. Each column writes only its own place in the
+    // arrays. Which columns were derived is noted per place and logged
+    // afterwards, in order.
+    std::vector<size_t> firstPlace(blocks.size() + 1, 0);
+    for (size_t k = 0; k < blocks.size(); ++k)
+        firstPlace[k + 1] = firstPlace[k] + static_cast<size_t>(blocks[k].shape.rows) * blocks[k].shape.columns;
+    blockDerivedNow_.assign(firstPlace.back(), 0);
+    std::vector<char> read(blocks.size(), 0);
+    auto readAt = [&](size_t k) {
+        try {
+            readBlock(blocks[k]);
+            read[k] = 1;
+        } catch (const char*) {
+            tiles.dropBlock(blocks[k].shape.firstRow, blocks[k].shape.firstColumn);
         }
-    // The block's columns are all derived (or refused): its tiles are done
-    // with, and their memory, still warm, takes the next block's.
-    tiles.dropBlock(row, column);
+    };
+    constexpr long kRun = 64;  // columns a task derives
+    std::vector<DeriveScratch> scratch(static_cast<size_t>(omp_get_max_threads()));
+    std::vector<long> derived(scratch.size(), 0);
+#pragma omp parallel
+#pragma omp single
+    {
+        readAt(0);
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const BlockInputs* block = &blocks[k];
+            char* const derivedNow = blockDerivedNow_.data() + firstPlace[k];
+            const long plane = static_cast<long>(firstPlace[k + 1] - firstPlace[k]);
+            if (read[k])
+                for (long from = 0; from < plane; from += kRun) {
+                    const long to = std::min(from + kRun, plane);
+#pragma omp task firstprivate(block, derivedNow, from, to)
+                    {
+                        const size_t thread = static_cast<size_t>(omp_get_thread_num());
+                        derived[thread] += deriveBlockColumns(*block, from, to, derivedNow, scratch[thread]);
+                    }
+                }
+            // Two blocks' tiles are held at once only where the cap holds both.
+            const bool overlap = k + 1 < blocks.size() && block->bytes + blocks[k + 1].bytes <= tiles.capBytes;
+            if (overlap) readAt(k + 1);
+#pragma omp taskwait
+            tiles.dropBlock(block->shape.firstRow, block->shape.firstColumn);
+            if (!overlap && k + 1 < blocks.size()) readAt(k + 1);
+        }
+    }
+    for (long d : derived) columnsLoaded += d;
+    if (columnLog)
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const TileShape& s = blocks[k].shape;
+            for (size_t at = 0; at < firstPlace[k + 1] - firstPlace[k]; ++at)
+                if (blockDerivedNow_[firstPlace[k] + at])
+                    columnLog->push_back({dataHour, s.firstRow + static_cast<int>(at / s.columns),
+                                          s.firstColumn + static_cast<int>(at % s.columns)});
+        }
+}
+
+long MetField::deriveBlockColumns(const BlockInputs& b, long from, long to, char* derivedNow, DeriveScratch& scratch)
+{
+    const TrajModel& m = *model;
+    const TileShape& s = b.shape;
+    const int n = b.levels;
+    const size_t plane = static_cast<size_t>(s.rows) * s.columns;
+    if (scratch.levels.size() < static_cast<size_t>(5) * n) scratch.levels.resize(static_cast<size_t>(5) * n);
+    long derived = 0;
+    for (long at = from; at < to; ++at) {
+        const int r = s.firstRow + static_cast<int>(at / s.columns);
+        const int c = s.firstColumn + static_cast<int>(at % s.columns);
+        unsigned& loaded = columnLoad_[static_cast<size_t>(r) * m.lonCount + c];
+        if (loaded == loadNumber_) continue;
+        ColumnInputs in;
+        const float** levels[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
+        for (int q = 0; q < 5; ++q) {
+            if (!b.levelTile[q]) continue;
+            float* column = scratch.levels.data() + static_cast<size_t>(q) * n;
+            const float* first = b.levelTile[q] + at;
+            if (m.levelsTopDown)
+                for (int k = 0; k < n; ++k) column[n - 1 - k] = first[static_cast<size_t>(k) * plane];
+            else
+                for (int k = 0; k < n; ++k) column[k] = first[static_cast<size_t>(k) * plane];
+            *levels[q] = column;
+        }
+        in.surfacePressure = b.pressureTile[at];
+        if (b.pressureLevels) {
+            in.u10 = b.windTile[0][at];
+            in.v10 = b.windTile[1][at];
+            in.t2 = b.temperatureTile[at];
+        }
+        in.surfaceHeight = b.surfaceHeightTile ? b.surfaceHeightTile + at : nullptr;
+        in.surfaceOmega = b.surfaceOmegaTile ? b.surfaceOmegaTile + at : nullptr;
+        try {
+            if (b.pressureLevels)
+                derivePressureColumn(r, c, in, scratch);
+            else
+                deriveHybridColumn(r, c, in, scratch);
+            deriveBoundaryLayer(r, c, b.boundaryLayerTile ? b.boundaryLayerTile + at : nullptr);
+        } catch (const char*) {
+            continue;  // left underived: refused if a parcel needs it
+        }
+        loaded = loadNumber_;
+        derivedNow[at] = 1;
+        ++derived;
+    }
+    return derived;
 }
 
 void MetField::loadHybridColumn(int row, int column)
@@ -260,17 +364,20 @@ void MetField::loadHybridColumn(int row, int column)
     in.t = t;
     in.z = z;
     in.omega = omega;
-    deriveHybridColumn(row, column, in);
+    deriveHybridColumn(row, column, in, scratch_);
 }
 
-void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in)
+void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch)
 {
-    TrajModel& m = *model;
+    const TrajModel& m = *model;
     const int L = fieldLevelCount(m);
+    // The levels' pressures are the column's own (Pa), kept in the caller's
+    // scratch so that columns may be derived side by side.
+    scratch.pressure.resize(static_cast<size_t>(m.A.total));
+    double* const pressure = scratch.pressure.data();
     for (int i = 0; i < m.A.total; ++i) {
-        m.pressure[i] = m.B[i] * in.surfacePressure + m.A[i];
-        if (!(m.pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
-        m.logPressure[i] = std::log(m.pressure[i]);
+        pressure[i] = m.B[i] * in.surfacePressure + m.A[i];
+        if (!(pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
     }
     const ColumnGrid::Levels Uc = U.column(row, column);
     const ColumnGrid::Levels Vc = V.column(row, column);
@@ -283,9 +390,9 @@ void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in)
         Vc[k] = in.v[k];
         Tc[k] = in.t[k];
         Zc[k] = in.z[k];
-        thetaC[k] = static_cast<float>(thetaOf(in.t[k], m.pressure[k]));
-        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / m.pressure[k]);
-        Pc[k] = static_cast<float>(m.pressure[k]);
+        thetaC[k] = static_cast<float>(thetaOf(in.t[k], pressure[k]));
+        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / pressure[k]);
+        Pc[k] = static_cast<float>(pressure[k]);
         Uc[k] = in.u[k];
     }
 }
@@ -323,12 +430,12 @@ void MetField::loadPressureColumn(int row, int column)
     in.t = t;
     in.z = z;
     in.omega = omega;
-    derivePressureColumn(row, column, in);
+    derivePressureColumn(row, column, in, scratch_);
 }
 
-void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in)
+void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch)
 {
-    TrajModel& m = *model;
+    const TrajModel& m = *model;
     const int n = m.pressure.total;  // pressure levels; level 0 of the field is the surface
     const float us = in.u10, vs = in.v10, Ts = in.t2, ps = in.surfacePressure;
     if (!(ps > 0)) throwError("Non-positive surface pressure in ", m.fieldName(kPRSS));
@@ -366,8 +473,8 @@ void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in)
     double surfaceW = 0;
     float* w = nullptr;
     if (!m.isentropic) {
-        if (wScratch_.size() < static_cast<size_t>(n)) wScratch_.resize(static_cast<size_t>(n));
-        w = wScratch_.data();
+        if (scratch.w.size() < static_cast<size_t>(n)) scratch.w.resize(static_cast<size_t>(n));
+        w = scratch.w.data();
         for (int i = 0; i < n; ++i) w[i] = static_cast<float>(t[i] * in.omega[i] * kOmegaToW / m.pressure[i]);
         if (in.surfaceOmega) {
             const float omegaSurface = *in.surfaceOmega;

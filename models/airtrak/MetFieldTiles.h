@@ -24,6 +24,7 @@ public:
     // many the grid is cut into.
     TileShape shapeOf(int row, int column) const;
     int tileIndex(int row, int column) const { return indexOf(row, column); }
+    TileShape shapeOfTile(int index) const { return shapeOf(index / tilesAcross_ * rows_, index % tilesAcross_ * columns_); }
     int tileCount() const { return tilesDown_ * tilesAcross_; }
     // The values of the given variable's tile holding (row, column), level by
     // level, row by row; null when that tile is not held.

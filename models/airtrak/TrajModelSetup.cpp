@@ -150,6 +150,7 @@ void TrajModel::setTimeLevels(double x, int direction)
         }
         m->fieldT0->load(m->hourT0);
         m->fieldT1->load(m->hourT1);
+        m->fieldT1->deriveBlocksOf(*m->fieldT0);
     }
 }
 
@@ -161,6 +162,7 @@ void TrajModel::advanceTimeLevel(double x, int direction)
         m->hourT1 += direction > 0 ? m->resolution : -m->resolution;
         std::swap(m->fieldT0, m->fieldT1);
         m->fieldT1->load(m->hourT1);
+        m->fieldT1->deriveBlocksOf(*m->fieldT0);
     }
 }
 

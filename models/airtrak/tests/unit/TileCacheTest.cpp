@@ -1,12 +1,16 @@
 // Columns derived from tiles give the same trajectories, to the last bit,
 // as columns read one by one from the files; tiles are read only where
-// parcels go, and the cap holds.
+// parcels go, and the cap holds; a block's columns derived on one thread or
+// on several give the same output.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "FixtureWriter.h"
 #include "SerialDay.h"
@@ -18,14 +22,15 @@ const double kStartDay = serialDay(2007, 1, 2);
 
 double rad(double degrees) { return degrees * kPi / 180.0; }
 
-// A global 5-degree grid whose every field changes with place, level and time.
-fixture::FieldSet wavySet(bool hybrid)
+// A global grid (5 degrees unless given) whose every field changes with
+// place, level and time.
+fixture::FieldSet wavySet(bool hybrid, int step_deg = 5)
 {
     fixture::FieldSet s = hybrid ? fixture::linearWindSet() : fixture::pressureLevelSet();
     s.lat.clear();
     s.lon.clear();
-    for (int j = 0; j <= 36; ++j) s.lat.push_back(-90.0 + 5 * j);
-    for (int i = 0; i < 72; ++i) s.lon.push_back(5.0 * i);
+    for (int j = 0; j <= 180 / step_deg; ++j) s.lat.push_back(-90.0 + step_deg * j);
+    for (int i = 0; i < 360 / step_deg; ++i) s.lon.push_back(static_cast<double>(step_deg) * i);
     const fixture::Field3 baseT = s.temperature, baseZ = s.height;
     s.u = [](double h, int k, double lat, double lon) {
         return 8 + 2 * k + 6 * std::cos(rad(lat)) * std::sin(rad(lon) + h / 10) + 0.3 * h;
@@ -70,6 +75,7 @@ struct Outcome {
     std::vector<std::array<double, 6>> states;
     long tilesRead = 0;
     size_t peakBytes = 0;
+    std::vector<std::tuple<long long, int, int>> columnsDerived;  // data hour, row, column, in order
 };
 
 // tileRows 0: every column read on its own from the files.
@@ -94,8 +100,11 @@ Outcome runWith(const std::string& set, bool isentropic, int tileRows, int tileC
         const double lon = 360 * next() - 180, lat = 160 * next() - 80, z = next();
         model.addParcel(lon, lat, aboveGround ? 300 + 3000 * z : 3200 + 4000 * z, aboveGround);
     }
+    std::vector<MetField::ColumnRead> log;
+    for (MetField* f : {&model.field0(), &model.field1()}) f->columnLog = &log;
     Outcome o;
     runToRecords(model, 1, 24, 1, 1, &o.text);
+    for (const MetField::ColumnRead& c : log) o.columnsDerived.emplace_back(c.dataHour, c.row, c.column);
     for (const auto& p : model.parcels) {
         o.floats.push_back(p->recordValues);
         o.states.push_back({p->longitude, p->latitude, p->height, p->u, p->v, p->pressure});
@@ -136,6 +145,45 @@ TEST(TileCache, SameTrajectoriesAsColumnReads)
         }
 }
 
+// The thread count of OpenMP's parallel regions, restored when it ends.
+struct ThreadCount {
+    explicit ThreadCount(int n) { omp_set_num_threads(n); }
+    ~ThreadCount() { omp_set_num_threads(before); }
+    int before = omp_get_max_threads();
+};
+
+TEST(TileCache, SameOutputOnOneAndSeveralThreads)
+{
+    // On a 1-degree grid a block of whole rows has 2,880 columns, enough for
+    // every thread to be deriving some at once.
+    fixture::writeFieldSeries(testData() + "/wavy_pressure_1", wavySet(false, 1), 2007, 1, 2, 0, 6, 6, false);
+    fixture::writeFieldSeries(testData() + "/wavy_hybrid_1", wavySet(true, 1), 2007, 1, 2, 0, 6, 6, false);
+    const size_t unlimited = size_t(1) << 40;
+    for (const char* set : {"wavy_pressure_1", "wavy_hybrid_1"})
+        for (bool isentropic : {false, true})
+            for (const auto& [rows, cols] : {std::pair{8, 360}, std::pair{3, 7}}) {
+                const std::string what = std::string(set) + (isentropic ? " isentropic " : " kinematic ") +
+                                         std::to_string(rows) + "x" + std::to_string(cols);
+                Outcome one, several;
+                {
+                    ThreadCount threads(1);
+                    one = runWith(set, isentropic, rows, cols, unlimited);
+                }
+                {
+                    ThreadCount threads(4);
+                    ASSERT_EQ(omp_get_max_threads(), 4);
+                    several = runWith(set, isentropic, rows, cols, unlimited);
+                }
+                ASSERT_EQ(one.floats.size(), 40u) << what;
+                EXPECT_FALSE(one.columnsDerived.empty()) << what;
+                EXPECT_EQ(several.text, one.text) << what;
+                EXPECT_EQ(several.floats, one.floats) << what;  // every float of every record, exactly
+                EXPECT_EQ(several.states, one.states) << what;
+                EXPECT_EQ(several.columnsDerived, one.columnsDerived) << what;  // the same columns, logged in the same order
+                EXPECT_EQ(several.tilesRead, one.tilesRead) << what;
+            }
+}
+
 TEST(TileCache, TilesOnlyWhereParcelsGo)
 {
     // One parcel on a global 1-degree grid reads a few bands of rows, not the fields.
@@ -155,9 +203,10 @@ TEST(TileCache, TilesOnlyWhereParcelsGo)
     for (MetField* f : {&m.model.field0(), &m.model.field1()}) {
         EXPECT_GT(f->tiles.bytesRead, 0);
         EXPECT_LT(f->tiles.bytesRead, wholeFields / 5);
-        // Tiles are held only while their block's columns are derived: at
-        // most one block of every variable at a time.
-        EXPECT_LE(f->tiles.peakBytes, static_cast<size_t>((5 * 5 + 1) * 8 * 360 * 4));
+        // Tiles are held only while their block's columns are derived: the
+        // next block's are read meanwhile, so two blocks of every variable
+        // at most.
+        EXPECT_LE(f->tiles.peakBytes, static_cast<size_t>(2 * (5 * 5 + 1) * 8 * 360 * 4));
         EXPECT_LT(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));
     }
 }
@@ -180,11 +229,16 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
         model.addParcel(lon, lat, 3000, false);
         return failureOf([&] { runToRecords(model, 1, 12, 1, 1, text); });
     };
-    std::string tiles, columns;
-    EXPECT_EQ(run(true, 20, 45, &tiles), "no failure");
+    std::string columns;
     EXPECT_EQ(run(false, 20, 45, &columns), "no failure");
-    EXPECT_FALSE(tiles.empty());
-    EXPECT_EQ(tiles, columns);
-    for (bool byTiles : {true, false})
-        EXPECT_EQ(run(byTiles, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << byTiles;
+    EXPECT_EQ(run(false, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n");
+    // The bad column's block derived on one thread and on several.
+    for (int n : {1, 4}) {
+        ThreadCount threads(n);
+        std::string tiles;
+        EXPECT_EQ(run(true, 20, 45, &tiles), "no failure") << n;
+        EXPECT_FALSE(tiles.empty());
+        EXPECT_EQ(tiles, columns) << n;
+        EXPECT_EQ(run(true, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << n;
+    }
 }
