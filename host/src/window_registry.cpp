@@ -3,7 +3,10 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -121,4 +124,10 @@ void forgetSizerTree(wxSizer* sizer)
         if (item->IsSizer())
             forgetSizerTree(item->GetSizer());
     liveSizers().erase(sizer);
+}
+
+bool isFrameBar(wxWindow* window)
+{
+    return wxDynamicCast(window, wxMenuBar) || wxDynamicCast(window, wxToolBar)
+        || wxDynamicCast(window, wxStatusBar);
 }

@@ -41,5 +41,10 @@ wxWindow* sizerOwner(wxSizer* sizer);
 // `sizer` and every sizer nested in it are about to be deleted.
 void forgetSizerTree(wxSizer* sizer);
 
+// The frame's menu, tool and status bars: the frame places them itself, so
+// no sizer, splitter or parking window may take them (moved, the frame
+// would still lay them out, and the program crash).
+bool isFrameBar(wxWindow* window);
+
 // True while `window` is alive as far as the registry can tell (for tests).
 bool isLiveWindow(wxWindow* window);
