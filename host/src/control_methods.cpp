@@ -23,7 +23,7 @@ namespace {
 
 wxWindow* parentWindow(EngineContext ctx, ScriptValue* argv)
 {
-    return liveWindow(ctx, argv, 0, TagWindow);
+    return liveParentWindow(ctx, argv, 0);
 }
 
 wxString textArgument(EngineContext ctx, ScriptValue* argv, int index)

@@ -23,7 +23,7 @@ ScriptValue window_html(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     auto* html = new wxHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxHW_SCROLLBAR_AUTO, "htmlWindow");
     return wrapWindow(ctx, html, TagHtml);

@@ -86,7 +86,7 @@ ScriptValue window_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 2)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     const std::string type = argumentText(ctx, argv, 1);
     wxSizer* sizer = nullptr;
     if (type == "horbox" || type == "verbox") {
@@ -114,7 +114,7 @@ ScriptValue window_splitter(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     auto* splitter = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxSP_3DSASH | wxSP_3DBORDER, "splitter");
     return wrapWindow(ctx, splitter, TagSplitter);
@@ -124,7 +124,7 @@ ScriptValue window_notebook(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     long side = wxNB_TOP;
     if (argc >= 2) {
         const std::string options = argumentText(ctx, argv, 1);

@@ -31,7 +31,7 @@ ScriptValue window_treeview(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     ScriptFunction function = nullptr;
     if (argc >= 2)
         function = api_get_func(ctx, argumentText(ctx, argv, 1).c_str());

@@ -20,6 +20,13 @@ ScriptValue wrapWindow(EngineContext ctx, wxWindow* window, TypeTag tag);
 // kvw never handed out counts when it is found in the toolkit's window tree.
 wxWindow* liveWindow(EngineContext ctx, ScriptValue* argv, int index, TypeTag tag);
 
+// The live window of argument `index` (a `TagWindow` value) as the parent of
+// a new window. A control that draws itself natively (a button, a label, a
+// menu bar) has no client area to hold other windows: the toolkit would
+// assert and then crash, so such a parent fails the run with "the window
+// cannot hold other windows".
+wxWindow* liveParentWindow(EngineContext ctx, ScriptValue* argv, int index);
+
 // The live window of argument `index` as the class its tag promises; a
 // window of another class (its memory reused by a new window after the old
 // one died) is refused like a dead one.
