@@ -23,13 +23,15 @@ namespace {
 
 wxWindow* parentWindow(EngineContext ctx, ScriptValue* argv)
 {
-    return liveWindow(ctx, argv, 0, TagWindow);
+    return liveParentWindow(ctx, argv, 0);
 }
 
 wxString textArgument(EngineContext ctx, ScriptValue* argv, int index)
 {
     return wxFromScript(argumentText(ctx, argv, index).c_str());
 }
+
+constexpr long maxSliderTicks = 1000;
 
 // Slider styles by orientation word, in the script's codes.
 uint32_t sliderOrientation(const std::string& word)
@@ -118,8 +120,14 @@ ScriptValue window_slider(EngineContext ctx, int32_t argc, ScriptValue* argv)
     auto* slider = new wxSlider(parent, wxID_ANY, value, minimum, maximum, wxDefaultPosition,
                                 wxDefaultSize, sliderStyleFromScript(style), wxDefaultValidator,
                                 "slider");
-    const long step = argc >= 6 ? static_cast<long>(api_get_integer(ctx, argv[5]))
-                                : (static_cast<long>(maximum) - minimum) / 10;
+    const long range = static_cast<long>(maximum) - minimum;
+    long step = argc >= 6 ? static_cast<long>(api_get_integer(ctx, argv[5])) : range / 10;
+    // GTK keeps the ticks in a sorted list, so n ticks cost n^2 steps (10,000
+    // take a minute; a step of 1 over millions never ends). More than
+    // maxSliderTicks cannot be told apart on a screen anyway: a finer step
+    // is widened to the range / maxSliderTicks, rounded up.
+    if (step > 0 && range / step > maxSliderTicks)
+        step = (range + maxSliderTicks - 1) / maxSliderTicks;
     // A step of 0 means no ticks: asked for, GTK would never return.
     if (step > 0)
         slider->SetTickFreq(static_cast<int>(step));

@@ -28,6 +28,15 @@ wxString textArgument(EngineContext ctx, ScriptValue* argv, int index)
     return wxFromScript(argumentText(ctx, argv, index).c_str());
 }
 
+// A menu's title or an item's label as the toolkit takes it: an empty text
+// becomes a blank, because the toolkit refuses (asserts on) an empty title
+// and an empty label of an item of its own numbering, and would leave such
+// a menu out of the bar.
+wxString menuText(const wxString& text)
+{
+    return text.empty() ? wxString(" ") : text;
+}
+
 // A fresh identifier from the toolkit's generator, unique in the program.
 int newIdentifier()
 {
@@ -56,7 +65,7 @@ ScriptValue frame_menubar(EngineContext ctx, int32_t argc, ScriptValue* argv)
         return wrapWindow(ctx, bar, TagMenuBar);
 
     auto* top = new wxMenu();
-    bar->Append(top, textArgument(ctx, argv, 1));
+    bar->Append(top, menuText(textArgument(ctx, argv, 1)));
     ScriptValue result = api_create_array(ctx, argc - 2);
     int32_t position = 0;
     wxMenu* submenu = nullptr;
@@ -75,7 +84,7 @@ ScriptValue frame_menubar(EngineContext ctx, int32_t argc, ScriptValue* argv)
             if (i == argc - 1 || submenu)
                 api_input_error(ctx);
             submenu = new wxMenu();
-            top->AppendSubMenu(submenu, textArgument(ctx, argv, ++i));
+            top->AppendSubMenu(submenu, menuText(textArgument(ctx, argv, ++i)));
             break;
         case '@':
             radioMode = !radioMode;
@@ -93,7 +102,7 @@ ScriptValue frame_menubar(EngineContext ctx, int32_t argc, ScriptValue* argv)
             const int identifier = newIdentifier();
             appendIdentifier(result, position, identifier);
             const wxItemKind kind = checkMode ? wxITEM_CHECK : radioMode ? wxITEM_RADIO : wxITEM_NORMAL;
-            target->Append(identifier, wxFromScript(text.c_str()), wxString(), kind);
+            target->Append(identifier, menuText(wxFromScript(text.c_str())), wxString(), kind);
         }
         }
     }

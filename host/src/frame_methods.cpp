@@ -22,11 +22,12 @@ myFrame* receiverFrame(EngineContext ctx, ScriptValue* argv)
 
 // The window to park or bring back. A top-level window (the frame itself,
 // cast to a window) cannot become a child of the parking window or of the
-// frame, so it is refused.
+// frame, and the frame's own bars stay where the frame put them: both are
+// refused.
 wxWindow* movableWindow(EngineContext ctx, ScriptValue* argv)
 {
     wxWindow* window = liveWindow(ctx, argv, 1, TagWindow);
-    if (window->IsTopLevel())
+    if (window->IsTopLevel() || isFrameBar(window))
         api_input_error(ctx);
     return window;
 }

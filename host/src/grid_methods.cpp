@@ -58,7 +58,7 @@ ScriptValue window_grid(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 3)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     const int rows = std::max(0, integerArgument(ctx, argv, 1));
     const int columns = std::max(0, integerArgument(ctx, argv, 2));
     auto* grid = new wxGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");

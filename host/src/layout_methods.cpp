@@ -44,6 +44,28 @@ void appendItem(wxSizer* sizer, wxSizerItem* item)
     sizer->Add(item);
 }
 
+// A sizer moves its windows within the window it is set on, so it takes
+// only that window's children (a static box sizer also those of its box);
+// the toolkit asserts on any other and would place it in the wrong window.
+bool laysOutChildOf(wxSizer* sizer, wxWindow* window)
+{
+    wxWindow* containing = sizer->GetContainingWindow();
+    if (!containing || window->GetParent() == containing)
+        return true;
+    auto* boxed = dynamic_cast<wxStaticBoxSizer*>(sizer);
+    return boxed && window->GetParent() == boxed->GetStaticBox();
+}
+
+// True when `window` is the splitter or one of the windows that hold it:
+// made its child, it would hold itself, and the toolkit would never return.
+bool holdsSplitter(wxWindow* window, wxSplitterWindow* splitter)
+{
+    for (wxWindow* at = splitter; at; at = at->GetParent())
+        if (at == window)
+            return true;
+    return false;
+}
+
 wxSizerItem* newItem(wxWindow* window, int proportion, uint32_t flags)
 {
     return new wxSizerItem(window, proportion, static_cast<int>(flags), 0, nullptr);
@@ -64,7 +86,7 @@ ScriptValue window_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 2)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     const std::string type = argumentText(ctx, argv, 1);
     wxSizer* sizer = nullptr;
     if (type == "horbox" || type == "verbox") {
@@ -92,7 +114,7 @@ ScriptValue window_splitter(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     auto* splitter = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxSP_3DSASH | wxSP_3DBORDER, "splitter");
     return wrapWindow(ctx, splitter, TagSplitter);
@@ -102,7 +124,7 @@ ScriptValue window_notebook(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     long side = wxNB_TOP;
     if (argc >= 2) {
         const std::string options = argumentText(ctx, argv, 1);
@@ -122,7 +144,10 @@ ScriptValue sizer_add(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (api_is_number(argv[1])) {
         if (argc < 3)
             api_input_error(ctx);
-        sizer->Add(integerArgument(ctx, argv, 1), integerArgument(ctx, argv, 2), 0, 0, 0);
+        // Through appendItem, so that a full grid takes a spacer as it takes
+        // a window, without the toolkit's assertion.
+        appendItem(sizer, new wxSizerItem(integerArgument(ctx, argv, 1), integerArgument(ctx, argv, 2),
+                                          0, 0, 0, nullptr));
         sizer->Layout();
         return nullptr;
     }
@@ -141,8 +166,10 @@ ScriptValue sizer_add(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (tag != TagWindow && tag != TagGrid)
         api_input_error(ctx);
     wxWindow* window = liveWindow(ctx, argv, 1, tag);
-    if (window->IsTopLevel())
+    if (window->IsTopLevel() || isFrameBar(window))
         api_input_error(ctx);
+    if (!laysOutChildOf(sizer, window))
+        api_runtime_error(ctx, "the window is not a child of the sizer's window");
     // A window is laid out by one sizer at a time: it leaves its old one.
     if (wxSizer* previous = window->GetContainingSizer())
         previous->Detach(window);
@@ -226,7 +253,9 @@ void split(EngineContext ctx, ScriptValue* argv, bool reparent, bool sideBySide)
     wxWindow* first = liveWindow(ctx, argv, 1, TagWindow);
     wxWindow* second = liveWindow(ctx, argv, 2, TagWindow);
     const int position = integerArgument(ctx, argv, 3);
-    if (first == second || first->IsTopLevel() || second->IsTopLevel() || splitter->IsSplit())
+    if (first == second || first->IsTopLevel() || second->IsTopLevel() || splitter->IsSplit()
+        || isFrameBar(first) || isFrameBar(second) || holdsSplitter(first, splitter)
+        || holdsSplitter(second, splitter))
         return;
     if (reparent) {
         first->Reparent(splitter);

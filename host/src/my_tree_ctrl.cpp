@@ -32,15 +32,16 @@ int myTreeCtrl::imageIndex(const std::string& file)
         if (!image.LoadFile(wxFromScript(file.c_str()), wxBITMAP_TYPE_ANY) || !image.IsOk())
             return -1;
     }
-    // Every image of the list shares the size of the first one.
-    if (images_.GetImageCount() == 0 && !GetImageList()) {
+    // Every image of the list shares the size of the first one. The list is
+    // made with the first image that loads; until then it has no size, and
+    // the toolkit asserts when it is asked for its count.
+    if (!GetImageList()) {
         images_.Create(image.GetWidth(), image.GetHeight(), true);
         SetImageList(&images_);
     }
-    int width = 0, height = 0;
-    images_.GetSize(0, width, height);
-    if (images_.GetImageCount() > 0 && (image.GetWidth() != width || image.GetHeight() != height))
-        image.Rescale(width, height, wxIMAGE_QUALITY_NORMAL);
+    const wxSize size = images_.GetSize();
+    if (image.GetSize() != size)
+        image.Rescale(size.x, size.y, wxIMAGE_QUALITY_NORMAL);
     return images_.Add(wxBitmap(image));
 }
 

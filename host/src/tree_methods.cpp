@@ -8,6 +8,7 @@
 #include "script_values.h"
 #include "tree_path.h"
 #include "type_tags.h"
+#include "utf8_text.h"
 #include "window_registry.h"
 
 namespace {
@@ -31,7 +32,7 @@ ScriptValue window_treeview(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxWindow* parent = liveWindow(ctx, argv, 0, TagWindow);
+    wxWindow* parent = liveParentWindow(ctx, argv, 0);
     ScriptFunction function = nullptr;
     if (argc >= 2)
         function = api_get_func(ctx, argumentText(ctx, argv, 1).c_str());
@@ -49,7 +50,7 @@ ScriptValue tree_root(EngineContext ctx, int32_t argc, ScriptValue* argv)
     int image = -1, selected = -1;
     imageArguments(ctx, argc, argv, 2, tree, image, selected);
     const std::string text = argumentText(ctx, argv, 1);
-    tree->AddRoot(wxString::FromUTF8(text.c_str()), image, selected);
+    tree->AddRoot(wxFromScript(text.c_str()), image, selected);
     return nullptr;
 }
 

@@ -3,7 +3,11 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -121,4 +125,21 @@ void forgetSizerTree(wxSizer* sizer)
         if (item->IsSizer())
             forgetSizerTree(item->GetSizer());
     liveSizers().erase(sizer);
+}
+
+bool isFrameBar(wxWindow* window)
+{
+    return wxDynamicCast(window, wxMenuBar) || wxDynamicCast(window, wxToolBar)
+        || wxDynamicCast(window, wxStatusBar);
+}
+
+wxWindow* liveParentWindow(EngineContext ctx, ScriptValue* argv, int index)
+{
+    wxWindow* parent = liveWindow(ctx, argv, index, TagWindow);
+#ifdef __WXGTK__
+    // A notebook keeps its windows as pages, outside a client area of its own.
+    if (!parent->m_wxwindow && !wxDynamicCast(parent, wxNotebook))
+        api_runtime_error(ctx, "the window cannot hold other windows");
+#endif
+    return parent;
 }

@@ -20,6 +20,13 @@ ScriptValue wrapWindow(EngineContext ctx, wxWindow* window, TypeTag tag);
 // kvw never handed out counts when it is found in the toolkit's window tree.
 wxWindow* liveWindow(EngineContext ctx, ScriptValue* argv, int index, TypeTag tag);
 
+// The live window of argument `index` (a `TagWindow` value) as the parent of
+// a new window. A control that draws itself natively (a button, a label, a
+// menu bar) has no client area to hold other windows: the toolkit would
+// assert and then crash, so such a parent fails the run with "the window
+// cannot hold other windows".
+wxWindow* liveParentWindow(EngineContext ctx, ScriptValue* argv, int index);
+
 // The live window of argument `index` as the class its tag promises; a
 // window of another class (its memory reused by a new window after the old
 // one died) is refused like a dead one.
@@ -40,6 +47,11 @@ wxSizer* liveSizer(EngineContext ctx, ScriptValue* argv, int index);
 wxWindow* sizerOwner(wxSizer* sizer);
 // `sizer` and every sizer nested in it are about to be deleted.
 void forgetSizerTree(wxSizer* sizer);
+
+// The frame's menu, tool and status bars: the frame places them itself, so
+// no sizer, splitter or parking window may take them (moved, the frame
+// would still lay them out, and the program crash).
+bool isFrameBar(wxWindow* window);
 
 // True while `window` is alive as far as the registry can tell (for tests).
 bool isLiveWindow(wxWindow* window);

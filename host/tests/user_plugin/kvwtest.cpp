@@ -17,6 +17,7 @@
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
 #include <wx/html/winpars.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -532,6 +533,35 @@ ScriptValue user_tree(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return out;
 }
 
+std::vector<wxTreeItemId> treeOrder(wxTreeCtrl* tree);
+
+// user_tree_images(tree): [images in the list, their width, height, then
+// each item's normal and selected image, depth first].
+ScriptValue user_tree_images(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
+    if (!tree)
+        api_runtime_error(ctx, "kvwtest: not a tree");
+    wxImageList* list = tree->GetImageList();
+    const wxSize size = list ? list->GetSize() : wxSize();
+    ScriptValue out = api_create_array(ctx, 0);
+    auto add = [&](long long value) {
+        api_set_array_object2(ctx, out, api_get_array_size(out), api_create_integer(nullptr, value));
+    };
+    add(list ? list->GetImageCount() : 0);
+    add(size.x);
+    add(size.y);
+    if (!tree->GetRootItem().IsOk())
+        return out;
+    for (const wxTreeItemId& item : treeOrder(tree)) {
+        add(tree->GetItemImage(item, wxTreeItemIcon_Normal));
+        add(tree->GetItemImage(item, wxTreeItemIcon_Selected));
+    }
+    return out;
+}
+
 // The tree's items depth first.
 std::vector<wxTreeItemId> treeOrder(wxTreeCtrl* tree)
 {
@@ -717,6 +747,7 @@ struct Registrar {
         api_add_primitive("user_mouse", 0, user_mouse);
         api_add_primitive("user_html_sizes", 0, user_html_sizes);
         api_add_primitive("user_tree", 0, user_tree);
+        api_add_primitive("user_tree_images", 0, user_tree_images);
         api_add_primitive("user_tree_select", 0, user_tree_select);
         api_add_primitive("user_tree_item_rect", 0, user_tree_item_rect);
         api_add_primitive("user_grid_select_column", 0, user_grid_select_column);
