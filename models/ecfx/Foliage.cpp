@@ -88,11 +88,7 @@ bool Foliage::readParameters(Site& site, const std::string& path) {
 
 bool Foliage::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path);
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path)) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
     writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
                        "    ->carbon storage mode (0: static; 1: dynamic)");

@@ -48,11 +48,7 @@ bool Leaf::readParameters(Site& site, const std::string& path) {
 
 bool Leaf::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path + ".");
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path, ".")) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 9), v, remark); };
     line("_vmax", _vmax, "\t->carboxylation rate at optimal temperature (umol m-2 s-1)");
     line("_jmax", _jmax, "\t->electron transport rate at optimal temperature (umol m-2 s-1)");

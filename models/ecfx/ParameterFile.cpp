@@ -92,6 +92,16 @@ Tokens readLastLine(const std::string& path) {
     return last;
 }
 
+bool startParameterFile(Site& site, std::ofstream& out, const std::string& path, const std::string& failureEnd,
+                        const std::string& heading) {
+    if (!openForWriting(out, path)) {
+        site.setError("Failed to open " + path + failureEnd);
+        return false;
+    }
+    out << heading << '\n';
+    return true;
+}
+
 std::string padded(const std::string& key, std::size_t width) {
     return key.size() >= width ? key : key + std::string(width - key.size(), ' ');
 }

@@ -43,6 +43,11 @@ bool openForWriting(std::ofstream& stream, const std::string& path);
 // file; empty when the file does not open or holds no data line.
 Tokens readLastLine(const std::string& path);
 
+// Opens a component's parameter file for writing and writes its heading
+// line. On failure the error text is "Failed to open " + path + `failureEnd`.
+bool startParameterFile(Site& site, std::ofstream& out, const std::string& path, const std::string& failureEnd = "",
+                        const std::string& heading = "Parameters (name, value, remark):");
+
 // One line of a parameter file: the key field, the value, the remark.
 void writeParameterLine(std::ofstream& out, const std::string& keyField, const std::string& value,
                         const std::string& remark);

@@ -121,11 +121,7 @@ bool Plant::readParameters(Site& site, const std::string& path) {
 
 bool Plant::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path + ".");
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path, ".")) return false;
     auto line = [&](const char* key, std::size_t width, double v, const char* remark) {
         writeParameterLine(out, padded(key, width), v, remark);
     };

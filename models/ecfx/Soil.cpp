@@ -112,11 +112,7 @@ bool Soil::readParameters(Site& site, const std::string& path) {
 
 bool Soil::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path);
-        return false;
-    }
-    out << "Parameters:\n";
+    if (!startParameterFile(site, out, path, "", "Parameters:")) return false;
     auto line = [&](const std::string& field, double v, const char* remark) { writeParameterLine(out, field, v, remark); };
     line("_refl\t    ", _refl, "    ->surface reflectivity for PAR");
     line("_rgh\t    ", _rgh, "    ->surface roughness length (m)");
