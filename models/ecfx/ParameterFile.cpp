@@ -115,6 +115,10 @@ void writeParameterLine(std::ofstream& out, const std::string& keyField, double 
     writeParameterLine(out, keyField, formatNumber(value), remark);
 }
 
+bool isPositive(double value) { return value > 0; }
+bool isNonNegative(double value) { return value >= 0; }
+bool isOpenFraction(double value) { return value > 0 && value < 1; }
+
 bool readParameterFile(Site& site, const std::string& path, const ParameterForm& form,
                        const std::vector<ParameterKey>& keys, const std::function<bool()>& writeMissing,
                        const ExtraKeyReader& extra, const std::function<bool()>& finish) {

@@ -64,6 +64,11 @@ struct ParameterKey {
     double offset = 0;                     // added to the value read (C to K)
 };
 
+// The checks most keys share; NaN fails each.
+bool isPositive(double value);      // above 0
+bool isNonNegative(double value);   // 0 or above
+bool isOpenFraction(double value);  // between 0 and 1, both excluded
+
 // How a component's file is read.
 struct ParameterForm {
     bool commasAsBlanks = false;

@@ -86,18 +86,16 @@ bool Plant::initialize(const ForcingRecord& first, Site& site) {
 }
 
 bool Plant::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto atLeast0 = [](double v) { return v >= 0; };
     const std::vector<ParameterKey> keys = {
         {"_ztop", nullptr, &_ztop, [](double v) { return v >= 1.0; }, ": Bad _ztop value."},
-        {"_zbot", nullptr, &_zbot, atLeast0, ": Bad _zbot value."},
+        {"_zbot", nullptr, &_zbot, isNonNegative, ": Bad _zbot value."},
         {"_pai", nullptr, &_pai, [](double v) { return v > 0 && v <= 1; }, ": Bad _pai value."},
-        {"_fpr", nullptr, &_fpr, above0, ": Bad _fpr value."},
-        {"_fem", nullptr, &_fem, above0, ": Bad _fem value."},
-        {"_alloc1", nullptr, &_alloc1, atLeast0, ": Bad _alloc1 value."},
-        {"_alloc2", nullptr, &_alloc2, atLeast0, ": Bad _alloc2 value."},
-        {"_alloc3", nullptr, &_alloc3, atLeast0, ": Bad _alloc3 value."},
-        {"_alloc4", nullptr, &_alloc4, atLeast0, ": Bad _alloc4 value."},
+        {"_fpr", nullptr, &_fpr, isPositive, ": Bad _fpr value."},
+        {"_fem", nullptr, &_fem, isPositive, ": Bad _fem value."},
+        {"_alloc1", nullptr, &_alloc1, isNonNegative, ": Bad _alloc1 value."},
+        {"_alloc2", nullptr, &_alloc2, isNonNegative, ": Bad _alloc2 value."},
+        {"_alloc3", nullptr, &_alloc3, isNonNegative, ": Bad _alloc3 value."},
+        {"_alloc4", nullptr, &_alloc4, isNonNegative, ": Bad _alloc4 value."},
     };
     auto finish = [&] {
         if (!(_zbot < _ztop)) {

@@ -17,17 +17,15 @@ bool Root::initialize(Site& site) {
 }
 
 bool Root::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto atLeast0 = [](double v) { return v >= 0; };
     const std::vector<ParameterKey> keys = {
-        {"_rt", nullptr, &_rt, above0, ": Bad _rt value."},
-        {"_dmc", nullptr, &_dmc, above0, ": Bad _dmc value."},
-        {"_re25", nullptr, &_re25, atLeast0, ": Bad _re25 value."},
-        {"_ere", nullptr, &_ere, above0, ": Bad _ere value."},
-        {"_rd25", nullptr, &_rd25, atLeast0, ": Bad _rd25 value."},
-        {"_erd", nullptr, &_erd, above0, ": Bad _erd value."},
-        {"_life", nullptr, &_life, above0, ": Bad _life value."},
-        {"_dead", nullptr, &_dead, atLeast0, ": Bad _dead value."},
+        {"_rt", nullptr, &_rt, isPositive, ": Bad _rt value."},
+        {"_dmc", nullptr, &_dmc, isPositive, ": Bad _dmc value."},
+        {"_re25", nullptr, &_re25, isNonNegative, ": Bad _re25 value."},
+        {"_ere", nullptr, &_ere, isPositive, ": Bad _ere value."},
+        {"_rd25", nullptr, &_rd25, isNonNegative, ": Bad _rd25 value."},
+        {"_erd", nullptr, &_erd, isPositive, ": Bad _erd value."},
+        {"_life", nullptr, &_life, isPositive, ": Bad _life value."},
+        {"_dead", nullptr, &_dead, isNonNegative, ": Bad _dead value."},
         {"_dynamic", &_dynamic, nullptr, nullptr, ""},
     };
     return readParameterFile(site, path, ParameterForm{true, false}, keys, [&] { return writeParameters(site, path); });
