@@ -10,8 +10,6 @@
 
 namespace ecfx {
 
-double saturationPressureK(double kelvin) { return saturationPressure(kelvin - kZeroCelsius); }
-
 Plant::Plant() = default;
 
 double Plant::densityFactor() const {

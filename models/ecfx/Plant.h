@@ -86,9 +86,6 @@ public:
     void interception(const Site& site, int surface);
 };
 
-// Saturation vapour pressure (kPa) at a temperature in K.
-double saturationPressureK(double kelvin);
-
 }  // namespace ecfx
 
 #endif

@@ -9,13 +9,6 @@
 
 namespace ecfx {
 
-namespace {
-
-// Keeps a temperature within 5 K of the air's.
-double nearAir(double T, double airK) { return std::min(std::max(T, airK - 5.0), airK + 5.0); }
-
-}  // namespace
-
 bool Plant::energyStep(const ForcingRecord& r, Site& site) {
     const bool tree = kind == 0;
     const bool withShrub = site._type == 1;
