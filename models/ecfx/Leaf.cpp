@@ -118,8 +118,7 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     }
     p.Rd = p.Rd / (1.0 + 0.001 * p.Q);
     darkRespiration = p.Rd;
-    const double gm = std::max(0.01, 0.147 * std::sqrt(layer.aero.uExchange / layer.foliage._dim) * kMolarMassWater /
-                                         layer.aero.density);  // m s-1
+    const double gm = vapourConductance(layer.aero, layer.foliage._dim);  // m s-1
     p.gb = std::max(0.5, r.airDensity / kMolarMassWater * gm);
     const double h = _vpd != 0 ? 1.0 / (1.0 + _gd * r.vpd) : r.relativeHumidity;
     double Ci = 0.7 * Ca;

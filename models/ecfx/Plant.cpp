@@ -25,14 +25,6 @@ double Plant::elementSize() const {
     return (L * foliage._dim + S * stem._dim) / (L + S);
 }
 
-double Plant::heatConductance(double dim) const {
-    return std::max(0.01, 0.135 * std::sqrt(aero.uExchange / dim) * kMolarMassAir / aero.density);
-}
-
-double Plant::vapourConductance(double dim) const {
-    return std::max(0.01, 0.147 * std::sqrt(aero.uExchange / dim) * kMolarMassWater / aero.density);
-}
-
 bool Plant::initialize(const ForcingRecord& first, Site& site) {
     name = site.directory + (kind == 0 ? "tree" : "shrub");
     // The file is read before the heights are checked and the aerodynamic

@@ -80,7 +80,7 @@ void Plant::surfaceWater(int s, double input, const ForcingRecord& r, const Site
     }
     const double dt = site._dt;
     const double T = s == 0 ? foliage.temperature : stem.temperature;  // K
-    const double gV = vapourConductance(s == 0 ? foliage._dim : stem._dim);  // m s-1
+    const double gV = vapourConductance(aero, s == 0 ? foliage._dim : stem._dim);  // m s-1
     const double rho = r.airDensity;
     const double S = W.store[s];  // kg m-2
     // A store above the capacity (after the area shrank under it) wets the
