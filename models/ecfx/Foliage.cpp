@@ -73,13 +73,7 @@ bool Foliage::readParameters(Site& site, const std::string& path) {
         if (day <= kDays) lai[day - 1] = value;
         return 1;
     };
-    auto finish = [&] {
-        if (_abs + _refl > 1) {
-            site.setError(path + ": _abs+_refl > 1.");
-            return false;
-        }
-        return true;
-    };
+    auto finish = [&] { return checkLightShares(site, path, _abs, _refl); };
     return readParameterFile(site, path, ParameterForm{true, false}, keys, [&] { return writeParameters(site, path); },
                              dayKey, finish);
 }
@@ -88,8 +82,7 @@ bool Foliage::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
     if (!startParameterFile(site, out, path)) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
-    writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
-                       "    ->carbon storage mode (0: static; 1: dynamic)");
+    writeCarbonModeLine(out, _dynamic);
     line("_abs", _abs, "    ->absorptivity for PAR");
     line("_refl", _refl, "    ->reflectivity for PAR");
     line("_dim", _dim, "    ->typical leaf with (m)");

@@ -115,6 +115,19 @@ void writeParameterLine(std::ofstream& out, const std::string& keyField, double 
     writeParameterLine(out, keyField, formatNumber(value), remark);
 }
 
+void writeCarbonModeLine(std::ofstream& out, int dynamic) {
+    writeParameterLine(out, padded("_dynamic", 10), std::to_string(dynamic),
+                       "    ->carbon storage mode (0: static; 1: dynamic)");
+}
+
+bool checkLightShares(Site& site, const std::string& path, double absorptivity, double reflectivity) {
+    if (absorptivity + reflectivity > 1) {
+        site.setError(path + ": _abs+_refl > 1.");
+        return false;
+    }
+    return true;
+}
+
 bool isPositive(double value) { return value > 0; }
 bool isNonNegative(double value) { return value >= 0; }
 bool isOpenFraction(double value) { return value > 0 && value < 1; }

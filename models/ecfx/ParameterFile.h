@@ -53,6 +53,9 @@ void writeParameterLine(std::ofstream& out, const std::string& keyField, const s
                         const std::string& remark);
 void writeParameterLine(std::ofstream& out, const std::string& keyField, double value, const std::string& remark);
 std::string padded(const std::string& key, std::size_t width);
+// The first line of a carbon pool's file (foliage, stem, roots): whether
+// its carbon changes in the run.
+void writeCarbonModeLine(std::ofstream& out, int dynamic);
 
 // A key that a component reads: where its value goes and its check.
 struct ParameterKey {
@@ -68,6 +71,10 @@ struct ParameterKey {
 bool isPositive(double value);      // above 0
 bool isNonNegative(double value);   // 0 or above
 bool isOpenFraction(double value);  // between 0 and 1, both excluded
+
+// A surface absorbs and reflects no more than all the light reaching it:
+// false, with the error set, when absorptivity + reflectivity is above 1.
+bool checkLightShares(Site& site, const std::string& path, double absorptivity, double reflectivity);
 
 // How a component's file is read.
 struct ParameterForm {

@@ -35,8 +35,7 @@ bool Root::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
     if (!startParameterFile(site, out, path)) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
-    writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
-                       "    ->carbon storage mode (0: static; 1: dynamic)");
+    writeCarbonModeLine(out, _dynamic);
     line("_life", _life, "    ->life root carbon storage (kgC m-2)");
     line("_dead", _dead, "    ->dead root carbon storage (kgC m-2)");
     line("_re25", _re25, "    ->respiration rate of life root at T=0C (kgC kgC-1 yr-1)");

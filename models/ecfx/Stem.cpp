@@ -39,13 +39,7 @@ bool Stem::readParameters(Site& site, const std::string& path) {
         {"_refl", nullptr, &_refl, isOpenFraction, ": Bad _refl value."},
         {"_dynamic", &_dynamic, nullptr, nullptr, ""},
     };
-    auto finish = [&] {
-        if (_abs + _refl > 1) {
-            site.setError(path + ": _abs+_refl > 1.");
-            return false;
-        }
-        return true;
-    };
+    auto finish = [&] { return checkLightShares(site, path, _abs, _refl); };
     return readParameterFile(site, path, ParameterForm{true, false}, keys, [&] { return writeParameters(site, path); },
                              nullptr, finish);
 }
@@ -54,8 +48,7 @@ bool Stem::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
     if (!startParameterFile(site, out, path)) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
-    writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
-                       "    ->carbon storage mode (0: static; 1: dynamic)");
+    writeCarbonModeLine(out, _dynamic);
     line("_abs", _abs, "    ->absorptivity of PAR");
     line("_refl", _refl, "    ->reflectivity of PAR");
     line("_dim", _dim, "    ->typical branch dimension (diameter) (m)");
