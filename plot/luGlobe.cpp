@@ -33,6 +33,14 @@ void addOnSphere(luLine* line, double lon, double lat, double r) {
     line->normals->add(float(n[0]), float(n[1]), float(n[2]));
 }
 
+// Unlinks the placed objects' stands and the objects node from `globe` as
+// their ancestor.
+void detachPlaced(luNode* objects, const luObject* globe) {
+    for (auto& wrapper : objects->children)
+        if (wrapper->tag == TagNode) luNode::detach(static_cast<luNode*>(wrapper.get()), globe);
+    luNode::detach(objects, globe);
+}
+
 template <class T>
 void adopt(luRCP<T>& member, luObject* parent) {
     member = new T();
@@ -55,9 +63,7 @@ luGlobe::~luGlobe() {
                              static_cast<luObject*>(coastlines.get()), static_cast<luObject*>(objects.get()),
                              static_cast<luObject*>(light.get())})
         if (member->parent == this) member->parent = nullptr;
-    for (auto& wrapper : objects->children)
-        if (wrapper->tag == TagNode) luNode::detach(static_cast<luNode*>(wrapper.get()), this);
-    luNode::detach(objects.get(), this);
+    detachPlaced(objects.get(), this);
 }
 
 void luGlobe::draw(luDrawState* state) {
@@ -86,9 +92,7 @@ void luGlobe::addObjectAt(luObject* object, double lon, double lat, double heigh
 }
 
 void luGlobe::clear() {
-    for (auto& wrapper : objects->children)
-        if (wrapper->tag == TagNode) luNode::detach(static_cast<luNode*>(wrapper.get()), this);
-    luNode::detach(objects.get(), this);
+    detachPlaced(objects.get(), this);
     luNode::clear(objects.get());
 }
 

@@ -1,5 +1,7 @@
 #include "luScript.h"
 
+#include "luScene.h"
+
 extern "C" void luReleaseScriptHold(void* object) {
     if (!object) return;
     auto* held = static_cast<luObject*>(object);
@@ -18,6 +20,13 @@ ScriptValue luRealArray(EngineContext ctx, const double* values, int count) {
     for (int i = 0; i < count; ++i)
         api_set_array_object(ctx, array, std::to_string(i).c_str(), api_create_real(nullptr, values[i]));
     return array;
+}
+
+void luSceneSizeOf(EngineContext ctx, luObject* object, double& width, double& height) {
+    uint64_t w = 0, h = 0;
+    if (!luFindSceneSize(object, w, h)) api_runtime_error(ctx, "plot object has not been set to a sene properly");
+    width = double(w);
+    height = double(h);
 }
 
 void luReadColor(EngineContext ctx, int32_t argc, ScriptValue* argv, int32_t first, float out[4]) {

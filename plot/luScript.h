@@ -79,6 +79,10 @@ void luReadColor(EngineContext ctx, int32_t argc, ScriptValue* argv, int32_t fir
 // A user value whose type lies among the module's object tags; its object.
 luObject* luAnyObject(EngineContext ctx, ScriptValue value);
 
+// The width and height (pixels) of the scene that holds `object`; an object
+// in no scene of a known size is a runtime error.
+void luSceneSizeOf(EngineContext ctx, luObject* object, double& width, double& height);
+
 // {"0": v0, "1": v1, ...} of reals.
 ScriptValue luRealArray(EngineContext ctx, const double* values, int count);
 

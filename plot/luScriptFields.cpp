@@ -95,8 +95,8 @@ LU_HANDLER(lu_plot_clabel) {
     auto* line = luReceiver<luLine>(ctx, argv[1], TagLine);
     auto* text = luReceiver<luText>(ctx, argv[2], TagText);
     int32_t n = luInt32(ctx, argv[3]);
-    uint64_t w = 0, h = 0;
-    if (!luFindSceneSize(plot, w, h)) api_runtime_error(ctx, "plot object has not been set to a sene properly");
-    luContourLabels(plot, line, text, n, double(w), double(h), 0);
+    double w, h;
+    luSceneSizeOf(ctx, plot, w, h);
+    luContourLabels(plot, line, text, n, w, h, 0);
     return nullptr;
 }

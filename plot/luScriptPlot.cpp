@@ -7,13 +7,6 @@
 namespace {
 luPlot* plotOf(EngineContext ctx, ScriptValue value) { return luReceiver<luPlot>(ctx, value, TagPlot); }
 
-void sceneSize(EngineContext ctx, luPlot* plot, double& width, double& height) {
-    uint64_t w = 0, h = 0;
-    if (!luFindSceneSize(plot, w, h)) api_runtime_error(ctx, "plot object has not been set to a sene properly");
-    width = double(w);
-    height = double(h);
-}
-
 ScriptValue triple(EngineContext ctx, const std::array<double, 3>& values) {
     return luRealArray(ctx, values.data(), 3);
 }
@@ -79,7 +72,7 @@ LU_HANDLER(lu_plot_global) {
     luNeedArgs(ctx, argc, 4);
     auto* plot = plotOf(ctx, argv[0]);
     double w, h;
-    sceneSize(ctx, plot, w, h);
+    luSceneSizeOf(ctx, plot, w, h);
     return triple(ctx, plot->toView(w, h, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]),
                                     api_get_number(ctx, argv[3])));
 }
@@ -90,7 +83,7 @@ LU_HANDLER(lu_plot_local) {
     luNeedArgs(ctx, argc, 6);
     auto* plot = plotOf(ctx, argv[0]);
     double w, h;
-    sceneSize(ctx, plot, w, h);
+    luSceneSizeOf(ctx, plot, w, h);
     return triple(ctx, plot->toData(w, h, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]),
                                     api_get_number(ctx, argv[3])));
 }

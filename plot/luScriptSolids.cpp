@@ -10,6 +10,17 @@ double positive(EngineContext ctx, ScriptValue value) {
     if (!(v > 0)) api_input_error(ctx);
     return v;
 }
+
+// The solids of two sizes above zero: the cone and the cylinder (height,
+// radius), the torus (ring radius, tube radius).
+ScriptValue buildTwoSizeSolid(EngineContext ctx, int32_t argc, ScriptValue* argv,
+                              void (*build)(luPolygon*, double, double)) {
+    luNeedArgs(ctx, argc, 3);
+    auto* polygon = luReceiver<luPolygon>(ctx, argv[0], TagPolygon);
+    double first = positive(ctx, argv[1]), second = positive(ctx, argv[2]);
+    build(polygon, first, second);
+    return nullptr;
+}
 } // namespace
 
 LU_HANDLER(lu_polygon_box) {
@@ -29,13 +40,7 @@ LU_HANDLER(lu_polygon_sphere) {
     return nullptr;
 }
 
-LU_HANDLER(lu_polygon_cone) {
-    luNeedArgs(ctx, argc, 3);
-    auto* polygon = luReceiver<luPolygon>(ctx, argv[0], TagPolygon);
-    double height = positive(ctx, argv[1]), radius = positive(ctx, argv[2]);
-    luBuildCone(polygon, height, radius);
-    return nullptr;
-}
+LU_HANDLER(lu_polygon_cone) { return buildTwoSizeSolid(ctx, argc, argv, luBuildCone); }
 
 LU_HANDLER(lu_polygon_disk) {
     luNeedArgs(ctx, argc, 2);
@@ -44,21 +49,9 @@ LU_HANDLER(lu_polygon_disk) {
     return nullptr;
 }
 
-LU_HANDLER(lu_polygon_cylinder) {
-    luNeedArgs(ctx, argc, 3);
-    auto* polygon = luReceiver<luPolygon>(ctx, argv[0], TagPolygon);
-    double height = positive(ctx, argv[1]), radius = positive(ctx, argv[2]);
-    luBuildCylinder(polygon, height, radius);
-    return nullptr;
-}
+LU_HANDLER(lu_polygon_cylinder) { return buildTwoSizeSolid(ctx, argc, argv, luBuildCylinder); }
 
-LU_HANDLER(lu_polygon_torus) {
-    luNeedArgs(ctx, argc, 3);
-    auto* polygon = luReceiver<luPolygon>(ctx, argv[0], TagPolygon);
-    double ring = positive(ctx, argv[1]), tube = positive(ctx, argv[2]);
-    luBuildTorus(polygon, ring, tube);
-    return nullptr;
-}
+LU_HANDLER(lu_polygon_torus) { return buildTwoSizeSolid(ctx, argc, argv, luBuildTorus); }
 
 LU_HANDLER(lu_line_vector) {
     luNeedArgs(ctx, argc, 4);

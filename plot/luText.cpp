@@ -209,35 +209,22 @@ void luText::layout(const char* text) {
         std::vector<Placed> glyphs;
         std::string pending;
         int32_t mode = 0;
+        // A tag ends the run before it, drawn in the mode it was written in.
+        auto changeMode = [&](int32_t from, const char* error, int32_t to) {
+            if (mode != from) luRaiseError(error);
+            drawRun(pending, mode, glyphs);
+            pending.clear();
+            mode = to;
+        };
         for (const char* at = text; *at;) {
             int32_t token;
             uint32_t hexValue = 0;
             at = luParseMarkupToken(at, token, hexValue);
             switch (token) {
-            case luTokenSub:
-                if (mode != 0) luRaiseError("<sub> error");
-                drawRun(pending, 0, glyphs);
-                pending.clear();
-                mode = -1;
-                break;
-            case luTokenSup:
-                if (mode != 0) luRaiseError("<sup> error");
-                drawRun(pending, 0, glyphs);
-                pending.clear();
-                mode = 1;
-                break;
-            case luTokenSubEnd:
-                if (mode != -1) luRaiseError("</sub> error");
-                drawRun(pending, -1, glyphs);
-                pending.clear();
-                mode = 0;
-                break;
-            case luTokenSupEnd:
-                if (mode != 1) luRaiseError("</sup> error");
-                drawRun(pending, 1, glyphs);
-                pending.clear();
-                mode = 0;
-                break;
+            case luTokenSub: changeMode(0, "<sub> error", -1); break;
+            case luTokenSup: changeMode(0, "<sup> error", 1); break;
+            case luTokenSubEnd: changeMode(-1, "</sub> error", 0); break;
+            case luTokenSupEnd: changeMode(1, "</sup> error", 0); break;
             default:
                 if (token < 256) {
                     pending.push_back(char(token));

@@ -37,4 +37,12 @@ void aeroConductance(AeroState& a, double rho, double H, double T, double U, dou
     a.gav = kMolarRatio * a.ga;
 }
 
+double heatConductance(const AeroState& a, double size) {
+    return std::max(0.01, 0.135 * std::sqrt(a.uExchange / size) * kMolarMassAir / a.density);
+}
+
+double vapourConductance(const AeroState& a, double size) {
+    return std::max(0.01, 0.147 * std::sqrt(a.uExchange / size) * kMolarMassWater / a.density);
+}
+
 }  // namespace ecfx

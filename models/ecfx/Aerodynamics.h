@@ -29,6 +29,12 @@ struct AeroState {
 // element density index, w element size (m).
 void aeroConductance(AeroState& a, double rho, double H, double T, double U, double n, double w);
 
+// Boundary-layer conductances (m s-1, at least 0.01) for heat and water
+// vapour of elements of size `size` (m) in the exchange wind and air
+// density of `a`.
+double heatConductance(const AeroState& a, double size);
+double vapourConductance(const AeroState& a, double size);
+
 }  // namespace ecfx
 
 #endif

@@ -1,9 +1,10 @@
-// Physical constants of the site model and the two formulas every
-// component shares: saturation vapour pressure and the rate temperature
-// response.
+// Physical constants of the site model and the formulas its components
+// share: saturation vapour pressure, the limit on surface temperatures,
+// the rate temperature response and the pool turnover.
 #ifndef ECFX_CONSTANTS_H
 #define ECFX_CONSTANTS_H
 
+#include <algorithm>
 #include <cmath>
 
 namespace ecfx {
@@ -27,6 +28,12 @@ constexpr double kObservationLimit = 999.9;   // |observed| below this takes par
 inline double saturationPressure(double celsius) {
     return 0.611 * std::exp(17.502 * celsius / (celsius + 240.97));
 }
+
+// Saturation vapour pressure (kPa) at a temperature in K.
+inline double saturationPressureK(double kelvin) { return saturationPressure(kelvin - kZeroCelsius); }
+
+// Keeps a surface's temperature (K) within 5 K of the air's.
+inline double nearAir(double kelvin, double airK) { return std::min(std::max(kelvin, airK - 5.0), airK + 5.0); }
 
 // Rate factor of activation energy E (kJ mol-1) at T (K): 1 at 298 K.
 inline double rateFactor(double kelvin, double energy) {

@@ -38,19 +38,17 @@ bool Foliage::initialize(const ForcingRecord& first, Site& site, const Plant& la
 }
 
 bool Foliage::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto fraction = [](double v) { return v > 0 && v < 1; };
     const std::vector<ParameterKey> keys = {
         {"_dynamic", &_dynamic, nullptr, nullptr, ""},
-        {"_dim", nullptr, &_dim, above0, ": Bad _dim value."},
-        {"_sla", nullptr, &_sla, above0, ": Bad _sla value."},
-        {"_dmc", nullptr, &_dmc, above0, ": Bad _dmc value."},
-        {"_abs", nullptr, &_abs, fraction, ": Bad _abs value."},
-        {"_refl", nullptr, &_refl, fraction, ": Bad _refl value."},
-        {"_litter", nullptr, &_litter, above0, ": Bad _litter value."},
-        {"_rd25", nullptr, &_rd25, [](double v) { return v >= 0; }, ": Bad _rd25 value."},
-        {"_erd", nullptr, &_erd, above0, ": Bad _erd value."},
-        {"_rt", nullptr, &_rt, above0, ": Bad _rt value."},
+        {"_dim", nullptr, &_dim, isPositive, ": Bad _dim value."},
+        {"_sla", nullptr, &_sla, isPositive, ": Bad _sla value."},
+        {"_dmc", nullptr, &_dmc, isPositive, ": Bad _dmc value."},
+        {"_abs", nullptr, &_abs, isOpenFraction, ": Bad _abs value."},
+        {"_refl", nullptr, &_refl, isOpenFraction, ": Bad _refl value."},
+        {"_litter", nullptr, &_litter, isPositive, ": Bad _litter value."},
+        {"_rd25", nullptr, &_rd25, isNonNegative, ": Bad _rd25 value."},
+        {"_erd", nullptr, &_erd, isPositive, ": Bad _erd value."},
+        {"_rt", nullptr, &_rt, isPositive, ": Bad _rt value."},
     };
     auto dayKey = [&](const Tokens& tokens) {
         const std::string& key = tokens[0];
@@ -75,27 +73,16 @@ bool Foliage::readParameters(Site& site, const std::string& path) {
         if (day <= kDays) lai[day - 1] = value;
         return 1;
     };
-    auto finish = [&] {
-        if (_abs + _refl > 1) {
-            site.setError(path + ": _abs+_refl > 1.");
-            return false;
-        }
-        return true;
-    };
+    auto finish = [&] { return checkLightShares(site, path, _abs, _refl); };
     return readParameterFile(site, path, ParameterForm{true, false}, keys, [&] { return writeParameters(site, path); },
                              dayKey, finish);
 }
 
 bool Foliage::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path);
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path)) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
-    writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
-                       "    ->carbon storage mode (0: static; 1: dynamic)");
+    writeCarbonModeLine(out, _dynamic);
     line("_abs", _abs, "    ->absorptivity for PAR");
     line("_refl", _refl, "    ->reflectivity for PAR");
     line("_dim", _dim, "    ->typical leaf with (m)");

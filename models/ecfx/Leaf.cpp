@@ -25,22 +25,20 @@ bool Leaf::initialize(Site& site, const Plant& layer) {
 }
 
 bool Leaf::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto atLeast0 = [](double v) { return v >= 0; };
     const std::vector<ParameterKey> keys = {
-        {"_vmax", nullptr, &_vmax, atLeast0, ": Bad leaf _vmax value."},
-        {"_jmax", nullptr, &_jmax, above0, ": Bad leaf _jmax value."},
-        {"_topt", nullptr, &_topt, above0, ": Bad _topt value."},
-        {"_ep", nullptr, &_ep, above0, ": Bad leaf _ep value."},
-        {"_ea", nullptr, &_ea, above0, ": Bad leaf _ea value."},
-        {"_qn", nullptr, &_qn, above0, ": Bad leaf _qn value."},
-        {"_rd25", nullptr, &_rd25, atLeast0, ": Bad _rd25 value."},
-        {"_erd", nullptr, &_erd, above0, ": Bad _erd value."},
-        {"_g0", nullptr, &_g0, above0, ": Bad leaf _g0 value."},
-        {"_g1", nullptr, &_g1, above0, ": Bad leaf _g1 value."},
-        {"_gd", nullptr, &_gd, above0, ": Bad leaf _gd value."},
+        {"_vmax", nullptr, &_vmax, isNonNegative, ": Bad leaf _vmax value."},
+        {"_jmax", nullptr, &_jmax, isPositive, ": Bad leaf _jmax value."},
+        {"_topt", nullptr, &_topt, isPositive, ": Bad _topt value."},
+        {"_ep", nullptr, &_ep, isPositive, ": Bad leaf _ep value."},
+        {"_ea", nullptr, &_ea, isPositive, ": Bad leaf _ea value."},
+        {"_qn", nullptr, &_qn, isPositive, ": Bad leaf _qn value."},
+        {"_rd25", nullptr, &_rd25, isNonNegative, ": Bad _rd25 value."},
+        {"_erd", nullptr, &_erd, isPositive, ": Bad _erd value."},
+        {"_g0", nullptr, &_g0, isPositive, ": Bad leaf _g0 value."},
+        {"_g1", nullptr, &_g1, isPositive, ": Bad leaf _g1 value."},
+        {"_gd", nullptr, &_gd, isPositive, ": Bad leaf _gd value."},
         {"_vpd", &_vpd, nullptr, nullptr, ""},
-        {"_stress", nullptr, &_stress, above0, ": Bad leaf _stress value."},
+        {"_stress", nullptr, &_stress, isPositive, ": Bad leaf _stress value."},
     };
     return readParameterFile(site, path, ParameterForm{false, false}, keys,
                              [&] { return writeParameters(site, path); });
@@ -48,11 +46,7 @@ bool Leaf::readParameters(Site& site, const std::string& path) {
 
 bool Leaf::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path + ".");
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path, ".")) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 9), v, remark); };
     line("_vmax", _vmax, "\t->carboxylation rate at optimal temperature (umol m-2 s-1)");
     line("_jmax", _jmax, "\t->electron transport rate at optimal temperature (umol m-2 s-1)");
@@ -124,8 +118,7 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     }
     p.Rd = p.Rd / (1.0 + 0.001 * p.Q);
     darkRespiration = p.Rd;
-    const double gm = std::max(0.01, 0.147 * std::sqrt(layer.aero.uExchange / layer.foliage._dim) * kMolarMassWater /
-                                         layer.aero.density);  // m s-1
+    const double gm = vapourConductance(layer.aero, layer.foliage._dim);  // m s-1
     p.gb = std::max(0.5, r.airDensity / kMolarMassWater * gm);
     const double h = _vpd != 0 ? 1.0 / (1.0 + _gd * r.vpd) : r.relativeHumidity;
     double Ci = 0.7 * Ca;

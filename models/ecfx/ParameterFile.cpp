@@ -92,6 +92,16 @@ Tokens readLastLine(const std::string& path) {
     return last;
 }
 
+bool startParameterFile(Site& site, std::ofstream& out, const std::string& path, const std::string& failureEnd,
+                        const std::string& heading) {
+    if (!openForWriting(out, path)) {
+        site.setError("Failed to open " + path + failureEnd);
+        return false;
+    }
+    out << heading << '\n';
+    return true;
+}
+
 std::string padded(const std::string& key, std::size_t width) {
     return key.size() >= width ? key : key + std::string(width - key.size(), ' ');
 }
@@ -104,6 +114,23 @@ void writeParameterLine(std::ofstream& out, const std::string& keyField, const s
 void writeParameterLine(std::ofstream& out, const std::string& keyField, double value, const std::string& remark) {
     writeParameterLine(out, keyField, formatNumber(value), remark);
 }
+
+void writeCarbonModeLine(std::ofstream& out, int dynamic) {
+    writeParameterLine(out, padded("_dynamic", 10), std::to_string(dynamic),
+                       "    ->carbon storage mode (0: static; 1: dynamic)");
+}
+
+bool checkLightShares(Site& site, const std::string& path, double absorptivity, double reflectivity) {
+    if (absorptivity + reflectivity > 1) {
+        site.setError(path + ": _abs+_refl > 1.");
+        return false;
+    }
+    return true;
+}
+
+bool isPositive(double value) { return value > 0; }
+bool isNonNegative(double value) { return value >= 0; }
+bool isOpenFraction(double value) { return value > 0 && value < 1; }
 
 bool readParameterFile(Site& site, const std::string& path, const ParameterForm& form,
                        const std::vector<ParameterKey>& keys, const std::function<bool()>& writeMissing,

@@ -43,11 +43,19 @@ bool openForWriting(std::ofstream& stream, const std::string& path);
 // file; empty when the file does not open or holds no data line.
 Tokens readLastLine(const std::string& path);
 
+// Opens a component's parameter file for writing and writes its heading
+// line. On failure the error text is "Failed to open " + path + `failureEnd`.
+bool startParameterFile(Site& site, std::ofstream& out, const std::string& path, const std::string& failureEnd = "",
+                        const std::string& heading = "Parameters (name, value, remark):");
+
 // One line of a parameter file: the key field, the value, the remark.
 void writeParameterLine(std::ofstream& out, const std::string& keyField, const std::string& value,
                         const std::string& remark);
 void writeParameterLine(std::ofstream& out, const std::string& keyField, double value, const std::string& remark);
 std::string padded(const std::string& key, std::size_t width);
+// The first line of a carbon pool's file (foliage, stem, roots): whether
+// its carbon changes in the run.
+void writeCarbonModeLine(std::ofstream& out, int dynamic);
 
 // A key that a component reads: where its value goes and its check.
 struct ParameterKey {
@@ -58,6 +66,15 @@ struct ParameterKey {
     std::string message;                   // after the path, e.g. ": Bad _dt value."
     double offset = 0;                     // added to the value read (C to K)
 };
+
+// The checks most keys share; NaN fails each.
+bool isPositive(double value);      // above 0
+bool isNonNegative(double value);   // 0 or above
+bool isOpenFraction(double value);  // between 0 and 1, both excluded
+
+// A surface absorbs and reflects no more than all the light reaching it:
+// false, with the error set, when absorptivity + reflectivity is above 1.
+bool checkLightShares(Site& site, const std::string& path, double absorptivity, double reflectivity);
 
 // How a component's file is read.
 struct ParameterForm {

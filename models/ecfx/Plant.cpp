@@ -10,8 +10,6 @@
 
 namespace ecfx {
 
-double saturationPressureK(double kelvin) { return saturationPressure(kelvin - kZeroCelsius); }
-
 Plant::Plant() = default;
 
 double Plant::densityFactor() const {
@@ -25,14 +23,6 @@ double Plant::elementSize() const {
     // A layer with no area at all keeps the foliage's size.
     if (!(L + S > 0)) return foliage._dim;
     return (L * foliage._dim + S * stem._dim) / (L + S);
-}
-
-double Plant::heatConductance(double dim) const {
-    return std::max(0.01, 0.135 * std::sqrt(aero.uExchange / dim) * kMolarMassAir / aero.density);
-}
-
-double Plant::vapourConductance(double dim) const {
-    return std::max(0.01, 0.147 * std::sqrt(aero.uExchange / dim) * kMolarMassWater / aero.density);
 }
 
 bool Plant::initialize(const ForcingRecord& first, Site& site) {
@@ -86,18 +76,16 @@ bool Plant::initialize(const ForcingRecord& first, Site& site) {
 }
 
 bool Plant::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto atLeast0 = [](double v) { return v >= 0; };
     const std::vector<ParameterKey> keys = {
         {"_ztop", nullptr, &_ztop, [](double v) { return v >= 1.0; }, ": Bad _ztop value."},
-        {"_zbot", nullptr, &_zbot, atLeast0, ": Bad _zbot value."},
+        {"_zbot", nullptr, &_zbot, isNonNegative, ": Bad _zbot value."},
         {"_pai", nullptr, &_pai, [](double v) { return v > 0 && v <= 1; }, ": Bad _pai value."},
-        {"_fpr", nullptr, &_fpr, above0, ": Bad _fpr value."},
-        {"_fem", nullptr, &_fem, above0, ": Bad _fem value."},
-        {"_alloc1", nullptr, &_alloc1, atLeast0, ": Bad _alloc1 value."},
-        {"_alloc2", nullptr, &_alloc2, atLeast0, ": Bad _alloc2 value."},
-        {"_alloc3", nullptr, &_alloc3, atLeast0, ": Bad _alloc3 value."},
-        {"_alloc4", nullptr, &_alloc4, atLeast0, ": Bad _alloc4 value."},
+        {"_fpr", nullptr, &_fpr, isPositive, ": Bad _fpr value."},
+        {"_fem", nullptr, &_fem, isPositive, ": Bad _fem value."},
+        {"_alloc1", nullptr, &_alloc1, isNonNegative, ": Bad _alloc1 value."},
+        {"_alloc2", nullptr, &_alloc2, isNonNegative, ": Bad _alloc2 value."},
+        {"_alloc3", nullptr, &_alloc3, isNonNegative, ": Bad _alloc3 value."},
+        {"_alloc4", nullptr, &_alloc4, isNonNegative, ": Bad _alloc4 value."},
     };
     auto finish = [&] {
         if (!(_zbot < _ztop)) {
@@ -121,11 +109,7 @@ bool Plant::readParameters(Site& site, const std::string& path) {
 
 bool Plant::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path + ".");
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path, ".")) return false;
     auto line = [&](const char* key, std::size_t width, double v, const char* remark) {
         writeParameterLine(out, padded(key, width), v, remark);
     };

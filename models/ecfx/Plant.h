@@ -67,9 +67,6 @@ public:
     double allocationSum() const { return _alloc1 + _alloc2 + _alloc3 + _alloc4; }
     // mean element size of foliage and stems (m)
     double elementSize() const;
-    // conductances per unit area for an element size (m s-1)
-    double heatConductance(double dim) const;
-    double vapourConductance(double dim) const;
 
     bool initialize(const ForcingRecord& first, Site& site);
     bool readParameters(Site& site, const std::string& path);
@@ -85,9 +82,6 @@ public:
     void surfaceWater(int surface, double input, const ForcingRecord& r, const Site& site);
     void interception(const Site& site, int surface);
 };
-
-// Saturation vapour pressure (kPa) at a temperature in K.
-double saturationPressureK(double kelvin);
 
 }  // namespace ecfx
 

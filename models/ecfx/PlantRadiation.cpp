@@ -26,32 +26,22 @@ void Plant::radiationProfile() {
     double down = f * R.visibleTop, up = f * R.visibleBelow;  // W m-2
     const double af = L / N * foliage._abs, rf = L / N * foliage._refl;
     const double as = S / N * stem._abs, rs = S / N * stem._refl;
-    for (int i = 0; i < N; ++i) {  // foliage, downward stream
-        const double a = down * af, r = down * rf;
-        R.absorbedDown += a;
-        R.netFoliage += a;
-        up += r;
-        down -= a + r;
-    }
-    for (int i = 0; i < N; ++i) {  // stems, downward stream
-        const double a = down * as, r = down * rs;
-        R.netStem += a;
-        up += r;
-        down -= a + r;
-    }
-    for (int i = 0; i < N; ++i) {  // stems, upward stream
-        const double a = up * as, r = up * rs;
-        R.netStem += a;
-        down += r;
-        up -= a + r;
-    }
-    for (int i = 0; i < N; ++i) {  // foliage, upward stream
-        const double a = up * af, r = up * rf;
-        R.absorbedUp += a;
-        R.netFoliage += a;
-        down += r;
-        up -= a + r;
-    }
+    // N thin sublayers of one kind: each absorbs the share a of the stream
+    // crossing it (added to total, and to also when given) and sends the
+    // share r back into the other stream.
+    auto cross = [N](double& stream, double& back, double a, double r, double& total, double* also) {
+        for (int i = 0; i < N; ++i) {
+            const double absorbed = stream * a, reflected = stream * r;
+            total += absorbed;
+            if (also != nullptr) *also += absorbed;
+            back += reflected;
+            stream -= absorbed + reflected;
+        }
+    };
+    cross(down, up, af, rf, R.absorbedDown, &R.netFoliage);  // foliage, downward stream
+    cross(down, up, as, rs, R.netStem, nullptr);             // stems, downward stream
+    cross(up, down, as, rs, R.netStem, nullptr);             // stems, upward stream
+    cross(up, down, af, rf, R.absorbedUp, &R.netFoliage);    // foliage, upward stream
     R.visibleTop = down;
     R.visibleBelow = up;
     R.visibleOutBottom += down;
@@ -90,7 +80,7 @@ void Plant::surfaceWater(int s, double input, const ForcingRecord& r, const Site
     }
     const double dt = site._dt;
     const double T = s == 0 ? foliage.temperature : stem.temperature;  // K
-    const double gV = vapourConductance(s == 0 ? foliage._dim : stem._dim);  // m s-1
+    const double gV = vapourConductance(aero, s == 0 ? foliage._dim : stem._dim);  // m s-1
     const double rho = r.airDensity;
     const double S = W.store[s];  // kg m-2
     // A store above the capacity (after the area shrank under it) wets the

@@ -9,13 +9,6 @@
 
 namespace ecfx {
 
-namespace {
-
-// Keeps a temperature within 5 K of the air's.
-double nearAir(double T, double airK) { return std::min(std::max(T, airK - 5.0), airK + 5.0); }
-
-}  // namespace
-
 bool Plant::energyStep(const ForcingRecord& r, Site& site) {
     const bool tree = kind == 0;
     const bool withShrub = site._type == 1;
@@ -92,8 +85,8 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
     const Plant& other = tree ? site.shrub : site.tree;
     const Soil& soil = site.soil;
     const double L = lai(), S = sai();
-    const double gHf = heatConductance(foliage._dim), gVf = vapourConductance(foliage._dim);
-    const double gHs = heatConductance(stem._dim), gVs = vapourConductance(stem._dim);
+    const double gHf = heatConductance(aero, foliage._dim), gVf = vapourConductance(aero, foliage._dim);
+    const double gHs = heatConductance(aero, stem._dim), gVs = vapourConductance(aero, stem._dim);
     const double wf = water.wetFraction[0], ws = water.wetFraction[1];
     const double gs = foliage.leaf.stomatalConductance;  // m s-1
     const double P = r.airPressure;                      // kPa
@@ -113,9 +106,8 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
         tBelow = other.canopyTemperature;
         eBelow = P * other.canopyHumidity / kMolarRatio;
     } else {
-        const double us = soil.aero.uExchange, rhoS = soil.aero.density;
-        heatB = std::max(0.01, 0.135 * std::sqrt(us / soil._rgh) * kMolarMassAir / rhoS);
-        vapB = std::max(0.01, 0.147 * std::sqrt(us / soil._rgh) * kMolarMassWater / rhoS);
+        heatB = heatConductance(soil.aero, soil._rgh);
+        vapB = vapourConductance(soil.aero, soil._rgh);
         tBelow = soil.surfaceTemperature;
         eBelow = P * soil.surfaceHumidity / kMolarRatio;
     }

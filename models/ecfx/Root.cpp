@@ -17,17 +17,15 @@ bool Root::initialize(Site& site) {
 }
 
 bool Root::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto atLeast0 = [](double v) { return v >= 0; };
     const std::vector<ParameterKey> keys = {
-        {"_rt", nullptr, &_rt, above0, ": Bad _rt value."},
-        {"_dmc", nullptr, &_dmc, above0, ": Bad _dmc value."},
-        {"_re25", nullptr, &_re25, atLeast0, ": Bad _re25 value."},
-        {"_ere", nullptr, &_ere, above0, ": Bad _ere value."},
-        {"_rd25", nullptr, &_rd25, atLeast0, ": Bad _rd25 value."},
-        {"_erd", nullptr, &_erd, above0, ": Bad _erd value."},
-        {"_life", nullptr, &_life, above0, ": Bad _life value."},
-        {"_dead", nullptr, &_dead, atLeast0, ": Bad _dead value."},
+        {"_rt", nullptr, &_rt, isPositive, ": Bad _rt value."},
+        {"_dmc", nullptr, &_dmc, isPositive, ": Bad _dmc value."},
+        {"_re25", nullptr, &_re25, isNonNegative, ": Bad _re25 value."},
+        {"_ere", nullptr, &_ere, isPositive, ": Bad _ere value."},
+        {"_rd25", nullptr, &_rd25, isNonNegative, ": Bad _rd25 value."},
+        {"_erd", nullptr, &_erd, isPositive, ": Bad _erd value."},
+        {"_life", nullptr, &_life, isPositive, ": Bad _life value."},
+        {"_dead", nullptr, &_dead, isNonNegative, ": Bad _dead value."},
         {"_dynamic", &_dynamic, nullptr, nullptr, ""},
     };
     return readParameterFile(site, path, ParameterForm{true, false}, keys, [&] { return writeParameters(site, path); });
@@ -35,14 +33,9 @@ bool Root::readParameters(Site& site, const std::string& path) {
 
 bool Root::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path);
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path)) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
-    writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
-                       "    ->carbon storage mode (0: static; 1: dynamic)");
+    writeCarbonModeLine(out, _dynamic);
     line("_life", _life, "    ->life root carbon storage (kgC m-2)");
     line("_dead", _dead, "    ->dead root carbon storage (kgC m-2)");
     line("_re25", _re25, "    ->respiration rate of life root at T=0C (kgC kgC-1 yr-1)");

@@ -152,11 +152,7 @@ bool Site::readParameters(const std::string& path) {
 
 bool Site::writeParameters(const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        setError("Failed to open " + path);
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(*this, out, path)) return false;
     writeParameterLine(out, padded("_type", 11), std::to_string(_type), "    ->site type (0: no shrub; 1: has shrub)");
     writeParameterLine(out, padded("_restart", 11), std::to_string(_restart),
                        "    ->restart (1) from previous run or new start (0)");

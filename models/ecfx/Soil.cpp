@@ -61,24 +61,22 @@ bool Soil::initialize(const ForcingRecord& first, Site& site) {
 }
 
 bool Soil::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto atLeast0 = [](double v) { return v >= 0; };
     auto waterFraction = [this](double v) { return v >= 0.05 * _porosity && v <= _porosity; };
     const std::vector<ParameterKey> keys = {
-        {"_refl", nullptr, &_refl, [](double v) { return v > 0 && v < 1; }, ": Bad _refl value."},
-        {"_rgh", nullptr, &_rgh, above0, ": Bad _rgh value."},
-        {"_fcv", nullptr, &_fcv, above0, ": Bad _fcv value."},
-        {"_fgh", nullptr, &_fgh, above0, ": Bad _fgh value."},
-        {"_b", nullptr, &_b, above0, ": Bad _b value."},
+        {"_refl", nullptr, &_refl, isOpenFraction, ": Bad _refl value."},
+        {"_rgh", nullptr, &_rgh, isPositive, ": Bad _rgh value."},
+        {"_fcv", nullptr, &_fcv, isPositive, ": Bad _fcv value."},
+        {"_fgh", nullptr, &_fgh, isPositive, ": Bad _fgh value."},
+        {"_b", nullptr, &_b, isPositive, ": Bad _b value."},
         {"_psie", nullptr, &_psie, [](double v) { return v < 0; }, ": Bad _psie value."},
-        {"_ks", nullptr, &_ks, above0, ": Bad _ks value."},
-        {"_porosity", nullptr, &_porosity, above0, ": Bad _porosity value."},
-        {"_Td", nullptr, &_Td, above0, ": Bad _Td value.", kZeroCelsius},
+        {"_ks", nullptr, &_ks, isPositive, ": Bad _ks value."},
+        {"_porosity", nullptr, &_porosity, isPositive, ": Bad _porosity value."},
+        {"_Td", nullptr, &_Td, isPositive, ": Bad _Td value.", kZeroCelsius},
         {"_Wd", nullptr, &_Wd, waterFraction, ": Bad _Wd value."},
         {"_W0", nullptr, &_W0, waterFraction, ": Bad _W0 value."},
-        {"_kw", nullptr, &_kw, atLeast0, ": Bad _kw value."},
-        {"_pw", nullptr, &_pw, atLeast0, ": Bad _pw value."},
-        {"_zr", nullptr, &_zr, above0, ": Bad _zr value."},
+        {"_kw", nullptr, &_kw, isNonNegative, ": Bad _kw value."},
+        {"_pw", nullptr, &_pw, isNonNegative, ": Bad _pw value."},
+        {"_zr", nullptr, &_zr, isPositive, ": Bad _zr value."},
     };
     // Layer lines, top-down in the order of the file. A layer without
     // thickness would hold water at an infinite fraction: refused.
@@ -112,11 +110,7 @@ bool Soil::readParameters(Site& site, const std::string& path) {
 
 bool Soil::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path);
-        return false;
-    }
-    out << "Parameters:\n";
+    if (!startParameterFile(site, out, path, "", "Parameters:")) return false;
     auto line = [&](const std::string& field, double v, const char* remark) { writeParameterLine(out, field, v, remark); };
     line("_refl\t    ", _refl, "    ->surface reflectivity for PAR");
     line("_rgh\t    ", _rgh, "    ->surface roughness length (m)");

@@ -25,7 +25,6 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     surfaceTemperature = (T[0] + T[1]) / 2;
     const double Ts = surfaceTemperature;
     const double Rn = (1 - _refl) * V + L - kSigma * std::pow(Ts, 4);
-    G[0] = Rn;
     const double gH = std::max(0.1, 0.135 * std::sqrt(aero.uExchange / _rgh) * kMolarMassAir / aero.density);
     sensibleHeat = rho * kCpAir * gH * (Ts - airBelowCanopy);
     G[0] = Rn - sensibleHeat;
@@ -35,7 +34,7 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     runoff = arriving;
     surfaceHumidity = 0;
     if (W[0] > 0 || arriving > 0)
-        surfaceHumidity = saturationPressure(Ts - kZeroCelsius) * kMolarRatio / r.airPressure;
+        surfaceHumidity = saturationPressureK(Ts) * kMolarRatio / r.airPressure;
     dW[0] = 0;
     if (Ts - kZeroCelsius > 0) {
         const double gv = std::max(0.01, 0.147 * std::sqrt(aero.uExchange / _rgh) * kMolarMassWater / rho);
@@ -135,8 +134,7 @@ bool Soil::waterStep(const ForcingRecord& r, Site& site) {
     sumT[N - 1] += T[N - 1] - kZeroCelsius;
     sumW[N - 1] += W[N - 1];
     fluxSum += G[0];
-    T[0] = std::min(T[0], r.airTemperatureK + 5);
-    T[0] = std::max(T[0], r.airTemperatureK - 5);
+    T[0] = nearAir(T[0], r.airTemperatureK);
     if (!fine.carbonStep(site)) return false;
     return coarse.carbonStep(site);
 }

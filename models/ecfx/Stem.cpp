@@ -24,45 +24,31 @@ bool Stem::initialize(const ForcingRecord& first, Site& site, const Plant& layer
 }
 
 bool Stem::readParameters(Site& site, const std::string& path) {
-    auto above0 = [](double v) { return v > 0; };
-    auto atLeast0 = [](double v) { return v >= 0; };
-    auto fraction = [](double v) { return v > 0 && v < 1; };
     const std::vector<ParameterKey> keys = {
-        {"_dim", nullptr, &_dim, above0, ": Bad _dim value."},
-        {"_dmc", nullptr, &_dmc, above0, ": Bad _dmc value."},
-        {"_carbon", nullptr, &_carbon, above0, ": Bad _carbon value."},
-        {"_ssa", nullptr, &_ssa, above0, ": Bad _ssa value."},
-        {"_rt", nullptr, &_rt, above0, ": Bad _rt value."},
-        {"_re25", nullptr, &_re25, atLeast0, ": Bad _re25 value."},
-        {"_ere", nullptr, &_ere, above0, ": Bad _ere value."},
-        {"_litter", nullptr, &_litter, above0, ": Bad _litter value."},
-        {"_rd25", nullptr, &_rd25, atLeast0, ": Bad _rd25 value."},
-        {"_erd", nullptr, &_erd, above0, ": Bad _erd value."},
-        {"_abs", nullptr, &_abs, fraction, ": Bad _abs value."},
-        {"_refl", nullptr, &_refl, fraction, ": Bad _refl value."},
+        {"_dim", nullptr, &_dim, isPositive, ": Bad _dim value."},
+        {"_dmc", nullptr, &_dmc, isPositive, ": Bad _dmc value."},
+        {"_carbon", nullptr, &_carbon, isPositive, ": Bad _carbon value."},
+        {"_ssa", nullptr, &_ssa, isPositive, ": Bad _ssa value."},
+        {"_rt", nullptr, &_rt, isPositive, ": Bad _rt value."},
+        {"_re25", nullptr, &_re25, isNonNegative, ": Bad _re25 value."},
+        {"_ere", nullptr, &_ere, isPositive, ": Bad _ere value."},
+        {"_litter", nullptr, &_litter, isPositive, ": Bad _litter value."},
+        {"_rd25", nullptr, &_rd25, isNonNegative, ": Bad _rd25 value."},
+        {"_erd", nullptr, &_erd, isPositive, ": Bad _erd value."},
+        {"_abs", nullptr, &_abs, isOpenFraction, ": Bad _abs value."},
+        {"_refl", nullptr, &_refl, isOpenFraction, ": Bad _refl value."},
         {"_dynamic", &_dynamic, nullptr, nullptr, ""},
     };
-    auto finish = [&] {
-        if (_abs + _refl > 1) {
-            site.setError(path + ": _abs+_refl > 1.");
-            return false;
-        }
-        return true;
-    };
+    auto finish = [&] { return checkLightShares(site, path, _abs, _refl); };
     return readParameterFile(site, path, ParameterForm{true, false}, keys, [&] { return writeParameters(site, path); },
                              nullptr, finish);
 }
 
 bool Stem::writeParameters(Site& site, const std::string& path) {
     std::ofstream out;
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path);
-        return false;
-    }
-    out << "Parameters (name, value, remark):\n";
+    if (!startParameterFile(site, out, path)) return false;
     auto line = [&](const char* key, double v, const char* remark) { writeParameterLine(out, padded(key, 10), v, remark); };
-    writeParameterLine(out, padded("_dynamic", 10), std::to_string(_dynamic),
-                       "    ->carbon storage mode (0: static; 1: dynamic)");
+    writeCarbonModeLine(out, _dynamic);
     line("_abs", _abs, "    ->absorptivity of PAR");
     line("_refl", _refl, "    ->reflectivity of PAR");
     line("_dim", _dim, "    ->typical branch dimension (diameter) (m)");
