@@ -235,13 +235,16 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
     const fixture::Field2 base = set.surfacePressure;
     set.surfacePressure = [=](double h, double lat, double lon) { return lat == 40 && lon == 200 ? -1.0 : base(h, lat, lon); };
     fixture::writeFieldSeries(testData() + "/bad_column", set, 2007, 1, 2, 0, 4, 6, false);
-    auto run = [](bool byTiles, double lon, double lat, std::string* text) {
+    auto run = [](bool byTiles, double lon, double lat, std::string* text, bool withOthers = false) {
         TrajModel model((testData() + "/bad_column").c_str(), 6);
         testing::internal::CaptureStdout();
         model.initialize(kStartDay, 0);
         testing::internal::GetCapturedStdout();
         for (MetField* f : {&model.field0(), &model.field1()}) f->readByTiles = byTiles;
+        // Parcels far from it on either side, stepped beside it on several threads.
+        if (withOthers) model.addParcel(20, 45, 3000, false);
         model.addParcel(lon, lat, 3000, false);
+        if (withOthers) model.addParcel(100, -30, 5000, false);
         return failureOf([&] { runToRecords(model, 1, 12, 1, 1, text); });
     };
     std::string columns;
@@ -255,5 +258,6 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
         EXPECT_FALSE(tiles.empty());
         EXPECT_EQ(tiles, columns) << n;
         EXPECT_EQ(run(true, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << n;
+        EXPECT_EQ(run(true, 200, 40, nullptr, true), "Non-positive surface pressure in PRSS!\n") << n;
     }
 }
