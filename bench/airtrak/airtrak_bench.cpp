@@ -106,6 +106,7 @@ struct RunFigures {
     long long tileBytes;
     size_t peakTileBytes;
     long columns;
+    long stepsKept, stepsAgain;  // parcel stretches stepped on worker threads and kept, stepped again
 };
 
 RunFigures runModel(const std::string& dir, int parcels)
@@ -118,7 +119,7 @@ RunFigures runModel(const std::string& dir, int parcels)
     model.openOutput("/dev/null");
     const auto began = std::chrono::steady_clock::now();
     model.run(1, kHours, 1, 1);
-    RunFigures r{seconds(began, std::chrono::steady_clock::now()), 0, 0, 0, 0, 0, 0};
+    RunFigures r{seconds(began, std::chrono::steady_clock::now()), 0, 0, 0, 0, 0, 0, model.stepsKept, model.stepsAgain};
     for (MetField* f : {&model.field0(), &model.field1()}) {
         r.read_s += f->readSeconds;
         r.block_s += f->blockSeconds;
@@ -137,6 +138,8 @@ void print(const char* title, const RunFigures& r, int parcels, double floor)
     std::printf("  netCDF reads     %8.3f s   (%ld tiles, %.1f MB unpacked)\n", r.read_s, r.tiles, r.tileBytes / 1048576.0);
     std::printf("  tile blocks      %8.3f s   (reads included: the blocks' columns derived from their tiles)\n", r.block_s);
     std::printf("  columns derived  %8ld\n", r.columns);
+    std::printf("  parcel hours     %8ld kept from worker threads, %ld stepped again on the run's thread\n", r.stepsKept,
+                r.stepsAgain);
     std::printf("  tiles held, peak %8.1f MB (both fields)\n", r.peakTileBytes / 1048576.0);
     std::printf("  reads / floor    %8.2f\n", r.read_s / floor);
     std::printf("  run / floor      %8.2f\n", r.run_s / floor);
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
         const double afterMany = peakResident_MB();
         double floor = readFloor(dir, firstHour);
         floor = std::min(floor, readFloor(dir, firstHour));
-        std::printf("threads deriving tile blocks: %d (OMP_NUM_THREADS, or one per processor)\n", omp_get_max_threads());
+        std::printf("threads deriving tile blocks and stepping parcels: %d (OMP_NUM_THREADS, or one per processor)\n", omp_get_max_threads());
         std::printf("floor: nc_get_var_float of the 12 needed variables, whole, from %d files: %.3f s\n", kFiles, floor);
         print("tiles", many, kParcels, floor);
         print("one parcel", one, 1, floor);

@@ -36,6 +36,31 @@ void AirParcel::takeTimeWeighted(TrajModel& model, double w0, double w1)
     }
 }
 
+AirParcel::Motion AirParcel::motion() const
+{
+    return {parcelTheta, theta, pressure, temperature, longitude, latitude, height, surfaceHeight,
+            boundaryLayerHeight, topHeight, u, v, w, recordValues.size(), recordText.size()};
+}
+
+void AirParcel::resume(const Motion& m)
+{
+    parcelTheta = m.parcelTheta;
+    theta = m.theta;
+    pressure = m.pressure;
+    temperature = m.temperature;
+    longitude = m.longitude;
+    latitude = m.latitude;
+    height = m.height;
+    surfaceHeight = m.surfaceHeight;
+    boundaryLayerHeight = m.boundaryLayerHeight;
+    topHeight = m.topHeight;
+    u = m.u;
+    v = m.v;
+    w = m.w;
+    recordValues.resize(m.recordValues);
+    recordText.resize(m.recordText);
+}
+
 void AirParcel::release(TrajModel& model, double T)
 {
     longitude = initialLongitude;
@@ -97,8 +122,19 @@ double AirParcel::timeStep(TrajModel& model, int d, double target, double& t, do
 {
     double dt = std::fabs(target - t) * kSecondsPerDay;  // s
     if (dt > kSmallestStep_s) {
-        const MetField& f0 = model.field0();
-        if (!model.isentropic) dt = std::min(dt, f0.layerThickness() * model.ctl / (std::fabs(w) + 1e-9));
+        MetField& f0 = model.field0();
+        if (!model.isentropic) {
+            MetField::Point& p = f0.here();
+            if (p.thicknessUnknown) {
+                // The thickness left by the parcel before this one, known
+                // only once the run has it: keep what it is compared with.
+                p.thicknessAsked = true;
+                p.askedStep_s = dt;
+                p.askedSpeed = std::fabs(w) + 1e-9;
+            } else {
+                dt = std::min(dt, f0.layerThickness() * model.ctl / (std::fabs(w) + 1e-9));
+            }
+        }
         const double cellWidth_m = std::cos(latitude * kRadiansPerDegreeInStep) * (f0.latitudeStep() * sphere::kMetresPerDegree);
         dt = std::min(dt, cellWidth_m * model.ctl / (std::sqrt(u * u + v * v) + 1e-9));
         dt = std::max(dt, kSmallestStep_s);

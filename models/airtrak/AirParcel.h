@@ -20,6 +20,16 @@ public:
 
     static constexpr int kFloatsPerRecord = 9;
 
+    // What steps and records change: a parcel stepped on a worker thread
+    // that must be stepped again on the run's thread starts from it.
+    struct Motion {
+        double parcelTheta, theta, pressure, temperature, longitude, latitude, height, surfaceHeight,
+            boundaryLayerHeight, topHeight, u, v, w;
+        size_t recordValues, recordText;
+    };
+    Motion motion() const;
+    void resume(const Motion& m);
+
     std::vector<float> recordValues;  // lat, lon, height, BL height, u, v, w, T, P per record
     std::string recordText;
     double initialLongitude, initialLatitude, initialHeight;

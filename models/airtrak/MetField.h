@@ -5,7 +5,7 @@
 // temperature, pressure and boundary-layer height), or, for the blocks the
 // other data time needed, as soon as the data time is loaded; the columns
 // are derived on OpenMP's threads, the tiles read on one. And the
-// interpolation state of the last point located.
+// interpolation state of the last point located, one per thread.
 #pragma once
 
 #include <memory>
@@ -59,7 +59,8 @@ public:
     double verticalIndex(int row, int column, double z, int& k, double& lowerWeight, double& upperWeight);
     double trilinear(const ColumnGrid& a) const;
     double bilinear(const ColumnGrid& a, int level) const;
-    void thetaColumn(double theta, int row, int column);
+    // The node's column on the potential-temperature surface theta.
+    void thetaColumn(double theta, int node);
     double thetaAtHeight(double z, int row, int column);
     double heightAtTheta(double theta, int row, int column);
     double heightToTheta(double z);
@@ -76,8 +77,8 @@ public:
     double surfaceHeight() const;
     double topHeight() const;
 
-    double layerThickness() const { return layerThickness_m; }
-    double latitudeStep() const { return latStep_deg; }
+    double layerThickness() const { return here().layerThickness_m; }
+    double latitudeStep() const { return here().latStep_deg; }
     double dataTime() const { return dataTime_days; }
     bool isOpen() const { return fileId != 0; }
 
@@ -116,20 +117,39 @@ public:
 
     // levels x latitudes x longitudes; W only in kinematic runs
     ColumnGrid U, V, W, height, temperatureGrid, theta, pressureGrid;
-    // on the potential-temperature surface (isentropic runs), latitudes x longitudes
-    ColumnGrid pressureOnTheta, UOnTheta, VOnTheta, heightOnThetaGrid, temperatureOnTheta;
     ColumnGrid boundaryLayer;  // m above the lowest level
     std::unique_ptr<float[]> levelBlock_;  // U, V, W, T, theta and p, level by level
 
-    // ---- interpolation state
-    int j0 = 0, j1 = 0, i0 = 0, i1 = 0;
-    int lowerLevel[4] = {0, 0, 0, 0};
-    double lonStep_deg = 0, distanceFromI0 = 0, distanceFromI1 = 0;
-    double latStep_deg = 0, distanceFromJ0 = 0, distanceFromJ1 = 0;
-    double layerThickness_m = 0;
-    double horizontalWeight[4] = {0, 0, 0, 0};  // (j0,i0), (j0,i1), (j1,i1), (j1,i0)
-    double lowerWeight[4] = {0, 0, 0, 0};
-    double upperWeight[4] = {0, 0, 0, 0};
+    // ---- interpolation state: of the last point located, one per thread,
+    // so that parcels stepped side by side each keep their own.
+    struct Point {
+        int j0 = 0, j1 = 0, i0 = 0, i1 = 0;
+        int lowerLevel[4] = {0, 0, 0, 0};
+        double lonStep_deg = 0, distanceFromI0 = 0, distanceFromI1 = 0;
+        double latStep_deg = 0, distanceFromJ0 = 0, distanceFromJ1 = 0;
+        double layerThickness_m = 0;
+        double horizontalWeight[4] = {0, 0, 0, 0};  // (j0,i0), (j0,i1), (j1,i1), (j1,i0)
+        double lowerWeight[4] = {0, 0, 0, 0};
+        double upperWeight[4] = {0, 0, 0, 0};
+        // U, V, height, T and p on the parcel's potential-temperature surface
+        // at the four nodes (isentropic runs).
+        float onTheta[5][4] = {};
+        // Set when a parcel stepped on a worker thread starts: the layer
+        // thickness is then the one its predecessor in the run left, unknown
+        // yet; the first step's other limits are kept so that the run can
+        // tell afterwards whether that thickness would have changed it.
+        bool thicknessUnknown = false, thicknessAsked = false;
+        double askedStep_s = 0, askedSpeed = 0;  // s; |w| + 1e-9, m/s
+    };
+    // The point of the calling thread.
+    Point& here();
+    const Point& here() const;
+    // Room for one point per thread, each starting as the run's own (thread 0's).
+    void preparePoints(int threads);
+    // While set, a column not derived yet is refused (NotDerived) instead of
+    // derived: parcels are being stepped on worker threads.
+    bool stepsInParallel = false;
+    struct NotDerived {};
 
     // ---- the open data time
     double dataTime_days = 0;
@@ -220,8 +240,8 @@ private:
     // any of them drops what was loaded.
     void ensureArrays();
     void computeBoundaryLayer(int row, int column);
-    int nodeRow(int node) const { return node < 2 ? j0 : j1; }
-    int nodeColumn(int node) const { return (node == 0 || node == 3) ? i0 : i1; }
+    std::vector<Point> points_{1};
+    double onThetaSum(int quantity) const;
 
     int sizedLevels = 0, sizedRows = 0, sizedColumns = 0;
     bool sizedIsentropic = false;

@@ -57,14 +57,7 @@ void MetField::ensureArrays()
     height.resize(L, nLat, nLon);
     boundaryLayer.resize(1, nLat, nLon);
     columnLoad_.assign(static_cast<size_t>(nLat) * nLon, 0u);
-    if (model->isentropic) {
-        for (ColumnGrid* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
-            a->resize(1, nLat, nLon);
-        W.release();
-    } else {
-        for (ColumnGrid* a : {&pressureOnTheta, &UOnTheta, &VOnTheta, &heightOnThetaGrid, &temperatureOnTheta})
-            a->release();
-    }
+    if (model->isentropic) W.release();
     sizedLevels = L;
     sizedRows = nLat;
     sizedColumns = nLon;
@@ -124,6 +117,9 @@ void MetField::columnScratch(int L, float*& u, float*& v, float*& t, float*& z, 
 void MetField::ensureColumn(int row, int column)
 {
     if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
+    // Derivation reads the file and fills the shared tiles: on the run's
+    // thread alone, which steps the parcel again.
+    if (stepsInParallel) throw NotDerived{};
     const size_t block = static_cast<size_t>(tiles.tileIndex(row, column));
     if (readByTiles && block < blockDerived_.size() && !blockDerived_[block]) {
         const auto began = std::chrono::steady_clock::now();

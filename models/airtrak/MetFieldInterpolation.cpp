@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <omp.h>
+
 #include "Intero.h"
 #include "MetField.h"
 #include "ThrowError.h"
@@ -13,47 +15,70 @@ namespace {
 constexpr double kIsentropicLayerThickness_m = 100000.0;
 constexpr double kHeightTolerance_m = 10.0;
 constexpr int kHeightToThetaPasses = 100;
+int nodeRow(const MetField::Point& p, int node) { return node < 2 ? p.j0 : p.j1; }
+int nodeColumn(const MetField::Point& p, int node) { return (node == 0 || node == 3) ? p.i0 : p.i1; }
 }  // namespace
+
+// A thread beyond those prepared (a caller's own parallel region) keeps to
+// the run's point, as every caller did before points were per thread.
+MetField::Point& MetField::here()
+{
+    const size_t t = static_cast<size_t>(omp_get_thread_num());
+    return points_[t < points_.size() ? t : 0];
+}
+const MetField::Point& MetField::here() const { return const_cast<MetField*>(this)->here(); }
+
+void MetField::preparePoints(int threads)
+{
+    if (points_.size() < static_cast<size_t>(threads)) points_.resize(static_cast<size_t>(threads));
+}
 
 void MetField::locateHorizontal(double lon, double lat)
 {
-    if (!model->latIndex(lat, j0, j1, latStep_deg, distanceFromJ0, distanceFromJ1) ||
-        !model->lonIndex(lon, i0, i1, lonStep_deg, distanceFromI0, distanceFromI1))
+    Point& p = here();
+    double* horizontalWeight = p.horizontalWeight;
+    if (!model->latIndex(lat, p.j0, p.j1, p.latStep_deg, p.distanceFromJ0, p.distanceFromJ1) ||
+        !model->lonIndex(lon, p.i0, p.i1, p.lonStep_deg, p.distanceFromI0, p.distanceFromI1))
         throwError("x-y out of range");
+    const double distanceFromI0 = p.distanceFromI0, distanceFromI1 = p.distanceFromI1;
+    const double distanceFromJ0 = p.distanceFromJ0, distanceFromJ1 = p.distanceFromJ1;
     horizontalWeight[0] = distanceFromI1 * distanceFromJ1;  // (j0, i0)
     horizontalWeight[1] = distanceFromI0 * distanceFromJ1;  // (j0, i1)
     horizontalWeight[2] = distanceFromJ0 * distanceFromI0;  // (j1, i1)
     horizontalWeight[3] = distanceFromJ0 * distanceFromI1;  // (j1, i0)
     const double sum = horizontalWeight[0] + horizontalWeight[1] + horizontalWeight[2] + horizontalWeight[3];
     if (!(sum <= 1.0001)) throwError("Bad horizontal interpolation factors");
-    ensureColumn(j0, i0);
-    ensureColumn(j0, i1);
-    ensureColumn(j1, i0);
-    ensureColumn(j1, i1);
+    ensureColumn(p.j0, p.i0);
+    ensureColumn(p.j0, p.i1);
+    ensureColumn(p.j1, p.i0);
+    ensureColumn(p.j1, p.i1);
 }
 
 double MetField::locate(double lon, double lat, double z, bool release, bool testSurface)
 {
     locateHorizontal(lon, lat);
+    Point& p = here();
     if (release && testSurface && bilinear(height, 0) > z) throwError("Initial height under surface");
     if (model->isentropic) {
         if (release) z = heightToTheta(z);
-        for (int node = 0; node < 4; ++node) thetaColumn(z, nodeRow(node), nodeColumn(node));
-        layerThickness_m = kIsentropicLayerThickness_m;
+        for (int node = 0; node < 4; ++node) thetaColumn(z, node);
+        p.layerThickness_m = kIsentropicLayerThickness_m;
+        p.thicknessUnknown = false;
         return z;
     }
     // The four columns' heights are searched one after the other; asking
     // for all of them at once lets their memory arrive together.
     for (int node = 0; node < 4; ++node) {
-        const float* heights = &height.at(0, nodeRow(node), nodeColumn(node));
+        const float* heights = &height.at(0, nodeRow(p, node), nodeColumn(p, node));
         for (int k = 0; k < height.levels; k += 16) __builtin_prefetch(heights + k);
         __builtin_prefetch(heights + height.levels - 1);
     }
     double thickness = 0;
     for (int node = 0; node < 4; ++node)
-        thickness += horizontalWeight[node] *
-                     verticalIndex(nodeRow(node), nodeColumn(node), z, lowerLevel[node], lowerWeight[node], upperWeight[node]);
-    layerThickness_m = thickness;
+        thickness += p.horizontalWeight[node] * verticalIndex(nodeRow(p, node), nodeColumn(p, node), z, p.lowerLevel[node],
+                                                              p.lowerWeight[node], p.upperWeight[node]);
+    p.layerThickness_m = thickness;
+    p.thicknessUnknown = false;
     return z;
 }
 
@@ -87,18 +112,29 @@ double MetField::verticalIndex(int row, int column, double z, int& k, double& lo
 
 double MetField::trilinear(const ColumnGrid& a) const
 {
+    const Point& p = here();
     double sum = 0;
     for (int node = 0; node < 4; ++node) {
-        const int row = nodeRow(node), column = nodeColumn(node), k = lowerLevel[node];
-        sum += horizontalWeight[node] * (a.at(k, row, column) * lowerWeight[node] + a.at(k + 1, row, column) * upperWeight[node]);
+        const int row = nodeRow(p, node), column = nodeColumn(p, node), k = p.lowerLevel[node];
+        sum += p.horizontalWeight[node] *
+               (a.at(k, row, column) * p.lowerWeight[node] + a.at(k + 1, row, column) * p.upperWeight[node]);
     }
     return sum;
 }
 
 double MetField::bilinear(const ColumnGrid& a, int level) const
 {
+    const Point& p = here();
     double sum = 0;
-    for (int node = 0; node < 4; ++node) sum += horizontalWeight[node] * a.at(level, nodeRow(node), nodeColumn(node));
+    for (int node = 0; node < 4; ++node) sum += p.horizontalWeight[node] * a.at(level, nodeRow(p, node), nodeColumn(p, node));
+    return sum;
+}
+
+double MetField::onThetaSum(int quantity) const
+{
+    const Point& p = here();
+    double sum = 0;
+    for (int node = 0; node < 4; ++node) sum += p.horizontalWeight[node] * p.onTheta[quantity][node];
     return sum;
 }
 
@@ -117,18 +153,24 @@ static int thetaLevel(const ColumnGrid& theta, int row, int column, double& valu
     return k;
 }
 
-void MetField::thetaColumn(double th, int row, int column)
+namespace {
+enum OnTheta { kUOnTheta, kVOnTheta, kHeightOnTheta, kTemperatureOnTheta, kPressureOnTheta };
+}
+
+void MetField::thetaColumn(double th, int node)
 {
+    Point& p = here();
+    const int row = nodeRow(p, node), column = nodeColumn(p, node);
     const int k = thetaLevel(theta, row, column, th);
     const double a = theta.at(k, row, column), b = theta.at(k + 1, row, column);
     auto onSurface = [&](const ColumnGrid& x) {
         return static_cast<float>(intero1D(a, b, th, x.at(k, row, column), x.at(k + 1, row, column)));
     };
-    UOnTheta.at(0, row, column) = onSurface(U);
-    VOnTheta.at(0, row, column) = onSurface(V);
-    heightOnThetaGrid.at(0, row, column) = onSurface(height);
-    temperatureOnTheta.at(0, row, column) = onSurface(temperatureGrid);
-    pressureOnTheta.at(0, row, column) = onSurface(pressureGrid);
+    p.onTheta[kUOnTheta][node] = onSurface(U);
+    p.onTheta[kVOnTheta][node] = onSurface(V);
+    p.onTheta[kHeightOnTheta][node] = onSurface(height);
+    p.onTheta[kTemperatureOnTheta][node] = onSurface(temperatureGrid);
+    p.onTheta[kPressureOnTheta][node] = onSurface(pressureGrid);
 }
 
 double MetField::thetaAtHeight(double z, int row, int column)
@@ -152,9 +194,10 @@ double MetField::heightAtTheta(double th, int row, int column)
 
 double MetField::heightToTheta(double z)
 {
+    const Point& p = here();
     auto weighted = [&](auto perNode) {
         double sum = 0;
-        for (int node = 0; node < 4; ++node) sum += horizontalWeight[node] * perNode(nodeRow(node), nodeColumn(node));
+        for (int node = 0; node < 4; ++node) sum += p.horizontalWeight[node] * perNode(nodeRow(p, node), nodeColumn(p, node));
         return sum;
     };
     double th = weighted([&](int r, int c) { return thetaAtHeight(z, r, c); });
@@ -173,16 +216,16 @@ double MetField::heightToTheta(double z)
     return th;
 }
 
-double MetField::u() const { return model->isentropic ? bilinear(UOnTheta, 0) : trilinear(U); }
-double MetField::v() const { return model->isentropic ? bilinear(VOnTheta, 0) : trilinear(V); }
+double MetField::u() const { return model->isentropic ? onThetaSum(kUOnTheta) : trilinear(U); }
+double MetField::v() const { return model->isentropic ? onThetaSum(kVOnTheta) : trilinear(V); }
 double MetField::w() const { return model->isentropic ? 0.0 : trilinear(W); }
 double MetField::temperature() const
 {
-    return model->isentropic ? bilinear(temperatureOnTheta, 0) : trilinear(temperatureGrid);
+    return model->isentropic ? onThetaSum(kTemperatureOnTheta) : trilinear(temperatureGrid);
 }
-double MetField::pressure() const { return model->isentropic ? bilinear(pressureOnTheta, 0) : trilinear(pressureGrid); }
+double MetField::pressure() const { return model->isentropic ? onThetaSum(kPressureOnTheta) : trilinear(pressureGrid); }
 double MetField::potentialTemperature() const { return trilinear(theta); }
-double MetField::heightOnTheta() const { return bilinear(heightOnThetaGrid, 0); }
+double MetField::heightOnTheta() const { return onThetaSum(kHeightOnTheta); }
 double MetField::boundaryLayerHeight() const { return bilinear(boundaryLayer, 0); }
 double MetField::surfaceHeight() const { return bilinear(height, 0); }
 double MetField::topHeight() const { return bilinear(height, height.levels - 1); }

@@ -54,6 +54,13 @@ public:
     // [first, first + 360).
     double gridLongitude(double longitude) const;
     void handOver(AirParcel& parcel, double from, double to);
+    // Steps every parcel from `from` to `to` and, when record is set,
+    // records each at recordTime: side by side on OpenMP's threads where
+    // that is safe, with what one thread gives, to the bit.
+    void stepParcels(double from, double to, bool record, double recordTime);
+    // Parcel stretches stepped by stepParcels on worker threads and kept,
+    // and those stepped again on the run's thread.
+    long stepsKept = 0, stepsAgain = 0;
 
     std::string header(int direction) const;
     const char* fieldName(int slot) const { return variableNames[slot]; }

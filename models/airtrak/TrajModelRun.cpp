@@ -72,19 +72,13 @@ void TrajModel::run(int direction, int hours, int releases, int interval)
             const double from = T + d * (k / 24.0);
             const double to = T + d * ((k + 1) / 24.0);
             if (startsOnHour) {
-                for (auto& parcel : parcels) {
-                    parcel->step(*this, from, to);
-                    parcel->record(*this, to + offset_days);
-                }
+                stepParcels(from, to, true, to + offset_days);
                 advanceTimeLevel(to, d);
             } else {
                 const double fullHour = (d > 0 ? std::ceil(from * 24.0) : std::floor(from * 24.0)) / 24.0;
-                for (auto& parcel : parcels) parcel->step(*this, from, fullHour);
+                stepParcels(from, fullHour, false, 0);
                 advanceTimeLevel(fullHour, d);
-                for (auto& parcel : parcels) {
-                    parcel->step(*this, fullHour, to);
-                    parcel->record(*this, to + offset_days);
-                }
+                stepParcels(fullHour, to, true, to + offset_days);
             }
         }
         for (auto& parcel : parcels) deliver(*parcel, headerText);

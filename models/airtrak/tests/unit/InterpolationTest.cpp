@@ -74,10 +74,10 @@ TEST(Interpolation, NodeWeightsAndLimitedHeights)
     MetField& f = m.model.field0();
     f.load(kStartHour);
     f.locate(4, 2, 1000, false, false);  // the node at row 6, column 2
-    EXPECT_EQ(f.j0, 6);
-    EXPECT_EQ(f.i0, 2);
-    EXPECT_NEAR(f.horizontalWeight[0], 1, 1e-12);
-    EXPECT_NEAR(f.horizontalWeight[1] + f.horizontalWeight[2] + f.horizontalWeight[3], 0, 1e-12);
+    EXPECT_EQ(f.here().j0, 6);
+    EXPECT_EQ(f.here().i0, 2);
+    EXPECT_NEAR(f.here().horizontalWeight[0], 1, 1e-12);
+    EXPECT_NEAR(f.here().horizontalWeight[1] + f.here().horizontalWeight[2] + f.here().horizontalWeight[3], 0, 1e-12);
     f.locate(5, 3, -500, false, false);  // below the lowest level: its value
     EXPECT_NEAR(f.temperature(), 288, 1e-9);
     f.locate(5, 3, 50000, false, false);  // above the highest
@@ -136,14 +136,14 @@ TEST(Interpolation, HeightToThetaAndThetaSurfaces)
     const double theta = f.locate(5, 3, 3000, true, true);
     // The theta found puts the height within 10 m.
     EXPECT_NEAR(f.heightOnTheta(), 3000, 10);
-    EXPECT_NEAR(f.heightAtTheta(theta, f.j0, f.i0), 3000, 10);
+    EXPECT_NEAR(f.heightAtTheta(theta, f.here().j0, f.here().i0), 3000, 10);
     // Two surfaces in the same cell get their own values.
     f.locate(5, 3, 292, false, false);
     const double lowT = f.temperature();
     f.locate(5, 3, 300, false, false);
     const double highT = f.temperature();
     EXPECT_GT(lowT, highT);
-    const double th1 = f.theta.at(1, f.j0, f.i0), th2 = f.theta.at(2, f.j0, f.i0), th3 = f.theta.at(3, f.j0, f.i0);
+    const double th1 = f.theta.at(1, f.here().j0, f.here().i0), th2 = f.theta.at(2, f.here().j0, f.here().i0), th3 = f.theta.at(3, f.here().j0, f.here().i0);
     EXPECT_NEAR(lowT, 282 + (292 - th1) / (th2 - th1) * (272 - 282), 1e-3);
     EXPECT_NEAR(highT, 272 + (300 - th2) / (th3 - th2) * (252 - 272), 1e-3);
 }

@@ -24,7 +24,9 @@ double rad(double degrees) { return degrees * kPi / 180.0; }
 
 // A global grid (5 degrees unless given) whose every field changes with
 // place, level and time.
-fixture::FieldSet wavySet(bool hybrid, int step_deg = 5)
+// omegaScale 20 lifts air fast enough for the layer thickness, not the
+// hour or the cell, to bound a kinematic step.
+fixture::FieldSet wavySet(bool hybrid, int step_deg = 5, double omegaScale = 1)
 {
     fixture::FieldSet s = hybrid ? fixture::linearWindSet() : fixture::pressureLevelSet();
     s.lat.clear();
@@ -36,7 +38,9 @@ fixture::FieldSet wavySet(bool hybrid, int step_deg = 5)
         return 8 + 2 * k + 6 * std::cos(rad(lat)) * std::sin(rad(lon) + h / 10) + 0.3 * h;
     };
     s.v = [](double h, int k, double lat, double lon) { return 5 * std::sin(rad(2 * lon) - h / 7) * std::cos(rad(lat)) - k; };
-    s.omega = [](double h, int, double lat, double lon) { return 0.2 * std::sin(rad(3 * lat)) * std::cos(rad(lon) + h / 5); };
+    s.omega = [=](double h, int, double lat, double lon) {
+        return omegaScale * 0.2 * std::sin(rad(3 * lat)) * std::cos(rad(lon) + h / 5);
+    };
     s.temperature = [=](double h, int k, double lat, double lon) {
         return baseT(h, k, lat, lon) + 3 * std::cos(rad(lat)) + std::sin(rad(lon)) + 0.1 * h;
     };
@@ -76,6 +80,7 @@ struct Outcome {
     long tilesRead = 0;
     size_t peakBytes = 0;
     std::vector<std::tuple<long long, int, int>> columnsDerived;  // data hour, row, column, in order
+    long stepsKept = 0, stepsAgain = 0;  // parcel stretches stepped on worker threads and kept, and stepped again
 };
 
 // tileRows 0: every column read on its own from the files.
@@ -104,6 +109,8 @@ Outcome runWith(const std::string& set, bool isentropic, int tileRows, int tileC
     for (MetField* f : {&model.field0(), &model.field1()}) f->columnLog = &log;
     Outcome o;
     runToRecords(model, 1, 24, 1, 1, &o.text);
+    o.stepsKept = model.stepsKept;
+    o.stepsAgain = model.stepsAgain;
     for (const MetField::ColumnRead& c : log) o.columnsDerived.emplace_back(c.dataHour, c.row, c.column);
     for (const auto& p : model.parcels) {
         o.floats.push_back(p->recordValues);
@@ -158,8 +165,9 @@ TEST(TileCache, SameOutputOnOneAndSeveralThreads)
     // every thread to be deriving some at once.
     fixture::writeFieldSeries(testData() + "/wavy_pressure_1", wavySet(false, 1), 2007, 1, 2, 0, 6, 6, false);
     fixture::writeFieldSeries(testData() + "/wavy_hybrid_1", wavySet(true, 1), 2007, 1, 2, 0, 6, 6, false);
+    fixture::writeFieldSeries(testData() + "/stormy_pressure_1", wavySet(false, 1, 20), 2007, 1, 2, 0, 6, 6, false);
     const size_t unlimited = size_t(1) << 40;
-    for (const char* set : {"wavy_pressure_1", "wavy_hybrid_1"})
+    for (const char* set : {"wavy_pressure_1", "wavy_hybrid_1", "stormy_pressure_1"})
         for (bool isentropic : {false, true})
             for (const auto& [rows, cols] : {std::pair{8, 360}, std::pair{3, 7}}) {
                 const std::string what = std::string(set) + (isentropic ? " isentropic " : " kinematic ") +
@@ -181,6 +189,13 @@ TEST(TileCache, SameOutputOnOneAndSeveralThreads)
                 EXPECT_EQ(several.states, one.states) << what;
                 EXPECT_EQ(several.columnsDerived, one.columnsDerived) << what;  // the same columns, logged in the same order
                 EXPECT_EQ(several.tilesRead, one.tilesRead) << what;
+                // One thread steps every parcel itself; with four, parcels
+                // are stepped side by side, and those that reach a column
+                // not derived yet (or whose first step the parcel before
+                // would have shortened) again on the run's thread.
+                EXPECT_EQ(one.stepsKept + one.stepsAgain, 0) << what;
+                EXPECT_GT(several.stepsKept, 0) << what;
+                EXPECT_GT(several.stepsAgain, 0) << what;
             }
 }
 
@@ -220,13 +235,16 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
     const fixture::Field2 base = set.surfacePressure;
     set.surfacePressure = [=](double h, double lat, double lon) { return lat == 40 && lon == 200 ? -1.0 : base(h, lat, lon); };
     fixture::writeFieldSeries(testData() + "/bad_column", set, 2007, 1, 2, 0, 4, 6, false);
-    auto run = [](bool byTiles, double lon, double lat, std::string* text) {
+    auto run = [](bool byTiles, double lon, double lat, std::string* text, bool withOthers = false) {
         TrajModel model((testData() + "/bad_column").c_str(), 6);
         testing::internal::CaptureStdout();
         model.initialize(kStartDay, 0);
         testing::internal::GetCapturedStdout();
         for (MetField* f : {&model.field0(), &model.field1()}) f->readByTiles = byTiles;
+        // Parcels far from it on either side, stepped beside it on several threads.
+        if (withOthers) model.addParcel(20, 45, 3000, false);
         model.addParcel(lon, lat, 3000, false);
+        if (withOthers) model.addParcel(100, -30, 5000, false);
         return failureOf([&] { runToRecords(model, 1, 12, 1, 1, text); });
     };
     std::string columns;
@@ -240,5 +258,6 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
         EXPECT_FALSE(tiles.empty());
         EXPECT_EQ(tiles, columns) << n;
         EXPECT_EQ(run(true, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << n;
+        EXPECT_EQ(run(true, 200, 40, nullptr, true), "Non-positive surface pressure in PRSS!\n") << n;
     }
 }

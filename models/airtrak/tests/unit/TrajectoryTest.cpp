@@ -331,8 +331,8 @@ TEST(Trajectory, TimeStepLimits)
     TrajModel m("", 6);
     m.hourT0 = 0;
     m.hourT1 = 6;
-    m.field0().latStep_deg = 1;
-    m.field0().layerThickness_m = 1000;
+    m.field0().here().latStep_deg = 1;
+    m.field0().here().layerThickness_m = 1000;
     AirParcel p(0, 60, 1000, false);
     p.latitude = 60;
     p.u = 10;
