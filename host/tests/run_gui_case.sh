@@ -12,8 +12,14 @@ work="$workroot/$case"
 rm -rf "$work"; mkdir -p "$work"; cd "$work" || exit 1
 ln -s "$casedir/$case.kvs" "$case.kvs"
 ln -s "$plugin" "$(basename "$plugin")"
-timeout 120 "$kvw" "$work/$case.kvs" >stdout.txt 2>stderr.txt
+# In a session of its own, so that what the case started (scripts answering
+# its boxes) can be ended with it: a loop still pressing Return would reach
+# the next case's windows, which the server may give the same ids.
+setsid timeout 120 "$kvw" "$work/$case.kvs" >stdout.txt 2>stderr.txt &
+pid=$!
+wait "$pid"
 rc=$?
+kill -- -"$pid" 2>/dev/null || true
 fail=0
 if [ $rc -ne 0 ]; then echo "kvw ended with status $rc"; fail=1; fi
 if [ -f "$casedir/$case.out" ] && ! diff -u "$casedir/$case.out" stdout.txt; then
