@@ -73,6 +73,36 @@ const Element* luBuffer(EngineContext ctx, ScriptValue value, int64_t count) {
     return static_cast<const Element*>(api_get_ptr(ctx, value));
 }
 
+// The places of add(container, name [, buffer, count | a, b, c]), from
+// argv[2] on: read before the object is made, so bad arguments leave no
+// object behind. `placed` false: no place given; else `count` triples.
+struct luPlaces {
+    bool placed = false;
+    int64_t count = 0;
+    const double* buffer = nullptr;
+    double single[3] = {0, 0, 0};
+    const double* triple(int64_t i) const { return (buffer ? buffer : single) + 3 * i; }
+};
+
+inline luPlaces luReadPlaces(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+    luPlaces places;
+    if (argc >= 4 && api_is_user(argv[2])) {
+        int64_t values = api_get_integer(ctx, argv[3]);
+        places.placed = true;
+        if (values >= 3) {
+            places.buffer = luBuffer<double>(ctx, argv[2], values);
+            places.count = values / 3;
+        }
+    } else if (argc >= 5) {
+        for (int i = 0; i < 3; ++i) places.single[i] = api_get_number(ctx, argv[2 + i]);
+        places.placed = true;
+        places.count = 1;
+    } else if (argc == 4) {
+        api_input_error(ctx);
+    }
+    return places;
+}
+
 // (r, g, b [, a = 1]) from argv[first] on.
 void luReadColor(EngineContext ctx, int32_t argc, ScriptValue* argv, int32_t first, float out[4]);
 

@@ -15,27 +15,13 @@ LU_HANDLER(lu_globe_add) {
     luNeedArgs(ctx, argc, 2);
     auto* globe = globeOf(ctx, argv[0]);
     const char* name = luString(ctx, argv[1]);
-    bool fromBuffer = argc >= 4 && api_is_user(argv[2]);
-    const double* positions = nullptr;
-    int64_t count = 0;
-    double single[3] = {0, 0, 0};
-    if (fromBuffer) {
-        count = api_get_integer(ctx, argv[3]);
-        positions = count >= 3 ? luBuffer<double>(ctx, argv[2], count) : nullptr;
-    } else if (argc >= 5) {
-        for (int i = 0; i < 3; ++i) single[i] = api_get_number(ctx, argv[2 + i]);
-    } else if (argc == 4) {
-        api_input_error(ctx);
-    }
+    luPlaces places = luReadPlaces(ctx, argc, argv);
     luObject* made = luCreateObjectByType(ctx, name, luFindRendererFont(globe));
     ScriptValue result = luWrap(ctx, made); // held by the script from here on
-    if (fromBuffer) {
-        for (int64_t at = 0; at + 3 <= count; at += 3)
-            globe->addObjectAt(made, positions[at], positions[at + 1], positions[at + 2]);
-    } else if (argc >= 5) {
-        globe->addObjectAt(made, single[0], single[1], single[2]);
-    } else {
-        globe->addObject(made);
+    if (!places.placed) globe->addObject(made);
+    for (int64_t i = 0; i < places.count; ++i) {
+        const double* at = places.triple(i);
+        globe->addObjectAt(made, at[0], at[1], at[2]);
     }
     return result;
 }

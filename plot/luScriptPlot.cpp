@@ -7,8 +7,17 @@
 namespace {
 luPlot* plotOf(EngineContext ctx, ScriptValue value) { return luReceiver<luPlot>(ctx, value, TagPlot); }
 
-ScriptValue triple(EngineContext ctx, const std::array<double, 3>& values) {
-    return luRealArray(ctx, values.data(), 3);
+// global and local(plot, x, y, z ...): the point mapped by `map` through
+// the size of the plot's scene.
+using luPlotMap = std::array<double, 3> (luPlot::*)(double, double, double, double, double) const;
+ScriptValue mapThroughScene(EngineContext ctx, int32_t argc, ScriptValue* argv, int32_t need, luPlotMap map) {
+    luNeedArgs(ctx, argc, need);
+    auto* plot = plotOf(ctx, argv[0]);
+    double w, h;
+    luSceneSizeOf(ctx, plot, w, h);
+    std::array<double, 3> point =
+        (plot->*map)(w, h, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]), api_get_number(ctx, argv[3]));
+    return luRealArray(ctx, point.data(), 3);
 }
 
 // xaxis, yaxis, zaxis(plot [, x, y, z]): the member axis, moved to an edge
@@ -31,27 +40,13 @@ LU_HANDLER(lu_plot_add) {
     luNeedArgs(ctx, argc, 2);
     auto* plot = plotOf(ctx, argv[0]);
     const char* name = luString(ctx, argv[1]);
-    bool fromBuffer = argc >= 4 && api_is_user(argv[2]);
-    std::array<double, 3> single{};
-    const double* positions = nullptr;
-    int64_t count = 0;
-    if (fromBuffer) {
-        count = api_get_integer(ctx, argv[3]);
-        positions = count >= 3 ? luBuffer<double>(ctx, argv[2], count) : nullptr;
-    } else if (argc >= 5) {
-        for (int i = 0; i < 3; ++i) single[size_t(i)] = api_get_number(ctx, argv[2 + i]);
-    } else if (argc == 4) {
-        api_input_error(ctx);
-    }
+    luPlaces places = luReadPlaces(ctx, argc, argv);
     luObject* made = luCreateObjectByType(ctx, name, plot->axes[0]->font);
     ScriptValue result = luWrap(ctx, made); // held by the script from here on
-    if (fromBuffer) {
-        for (int64_t at = 0; at + 3 <= count; at += 3)
-            plot->addObjectAt(made, {positions[at], positions[at + 1], positions[at + 2]});
-    } else if (argc >= 5) {
-        plot->addObjectAt(made, single);
-    } else {
-        plot->addObject(made);
+    if (!places.placed) plot->addObject(made);
+    for (int64_t i = 0; i < places.count; ++i) {
+        const double* at = places.triple(i);
+        plot->addObjectAt(made, {at[0], at[1], at[2]});
     }
     return result;
 }
@@ -68,25 +63,11 @@ LU_HANDLER(lu_plot_scale) {
     return nullptr;
 }
 
-LU_HANDLER(lu_plot_global) {
-    luNeedArgs(ctx, argc, 4);
-    auto* plot = plotOf(ctx, argv[0]);
-    double w, h;
-    luSceneSizeOf(ctx, plot, w, h);
-    return triple(ctx, plot->toView(w, h, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]),
-                                    api_get_number(ctx, argv[3])));
-}
+LU_HANDLER(lu_plot_global) { return mapThroughScene(ctx, argc, argv, 4, &luPlot::toView); }
 
 // local(plot, px, py, pz, a5, a6): the fifth and sixth arguments are
 // required but not read.
-LU_HANDLER(lu_plot_local) {
-    luNeedArgs(ctx, argc, 6);
-    auto* plot = plotOf(ctx, argv[0]);
-    double w, h;
-    luSceneSizeOf(ctx, plot, w, h);
-    return triple(ctx, plot->toData(w, h, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]),
-                                    api_get_number(ctx, argv[3])));
-}
+LU_HANDLER(lu_plot_local) { return mapThroughScene(ctx, argc, argv, 6, &luPlot::toData); }
 
 LU_HANDLER(lu_plot_xaxis) { return memberAxis(ctx, argc, argv, 0); }
 LU_HANDLER(lu_plot_yaxis) { return memberAxis(ctx, argc, argv, 1); }
