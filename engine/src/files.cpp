@@ -30,6 +30,9 @@ bool openedPath(int fd, std::string& out) {
   return true;
 }
 
+// name inside the resolved folder dir.
+std::string inFolder(const std::string& dir, const std::string& name) { return dir + (dir == "/" ? "" : "/") + name; }
+
 // Opens a file under a path check without acting on anything the check has
 // not seen. The name is first resolved to an O_PATH descriptor, which
 // creates, truncates and blocks on nothing (a FIFO, a device); the file it
@@ -64,8 +67,7 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
   int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return -1;
   std::string actualDir;
-  if (!openedPath(dirFd, actualDir) ||
-      !pathAllowed(vetting, actualDir + (actualDir == "/" ? "" : "/") + base, use)) {
+  if (!openedPath(dirFd, actualDir) || !pathAllowed(vetting, inFolder(actualDir, base), use)) {
     ::close(dirFd);
     refused = true;
     return -1;
@@ -84,7 +86,7 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
     std::string next = name;
     if (n > 0 && size_t(n) < target.size()) {
       next.assign(target.data(), size_t(n));
-      if (next[0] != '/') next = actualDir + (actualDir == "/" ? "" : "/") + next;
+      if (next[0] != '/') next = inFolder(actualDir, next);
     }
     return openChecked(vetting, next, use, flags, refused, depth + 1);
   }
