@@ -177,12 +177,11 @@ ScriptValue frame_statusbar(EngineContext ctx, int32_t argc, ScriptValue* argv)
 
 namespace {
 
-// The menu bar and the item of argument 1; null for an identifier that
-// names no item (the toolkit asserts on those).
-wxMenuItem* menuItem(EngineContext ctx, ScriptValue* argv, wxMenuBar** bar)
+// The menu bar's item of argument 1; null for an identifier that names no
+// item (the toolkit asserts on those).
+wxMenuItem* menuItem(EngineContext ctx, ScriptValue* argv)
 {
-    *bar = liveWindowAs<wxMenuBar>(ctx, argv, 0, TagMenuBar);
-    return (*bar)->FindItem(integerArgument(ctx, argv, 1));
+    return liveWindowAs<wxMenuBar>(ctx, argv, 0, TagMenuBar)->FindItem(integerArgument(ctx, argv, 1));
 }
 
 }  // namespace
@@ -191,8 +190,7 @@ ScriptValue menubar_check(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 3)
         api_input_error(ctx);
-    wxMenuBar* bar = nullptr;
-    wxMenuItem* item = menuItem(ctx, argv, &bar);
+    wxMenuItem* item = menuItem(ctx, argv);
     if (item && item->IsCheckable())
         item->Check(api_get_integer(ctx, argv[2]) != 0);
     return nullptr;
@@ -202,8 +200,7 @@ ScriptValue menubar_enable(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 3)
         api_input_error(ctx);
-    wxMenuBar* bar = nullptr;
-    if (wxMenuItem* item = menuItem(ctx, argv, &bar))
+    if (wxMenuItem* item = menuItem(ctx, argv))
         item->Enable(api_get_integer(ctx, argv[2]) != 0);
     return nullptr;
 }
@@ -212,8 +209,7 @@ ScriptValue menubar_label(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 2)
         api_input_error(ctx);
-    wxMenuBar* bar = nullptr;
-    wxMenuItem* item = menuItem(ctx, argv, &bar);
+    wxMenuItem* item = menuItem(ctx, argv);
     const wxString label = item ? item->GetItemLabel() : wxString();
     return api_create_string(ctx, scriptFromWx(label).c_str());
 }

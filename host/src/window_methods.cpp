@@ -59,13 +59,17 @@ void drawImage(wxWindow* window, const wxImage& image, const wxPoint* at)
     target.Blit(corner, bitmap.GetSize(), &source, wxPoint(0, 0), wxCOPY, false);
 }
 
-// The corner given as arguments `index` and `index`+1, when there are.
-bool cornerArguments(EngineContext ctx, int32_t argc, ScriptValue* argv, int index, wxPoint& corner)
+// Draws the image at the corner given as arguments `index` and `index`+1,
+// or stretched over the window when the script gives none.
+void drawImageAt(EngineContext ctx, int32_t argc, ScriptValue* argv, int index, wxWindow* window,
+                 const wxImage& image)
 {
-    if (argc < index + 2)
-        return false;
-    corner = wxPoint(integerArgument(ctx, argv, index), integerArgument(ctx, argv, index + 1));
-    return true;
+    if (argc < index + 2) {
+        drawImage(window, image, nullptr);
+        return;
+    }
+    const wxPoint corner(integerArgument(ctx, argv, index), integerArgument(ctx, argv, index + 1));
+    drawImage(window, image, &corner);
 }
 
 // A pixel plane: a script buffer that holds at least `count` bytes.
@@ -109,9 +113,7 @@ ScriptValue window_bitmap(EngineContext ctx, int32_t argc, ScriptValue* argv)
         if (!image.LoadFile(file, wxBITMAP_TYPE_ANY) || !image.IsOk())
             return api_create_integer(ctx, 0);
     }
-    wxPoint corner;
-    const bool placed = cornerArguments(ctx, argc, argv, 2, corner);
-    drawImage(window, image, placed ? &corner : nullptr);
+    drawImageAt(ctx, argc, argv, 2, window, image);
     return api_create_integer(ctx, 1);
 }
 
@@ -138,9 +140,7 @@ ScriptValue window_pixmap(EngineContext ctx, int32_t argc, ScriptValue* argv)
         rgb[3 * i + 1] = planes[1][i];
         rgb[3 * i + 2] = planes[2][i];
     }
-    wxPoint corner;
-    const bool placed = cornerArguments(ctx, argc, argv, 6, corner);
-    drawImage(window, image, placed ? &corner : nullptr);
+    drawImageAt(ctx, argc, argv, 6, window, image);
     return api_create_integer(ctx, 1);
 }
 
