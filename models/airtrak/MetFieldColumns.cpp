@@ -103,15 +103,19 @@ void MetField::load(long long wantedHour)
             levelThetaFactor_.push_back(std::pow(kReferencePressure_Pa / model->pressure[i], kPoissonExponent));
 }
 
-void MetField::columnScratch(int L, float*& u, float*& v, float*& t, float*& z, float*& w, float*& omega)
+float* MetField::readLevelColumns(int row, int column, int levels, ColumnInputs& in)
 {
-    columnScratch_.assign(static_cast<size_t>(6) * L, 0.0f);
-    u = columnScratch_.data();
-    v = u + L;
-    t = v + L;
-    z = t + L;
-    w = z + L;
-    omega = w + L;
+    const TrajModel& m = *model;
+    const size_t L = static_cast<size_t>(levels);
+    // The same room, laid out as a block's derivation lays it out: u, v, T,
+    // z, omega; omega stays zero for an isentropic run, which never reads it.
+    scratch_.levels.assign(5 * L, 0.0f);
+    float* const room = scratch_.levels.data();
+    const float** into[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
+    for (size_t q = 0; q < 5; ++q) *into[q] = room + q * L;
+    const int slots[4] = {kUWND, kVWND, kTEMP, kHGTS};
+    for (size_t q = 0; q < 4; ++q) readColumn(m.fieldName(slots[q]), row, column, room + q * L, levels);
+    return room + 4 * L;
 }
 
 void MetField::ensureColumn(int row, int column)
@@ -348,18 +352,8 @@ void MetField::loadHybridColumn(int row, int column)
     const int L = fieldLevelCount(m);
     ColumnInputs in;
     readColumn(m.fieldName(kPRSS), row, column, &in.surfacePressure, 1);
-    float *u, *v, *t, *z, *w, *omega;
-    columnScratch(L, u, v, t, z, w, omega);
-    readColumn(m.fieldName(kUWND), row, column, u, L);
-    readColumn(m.fieldName(kVWND), row, column, v, L);
-    readColumn(m.fieldName(kTEMP), row, column, t, L);
-    readColumn(m.fieldName(kHGTS), row, column, z, L);
+    float* const omega = readLevelColumns(row, column, L, in);
     if (!m.isentropic) readColumn(m.fieldName(kWWND), row, column, omega, L);
-    in.u = u;
-    in.v = v;
-    in.t = t;
-    in.z = z;
-    in.omega = omega;
     deriveHybridColumn(row, column, in, scratch_);
 }
 
@@ -403,12 +397,7 @@ void MetField::loadPressureColumn(int row, int column)
     readColumn(m.fieldName(kT02M), row, column, &in.t2, 1);
     readColumn(m.fieldName(kPRSS), row, column, &in.surfacePressure, 1);
     if (!(in.surfacePressure > 0)) throwError("Non-positive surface pressure in ", m.fieldName(kPRSS));
-    float *u, *v, *t, *z, *w, *omega;
-    columnScratch(n, u, v, t, z, w, omega);
-    readColumn(m.fieldName(kUWND), row, column, u, n);
-    readColumn(m.fieldName(kVWND), row, column, v, n);
-    readColumn(m.fieldName(kTEMP), row, column, t, n);
-    readColumn(m.fieldName(kHGTS), row, column, z, n);
+    float* const omega = readLevelColumns(row, column, n, in);
     float surfaceHeight_m = 0, surfaceOmega = 0;
     if (hasVariable(m.fieldName(kSHGT))) {
         readColumn(m.fieldName(kSHGT), row, column, &surfaceHeight_m, 1);
@@ -421,11 +410,6 @@ void MetField::loadPressureColumn(int row, int column)
             in.surfaceOmega = &surfaceOmega;
         }
     }
-    in.u = u;
-    in.v = v;
-    in.t = t;
-    in.z = z;
-    in.omega = omega;
     derivePressureColumn(row, column, in, scratch_);
 }
 
