@@ -194,6 +194,13 @@ private:
         std::vector<double> pressure;  // Pa, at the hybrid levels of a column
     };
     // Each writes only the column at (row, column) of the arrays.
+    // One column's levels in each derived grid, set a level at a time; w has
+    // no levels in an isentropic run and is then left alone.
+    struct ColumnLevels {
+        ColumnGrid::Levels u, v, w, t, z, theta, p;
+        void set(int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) const;
+    };
+    ColumnLevels columnLevels(int row, int column);
     void deriveHybridColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
     void derivePressureColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
     // Given (PBLH), or from the potential temperature when given is null.

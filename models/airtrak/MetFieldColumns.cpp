@@ -118,6 +118,28 @@ float* MetField::readLevelColumns(int row, int column, int levels, ColumnInputs&
     return room + 4 * L;
 }
 
+MetField::ColumnLevels MetField::columnLevels(int row, int column)
+{
+    return {U.column(row, column),
+            V.column(row, column),
+            model->isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column),
+            temperatureGrid.column(row, column),
+            height.column(row, column),
+            theta.column(row, column),
+            pressureGrid.column(row, column)};
+}
+
+void MetField::ColumnLevels::set(int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) const
+{
+    v[level] = vv;
+    t[level] = tt;
+    theta[level] = th;
+    z[level] = zz;
+    if (w.first) w[level] = ww;
+    p[level] = pp;
+    u[level] = uu;
+}
+
 void MetField::ensureColumn(int row, int column)
 {
     if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
@@ -369,22 +391,11 @@ void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in, D
         pressure[i] = m.B[i] * in.surfacePressure + m.A[i];
         if (!(pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
     }
-    const ColumnGrid::Levels Uc = U.column(row, column);
-    const ColumnGrid::Levels Vc = V.column(row, column);
-    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
-    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
-    const ColumnGrid::Levels Zc = height.column(row, column);
-    const ColumnGrid::Levels thetaC = theta.column(row, column);
-    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
-    for (int k = 0; k < L; ++k) {
-        Vc[k] = in.v[k];
-        Tc[k] = in.t[k];
-        Zc[k] = in.z[k];
-        thetaC[k] = static_cast<float>(thetaOf(in.t[k], pressure[k]));
-        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / pressure[k]);
-        Pc[k] = static_cast<float>(pressure[k]);
-        Uc[k] = in.u[k];
-    }
+    const ColumnLevels c = columnLevels(row, column);
+    for (int k = 0; k < L; ++k)
+        c.set(k, in.u[k], in.v[k], in.t[k], static_cast<float>(thetaOf(in.t[k], pressure[k])), in.z[k],
+              c.w.first ? static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / pressure[k]) : 0.0f,
+              static_cast<float>(pressure[k]));
 }
 
 void MetField::loadPressureColumn(int row, int column)
@@ -464,31 +475,16 @@ void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in,
         }
     }
     const float surfaceTheta = static_cast<float>(thetaOf(Ts, ps));
-    const ColumnGrid::Levels Uc = U.column(row, column);
-    const ColumnGrid::Levels Vc = V.column(row, column);
-    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
-    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
-    const ColumnGrid::Levels Zc = height.column(row, column);
-    const ColumnGrid::Levels thetaC = theta.column(row, column);
-    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
-    auto setLevel = [&](int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) {
-        Vc[level] = vv;
-        Tc[level] = tt;
-        thetaC[level] = th;
-        Zc[level] = zz;
-        if (Wc.first) Wc[level] = ww;
-        Pc[level] = pp;
-        Uc[level] = uu;
-    };
+    const ColumnLevels c = columnLevels(row, column);
     const float surfaceHeightF = static_cast<float>(surfaceHeight_m), surfaceWF = static_cast<float>(surfaceW);
-    setLevel(0, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
+    c.set(0, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
     for (int i = 0; i < n; ++i) {
         // A level under the ground, or less than 1 m above it, carries the surface values.
         if (surfaceHeight_m + 1.0 > z[i])
-            setLevel(i + 1, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
+            c.set(i + 1, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
         else
-            setLevel(i + 1, u[i], v[i], t[i], static_cast<float>(t[i] * levelThetaFactor_[static_cast<size_t>(i)]), z[i],
-                     w ? w[i] : 0.0f, static_cast<float>(m.pressure[i]));
+            c.set(i + 1, u[i], v[i], t[i], static_cast<float>(t[i] * levelThetaFactor_[static_cast<size_t>(i)]), z[i],
+                  w ? w[i] : 0.0f, static_cast<float>(m.pressure[i]));
     }
 }
 
