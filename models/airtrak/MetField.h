@@ -194,6 +194,13 @@ private:
         std::vector<double> pressure;  // Pa, at the hybrid levels of a column
     };
     // Each writes only the column at (row, column) of the arrays.
+    // One column's levels in each derived grid, set a level at a time; w has
+    // no levels in an isentropic run and is then left alone.
+    struct ColumnLevels {
+        ColumnGrid::Levels u, v, w, t, z, theta, p;
+        void set(int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) const;
+    };
+    ColumnLevels columnLevels(int row, int column);
     void deriveHybridColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
     void derivePressureColumn(int row, int column, const ColumnInputs& in, DeriveScratch& scratch);
     // Given (PBLH), or from the potential temperature when given is null.
@@ -227,14 +234,14 @@ private:
 
     std::vector<FileVariable> fileVariables_;
     std::vector<int> slotVariable_;  // per name slot of the model: index in fileVariables_, or -1
-    // Room for the six columns (u, v, T, z, w, omega) of one column load.
-    void columnScratch(int levels, float*& u, float*& v, float*& t, float*& z, float*& w, float*& omega);
+    // Reads u, v, T and z of one column load into scratch_ and points in at
+    // them and at omega's room, which it returns for the caller to read.
+    float* readLevelColumns(int row, int column, int levels, ColumnInputs& in);
 
     // Which columns the open data time has loaded: the number of the load
     // that read each column (loads are counted from 1).
     std::vector<unsigned> columnLoad_;
     unsigned loadNumber_ = 0;
-    std::vector<float> columnScratch_;
     std::vector<double> levelThetaFactor_;  // (p0 / p)^kappa of each pressure level
     // Sizes the arrays for the model's grid, levels and mode; a change of
     // any of them drops what was loaded.

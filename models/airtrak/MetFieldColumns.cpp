@@ -103,15 +103,41 @@ void MetField::load(long long wantedHour)
             levelThetaFactor_.push_back(std::pow(kReferencePressure_Pa / model->pressure[i], kPoissonExponent));
 }
 
-void MetField::columnScratch(int L, float*& u, float*& v, float*& t, float*& z, float*& w, float*& omega)
+float* MetField::readLevelColumns(int row, int column, int levels, ColumnInputs& in)
 {
-    columnScratch_.assign(static_cast<size_t>(6) * L, 0.0f);
-    u = columnScratch_.data();
-    v = u + L;
-    t = v + L;
-    z = t + L;
-    w = z + L;
-    omega = w + L;
+    const TrajModel& m = *model;
+    const size_t L = static_cast<size_t>(levels);
+    // The same room, laid out as a block's derivation lays it out: u, v, T,
+    // z, omega; omega stays zero for an isentropic run, which never reads it.
+    scratch_.levels.assign(5 * L, 0.0f);
+    float* const room = scratch_.levels.data();
+    const float** into[5] = {&in.u, &in.v, &in.t, &in.z, &in.omega};
+    for (size_t q = 0; q < 5; ++q) *into[q] = room + q * L;
+    const int slots[4] = {kUWND, kVWND, kTEMP, kHGTS};
+    for (size_t q = 0; q < 4; ++q) readColumn(m.fieldName(slots[q]), row, column, room + q * L, levels);
+    return room + 4 * L;
+}
+
+MetField::ColumnLevels MetField::columnLevels(int row, int column)
+{
+    return {U.column(row, column),
+            V.column(row, column),
+            model->isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column),
+            temperatureGrid.column(row, column),
+            height.column(row, column),
+            theta.column(row, column),
+            pressureGrid.column(row, column)};
+}
+
+void MetField::ColumnLevels::set(int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) const
+{
+    v[level] = vv;
+    t[level] = tt;
+    theta[level] = th;
+    z[level] = zz;
+    if (w.first) w[level] = ww;
+    p[level] = pp;
+    u[level] = uu;
 }
 
 void MetField::ensureColumn(int row, int column)
@@ -348,18 +374,8 @@ void MetField::loadHybridColumn(int row, int column)
     const int L = fieldLevelCount(m);
     ColumnInputs in;
     readColumn(m.fieldName(kPRSS), row, column, &in.surfacePressure, 1);
-    float *u, *v, *t, *z, *w, *omega;
-    columnScratch(L, u, v, t, z, w, omega);
-    readColumn(m.fieldName(kUWND), row, column, u, L);
-    readColumn(m.fieldName(kVWND), row, column, v, L);
-    readColumn(m.fieldName(kTEMP), row, column, t, L);
-    readColumn(m.fieldName(kHGTS), row, column, z, L);
+    float* const omega = readLevelColumns(row, column, L, in);
     if (!m.isentropic) readColumn(m.fieldName(kWWND), row, column, omega, L);
-    in.u = u;
-    in.v = v;
-    in.t = t;
-    in.z = z;
-    in.omega = omega;
     deriveHybridColumn(row, column, in, scratch_);
 }
 
@@ -375,22 +391,11 @@ void MetField::deriveHybridColumn(int row, int column, const ColumnInputs& in, D
         pressure[i] = m.B[i] * in.surfacePressure + m.A[i];
         if (!(pressure[i] > 0)) throwError("Non-positive pressure at a hybrid level for ", m.fieldName(kPRSS));
     }
-    const ColumnGrid::Levels Uc = U.column(row, column);
-    const ColumnGrid::Levels Vc = V.column(row, column);
-    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
-    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
-    const ColumnGrid::Levels Zc = height.column(row, column);
-    const ColumnGrid::Levels thetaC = theta.column(row, column);
-    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
-    for (int k = 0; k < L; ++k) {
-        Vc[k] = in.v[k];
-        Tc[k] = in.t[k];
-        Zc[k] = in.z[k];
-        thetaC[k] = static_cast<float>(thetaOf(in.t[k], pressure[k]));
-        if (Wc.first) Wc[k] = static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / pressure[k]);
-        Pc[k] = static_cast<float>(pressure[k]);
-        Uc[k] = in.u[k];
-    }
+    const ColumnLevels c = columnLevels(row, column);
+    for (int k = 0; k < L; ++k)
+        c.set(k, in.u[k], in.v[k], in.t[k], static_cast<float>(thetaOf(in.t[k], pressure[k])), in.z[k],
+              c.w.first ? static_cast<float>(in.t[k] * in.omega[k] * kOmegaToW / pressure[k]) : 0.0f,
+              static_cast<float>(pressure[k]));
 }
 
 void MetField::loadPressureColumn(int row, int column)
@@ -403,12 +408,7 @@ void MetField::loadPressureColumn(int row, int column)
     readColumn(m.fieldName(kT02M), row, column, &in.t2, 1);
     readColumn(m.fieldName(kPRSS), row, column, &in.surfacePressure, 1);
     if (!(in.surfacePressure > 0)) throwError("Non-positive surface pressure in ", m.fieldName(kPRSS));
-    float *u, *v, *t, *z, *w, *omega;
-    columnScratch(n, u, v, t, z, w, omega);
-    readColumn(m.fieldName(kUWND), row, column, u, n);
-    readColumn(m.fieldName(kVWND), row, column, v, n);
-    readColumn(m.fieldName(kTEMP), row, column, t, n);
-    readColumn(m.fieldName(kHGTS), row, column, z, n);
+    float* const omega = readLevelColumns(row, column, n, in);
     float surfaceHeight_m = 0, surfaceOmega = 0;
     if (hasVariable(m.fieldName(kSHGT))) {
         readColumn(m.fieldName(kSHGT), row, column, &surfaceHeight_m, 1);
@@ -421,11 +421,6 @@ void MetField::loadPressureColumn(int row, int column)
             in.surfaceOmega = &surfaceOmega;
         }
     }
-    in.u = u;
-    in.v = v;
-    in.t = t;
-    in.z = z;
-    in.omega = omega;
     derivePressureColumn(row, column, in, scratch_);
 }
 
@@ -480,31 +475,16 @@ void MetField::derivePressureColumn(int row, int column, const ColumnInputs& in,
         }
     }
     const float surfaceTheta = static_cast<float>(thetaOf(Ts, ps));
-    const ColumnGrid::Levels Uc = U.column(row, column);
-    const ColumnGrid::Levels Vc = V.column(row, column);
-    const ColumnGrid::Levels Wc = m.isentropic ? ColumnGrid::Levels{nullptr, 0} : W.column(row, column);
-    const ColumnGrid::Levels Tc = temperatureGrid.column(row, column);
-    const ColumnGrid::Levels Zc = height.column(row, column);
-    const ColumnGrid::Levels thetaC = theta.column(row, column);
-    const ColumnGrid::Levels Pc = pressureGrid.column(row, column);
-    auto setLevel = [&](int level, float uu, float vv, float tt, float th, float zz, float ww, float pp) {
-        Vc[level] = vv;
-        Tc[level] = tt;
-        thetaC[level] = th;
-        Zc[level] = zz;
-        if (Wc.first) Wc[level] = ww;
-        Pc[level] = pp;
-        Uc[level] = uu;
-    };
+    const ColumnLevels c = columnLevels(row, column);
     const float surfaceHeightF = static_cast<float>(surfaceHeight_m), surfaceWF = static_cast<float>(surfaceW);
-    setLevel(0, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
+    c.set(0, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
     for (int i = 0; i < n; ++i) {
         // A level under the ground, or less than 1 m above it, carries the surface values.
         if (surfaceHeight_m + 1.0 > z[i])
-            setLevel(i + 1, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
+            c.set(i + 1, us, vs, Ts, surfaceTheta, surfaceHeightF, surfaceWF, ps);
         else
-            setLevel(i + 1, u[i], v[i], t[i], static_cast<float>(t[i] * levelThetaFactor_[static_cast<size_t>(i)]), z[i],
-                     w ? w[i] : 0.0f, static_cast<float>(m.pressure[i]));
+            c.set(i + 1, u[i], v[i], t[i], static_cast<float>(t[i] * levelThetaFactor_[static_cast<size_t>(i)]), z[i],
+                  w ? w[i] : 0.0f, static_cast<float>(m.pressure[i]));
     }
 }
 
