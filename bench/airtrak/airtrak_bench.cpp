@@ -2,11 +2,13 @@
 // grid, beside the floor: nc_get_var_float reading every variable the model
 // needs, whole, from each of the same files. Then one parcel alone.
 //   airtrak_bench [DATA_DIRECTORY]   (default /tmp/airtrak-bench; ~500 MB written once)
-// OMP_NUM_THREADS sets the threads that derive the tile blocks' columns.
+// OMP_NUM_THREADS sets the threads that derive the tile blocks' columns and
+// step the parcels, one processor left to the thread that reads ahead.
 #include <netcdf.h>
 #include <omp.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +26,7 @@ constexpr int kParcels = 1000;
 constexpr int kHours = 48;
 constexpr int kResolution_h = 6;
 constexpr int kFiles = kHours / kResolution_h + 2;  // the run also loads the data time after its end
+constexpr int kRounds = 5;
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -120,7 +123,8 @@ RunFigures runModel(const std::string& dir, int parcels)
     const auto began = std::chrono::steady_clock::now();
     model.run(1, kHours, 1, 1);
     RunFigures r{seconds(began, std::chrono::steady_clock::now()), 0, 0, 0, 0, 0, 0, model.stepsKept, model.stepsAgain};
-    for (MetField* f : {&model.field0(), &model.field1()}) {
+    // The two fields and the one reading the next data time ahead.
+    for (MetField* f : {&model.field0(), &model.field1(), &model.ahead->field}) {
         r.read_s += f->readSeconds;
         r.block_s += f->blockSeconds;
         r.tiles += f->tiles.tilesRead;
@@ -140,7 +144,7 @@ void print(const char* title, const RunFigures& r, int parcels, double floor)
     std::printf("  columns derived  %8ld\n", r.columns);
     std::printf("  parcel hours     %8ld kept from worker threads, %ld stepped again on the run's thread\n", r.stepsKept,
                 r.stepsAgain);
-    std::printf("  tiles held, peak %8.1f MB (both fields)\n", r.peakTileBytes / 1048576.0);
+    std::printf("  tiles held, peak %8.1f MB (each field's and the reader's peak, spare blocks included, added up)\n", r.peakTileBytes / 1048576.0);
     std::printf("  reads / floor    %8.2f\n", r.read_s / floor);
     std::printf("  run / floor      %8.2f\n", r.run_s / floor);
 }
@@ -159,16 +163,35 @@ int main(int argc, char** argv)
         readFloor(dir, firstHour);  // the files into the page cache, as a run finds them after the first
         std::printf("initialize lines of the runs:\n");
         // One parcel first: the process's peak resident memory only grows.
+        const double oneFloor = readFloor(dir, firstHour);
         const RunFigures one = runModel(dir, 1);
         const double afterOne = peakResident_MB();
-        const RunFigures many = runModel(dir, kParcels);
+        // The machine's speed drifts from second to second (it is shared):
+        // each run is weighed against the floor read just before it, in
+        // rounds, and the round of the median ratio is shown.
+        std::vector<std::pair<double, RunFigures>> rounds;
+        for (int round = 0; round < kRounds; ++round) {
+            const double floor = readFloor(dir, firstHour);
+            const RunFigures many = runModel(dir, kParcels);
+            rounds.emplace_back(floor, many);
+        }
         const double afterMany = peakResident_MB();
-        double floor = readFloor(dir, firstHour);
-        floor = std::min(floor, readFloor(dir, firstHour));
-        std::printf("threads deriving tile blocks and stepping parcels: %d (OMP_NUM_THREADS, or one per processor)\n", omp_get_max_threads());
+        std::vector<double> ratios;
+        for (const auto& [floor, many] : rounds) ratios.push_back(many.run_s / floor);
+        std::vector<double> sorted = ratios;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        const auto& [floor, many] = rounds[static_cast<size_t>(std::find(ratios.begin(), ratios.end(), median) - ratios.begin())];
+        std::printf("threads: %d (OMP_NUM_THREADS, or one per processor) on %d processors; %d derive tile blocks and step parcels "
+                    "beside the one reading the next data time ahead\n",
+                    omp_get_max_threads(), omp_get_num_procs(), TrajModel::workerThreads(true));
+        std::printf("1,000 parcels: run / floor of %d rounds, each floor read just before its run:", kRounds);
+        for (double r : ratios) std::printf(" %.2f", r);
+        std::printf("\nthe median round:\n");
         std::printf("floor: nc_get_var_float of the 12 needed variables, whole, from %d files: %.3f s\n", kFiles, floor);
         print("tiles", many, kParcels, floor);
-        print("one parcel", one, 1, floor);
+        std::printf("floor read before the one-parcel run: %.3f s\n", oneFloor);
+        print("one parcel", one, 1, oneFloor);
         std::printf("peak resident: %.1f MB before the runs, %.1f MB after one parcel, %.1f MB after 1,000\n", before,
                     afterOne, afterMany);
     } catch (const char* text) {

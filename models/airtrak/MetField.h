@@ -4,8 +4,10 @@
 // at once from the tiles read for it (the derived vertical wind, potential
 // temperature, pressure and boundary-layer height), or, for the blocks the
 // other data time needed, as soon as the data time is loaded; the columns
-// are derived on OpenMP's threads, the tiles read on one. And the
-// interpolation state of the last point located, one per thread.
+// are derived on OpenMP's threads, the tiles read on one. The tiles of the
+// next data time may have been read ahead by a field of their own, whose
+// file and tiles load then takes over. And the interpolation state of the
+// last point located, one per thread.
 #pragma once
 
 #include <memory>
@@ -26,8 +28,12 @@ public:
 
     // ---- netCDF file access
     void open(const std::string& path);
+    // Closes the file and lets go of its tiles and their memory.
     void close();
+    // Opens the file of data time dataHour (whole hours since serial day 0).
+    void openDataHour(long long dataHour);
     void inquire(const char* name);
+    // Called by inquire only, under its hold of the netCDF library.
     void getAttribute(const char* name, double* value, int* ivalue);
     bool hasVariable(const char* name);
     int readGrid(const char* name, double* buffer, int capacity);
@@ -37,8 +43,15 @@ public:
     void readColumn(const char* name, int row, int column, float* out, int count);
 
     // ---- data times and columns
-    // Makes the field hold the data time dataHour (whole hours since serial day 0).
-    void load(long long dataHour);
+    // Makes the field hold the data time dataHour (whole hours since serial
+    // day 0); takes the file and tiles that ahead read, when it read that one.
+    void load(long long dataHour, MetField* ahead = nullptr);
+    // Reads the tiles of a block of the open file and keeps them for the
+    // field that takes the file; false when they failed or would not leave
+    // room under the cap for the two blocks that field's own reads hold.
+    bool readBlockAhead(int index);
+    // The tile blocks derived for the open data time.
+    std::vector<int> derivedBlocks() const;
     // Derives the column at (row, column) for the open data time, unless it
     // is already; reading by tiles, the rest of its tile block with it.
     void ensureColumn(int row, int column);
@@ -49,6 +62,9 @@ public:
     // Every column of the blocks the other field (another data time) has
     // derived; called when this field has loaded its data time.
     void deriveBlocksOf(const MetField& other);
+    // The listed tile blocks not derived yet, their reads and derivation
+    // overlapping.
+    void deriveBlocksAt(const std::vector<int>& indices);
     void loadHybridColumn(int row, int column);
     void loadPressureColumn(int row, int column);
 
@@ -167,6 +183,10 @@ private:
     };
     // Index in fileVariables_ of a variable, inquired on first use.
     int fileVariable(const char* name);
+    // Closes the netCDF file; its tiles' memory stays, for the next file's.
+    void closeFile();
+    // The open file, its variables and tiles, from a field that read them ahead.
+    void takeFile(MetField& ahead);
     int lookUpVariable(const char* name);
     const float* readTile(int index, int row, int column);
     void readColumnDirect(const FileVariable& v, int row, int column, float* out, int count);

@@ -67,15 +67,12 @@ void MetField::ensureArrays()
     close();
 }
 
-void MetField::load(long long wantedHour)
+void MetField::openDataHour(long long wantedHour)
 {
-    ensureArrays();
     const long long serial = wantedHour >= 0 ? wantedHour / 24 : -((-wantedHour + 23) / 24);
     const int hourOfDay = static_cast<int>(wantedHour - serial * 24);
     int y, m, d;
     serialDayToDate(serial, y, m, d);
-    if (fileId != 0 && y == year && m == month && d == day && hourOfDay == hour) return;
-
     char name[64];
     std::snprintf(name, sizeof(name), "%d%02d/%d%02d%02d%02d.cdf", y, m, y, m, d, hourOfDay);
     std::string path = model->directory + name;
@@ -90,6 +87,16 @@ void MetField::load(long long wantedHour)
     hour = hourOfDay;
     dataHour = wantedHour;
     dataTime_days = static_cast<double>(wantedHour) / 24.0;
+}
+
+void MetField::load(long long wantedHour, MetField* ahead)
+{
+    ensureArrays();
+    if (fileId != 0 && dataHour == wantedHour) return;
+    if (ahead && ahead->isOpen() && ahead->dataHour == wantedHour && readByTiles)
+        takeFile(*ahead);
+    else
+        openDataHour(wantedHour);
     // Every column and block of the new data time is still to be read.
     blockDerived_.assign(static_cast<size_t>(tiles.tileCount()), 0);
     if (++loadNumber_ == 0) {
@@ -219,6 +226,45 @@ void MetField::readBlock(BlockInputs& b)
     if (b.givenBoundaryLayer) b.boundaryLayerTile = blockTile(kPBLH, row, column, 1);
 }
 
+void MetField::takeFile(MetField& ahead)
+{
+    closeFile();
+    std::swap(fileId, ahead.fileId);
+    std::swap(fileVariables_, ahead.fileVariables_);
+    std::swap(slotVariable_, ahead.slotVariable_);
+    tiles.swapTiles(ahead.tiles);
+    year = ahead.year;
+    month = ahead.month;
+    day = ahead.day;
+    hour = ahead.hour;
+    dataHour = ahead.dataHour;
+    dataTime_days = ahead.dataTime_days;
+    ahead.closeFile();  // holds nothing now: only forgets the data time
+}
+
+bool MetField::readBlockAhead(int index)
+{
+    BlockInputs b = blockInputs(index);
+    if (tiles.tileBytes() + 3 * b.bytes > tiles.capBytes) return false;
+    try {
+        readBlock(b);
+    } catch (const char*) {
+        // Left for the field that takes the file: its own read of the
+        // block refuses it with the message the read gives.
+        tiles.dropBlock(b.shape.firstRow, b.shape.firstColumn);
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> MetField::derivedBlocks() const
+{
+    std::vector<int> indices;
+    for (size_t b = 0; b < blockDerived_.size(); ++b)
+        if (blockDerived_[b]) indices.push_back(static_cast<int>(b));
+    return indices;
+}
+
 void MetField::deriveBlock(int row, int column)
 {
     deriveBlocks({tiles.tileIndex(row, column)});
@@ -230,10 +276,12 @@ void MetField::deriveBlocksOf(const MetField& other)
     // data time needed are, most of them, the ones this one will. Deriving
     // them all at once gives the threads a large share of work each,
     // rather than one block at a time as the parcels reach them.
-    if (!readByTiles || other.blockDerived_.size() != blockDerived_.size()) return;
-    std::vector<int> indices;
-    for (size_t b = 0; b < other.blockDerived_.size(); ++b)
-        if (other.blockDerived_[b]) indices.push_back(static_cast<int>(b));
+    if (other.blockDerived_.size() == blockDerived_.size()) deriveBlocksAt(other.derivedBlocks());
+}
+
+void MetField::deriveBlocksAt(const std::vector<int>& indices)
+{
+    if (!readByTiles) return;
     const auto began = std::chrono::steady_clock::now();
     deriveBlocks(indices);
     blockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -281,12 +329,14 @@ void MetField::deriveBlocks(const std::vector<int>& indices)
         }
     };
     constexpr long kRun = 64;  // columns a task derives
-    std::vector<DeriveScratch> scratch(static_cast<size_t>(omp_get_max_threads()));
+    const int threads = model->workerThreads();
+    std::vector<DeriveScratch> scratch(static_cast<size_t>(threads));
     std::vector<long> derived(scratch.size(), 0);
-#pragma omp parallel
+#pragma omp parallel num_threads(threads)
 #pragma omp single
     {
         readAt(0);
+        size_t firstHeld = 0;  // blocks [firstHeld, k] hold their tiles
         for (size_t k = 0; k < blocks.size(); ++k) {
             const BlockInputs* block = &blocks[k];
             char* const derivedNow = blockDerivedNow_.data() + firstPlace[k];
@@ -302,9 +352,16 @@ void MetField::deriveBlocks(const std::vector<int>& indices)
                 }
             // Two blocks' tiles are held at once only where the cap holds both.
             const bool overlap = k + 1 < blocks.size() && block->bytes + blocks[k + 1].bytes <= tiles.capBytes;
-            if (overlap) readAt(k + 1);
+            if (overlap) {
+                const long before = tiles.tilesRead;
+                readAt(k + 1);
+                // Tiles read ahead were all there: nothing was read, nothing
+                // made room, and the threads go on without a pause.
+                if (read[k + 1] && tiles.tilesRead == before) continue;
+            }
 #pragma omp taskwait
-            tiles.dropBlock(block->shape.firstRow, block->shape.firstColumn);
+            for (; firstHeld <= k; ++firstHeld)
+                tiles.dropBlock(blocks[firstHeld].shape.firstRow, blocks[firstHeld].shape.firstColumn);
             if (!overlap && k + 1 < blocks.size()) readAt(k + 1);
         }
     }

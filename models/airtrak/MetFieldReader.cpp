@@ -11,6 +11,7 @@
 
 #include "ClassicFileExtent.h"
 #include "MetField.h"
+#include "NetcdfLock.h"
 #include "ThrowError.h"
 #include "TrajModel.h"
 
@@ -35,9 +36,13 @@ MetField::~MetField() { close(); }
 
 void MetField::open(const std::string& path)
 {
-    close();
+    closeFile();
     int id = 0;
-    if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) throwError("Failed to open ", path.c_str(), " for reading");
+    {
+        const auto lock = lockNetcdf();
+        if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR)
+            throwError("Failed to open ", path.c_str(), " for reading");
+    }
     fileId = id;
     fileVariables_.clear();
     slotVariable_.assign(kFieldSlotCount, -1);
@@ -56,19 +61,28 @@ void MetField::open(const std::string& path)
 
 void MetField::close()
 {
-    if (fileId != 0) nc_close(fileId);
-    fileId = 0;
-    fileVariables_.clear();
-    slotVariable_.assign(kFieldSlotCount, -1);
+    closeFile();
     tiles.reset(0, 0);
     readBuffer.clear();
     readBuffer.shrink_to_fit();
+}
+
+void MetField::closeFile()
+{
+    if (fileId != 0) {
+        const auto lock = lockNetcdf();
+        nc_close(fileId);
+    }
+    fileId = 0;
+    fileVariables_.clear();
+    slotVariable_.assign(kFieldSlotCount, -1);
     year = month = day = hour = -1;
     dataHour = -1;
 }
 
 void MetField::inquire(const char* name)
 {
+    const auto lock = lockNetcdf();
     if (nc_inq_varid(fileId, name, &variableId) != NC_NOERR) throwError("Failed to get variable ID for ", name);
     nc_type t;
     if (nc_inq_vartype(fileId, variableId, &t) != NC_NOERR) throwError("Failed to get variable type for ", name);
@@ -131,6 +145,7 @@ bool MetField::hasVariable(const char* name)
 {
     for (const FileVariable& v : fileVariables_)
         if (std::strcmp(v.name.c_str(), name) == 0) return v.present;
+    const auto lock = lockNetcdf();
     ReadTimer timer(readSeconds);
     int id = 0;
     const bool present = nc_inq_varid(fileId, name, &id) == NC_NOERR;
@@ -181,6 +196,7 @@ int MetField::readGrid(const char* name, double* buffer, int capacity)
     inquire(name);
     if (total > capacity) throwError("Bad grid dimension length");
     if (type != NC_DOUBLE) throwError("Unexpected grid type");
+    const auto lock = lockNetcdf();
     if (nc_get_var_double(fileId, variableId, buffer) != NC_NOERR) throwError("Failed to read grid (double)");
     return total;
 }
@@ -235,6 +251,7 @@ const float* MetField::readTile(int index, int row, int column)
         throwError("Failed to allocate memory");
     }
     {
+        const auto lock = lockNetcdf();
         ReadTimer timer(readSeconds);
         if (v.type == NC_FLOAT) {
             if (nc_get_vara_float(fileId, v.id, start, edge, values.data()) != NC_NOERR)
@@ -254,6 +271,7 @@ const float* MetField::readTile(int index, int row, int column)
 
 void MetField::readColumnDirect(const FileVariable& v, int row, int column, float* out, int count)
 {
+    const auto lock = lockNetcdf();
     ReadTimer timer(readSeconds);
     size_t start[3] = {0, 0, 0};
     size_t edge[3] = {1, 1, 1};

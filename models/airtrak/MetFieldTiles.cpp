@@ -13,6 +13,7 @@ void FieldTiles::reset(int rows, int columns)
     if (rows <= 0 || columns <= 0) {
         spares_.clear();
         heldBytes = 0;
+        spareBytes_ = 0;
     }
     gridRows_ = rows;
     gridColumns_ = columns;
@@ -51,6 +52,7 @@ std::vector<float> FieldTiles::spare(size_t values)
             std::vector<float> block = std::move(spares_[i]);
             spares_.erase(spares_.begin() + static_cast<long>(i));
             heldBytes -= values * sizeof(float);
+            spareBytes_ -= values * sizeof(float);
             return block;
         }
     return std::vector<float>(values);
@@ -58,6 +60,7 @@ std::vector<float> FieldTiles::spare(size_t values)
 
 void FieldTiles::drop(Tile& t)
 {
+    spareBytes_ += t.values.size() * sizeof(float);
     spares_.push_back(std::move(t.values));
     t.values = std::vector<float>();
     t.variable = -1;
@@ -103,6 +106,7 @@ void FieldTiles::makeRoom(size_t bytes)
     // Spare blocks go first, then the least recently used tiles.
     while (!spares_.empty() && heldBytes + bytes > capBytes) {
         heldBytes -= spares_.back().size() * sizeof(float);
+        spareBytes_ -= spares_.back().size() * sizeof(float);
         spares_.pop_back();
     }
     while (heldBytes > 0 && heldBytes + bytes > capBytes) {
@@ -116,4 +120,33 @@ void FieldTiles::makeRoom(size_t bytes)
         oldest->variable = -1;
         oldest->index = -1;
     }
+}
+
+void FieldTiles::swapTiles(FieldTiles& other)
+{
+    const size_t mine = tileBytes(), theirs = other.tileBytes();
+    heldBytes = heldBytes - mine + theirs;
+    other.heldBytes = other.heldBytes - theirs + mine;
+    std::swap(tiles_, other.tiles_);
+    std::swap(slotOf_, other.slotOf_);
+    std::swap(gridRows_, other.gridRows_);
+    std::swap(gridColumns_, other.gridColumns_);
+    std::swap(rows_, other.rows_);
+    std::swap(columns_, other.columns_);
+    std::swap(tilesDown_, other.tilesDown_);
+    std::swap(tilesAcross_, other.tilesAcross_);
+    std::swap(clock_, other.clock_);
+    for (FieldTiles* t : {this, &other})
+        if (t->heldBytes > t->peakBytes) t->peakBytes = t->heldBytes;
+}
+
+void FieldTiles::giveSparesTo(FieldTiles& other)
+{
+    for (std::vector<float>& block : spares_) other.spares_.push_back(std::move(block));
+    other.spareBytes_ += spareBytes_;
+    other.heldBytes += spareBytes_;
+    heldBytes -= spareBytes_;
+    spareBytes_ = 0;
+    spares_.clear();
+    if (other.heldBytes > other.peakBytes) other.peakBytes = other.heldBytes;
 }

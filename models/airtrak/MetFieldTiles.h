@@ -1,9 +1,9 @@
 // The tiles of one data file held in memory. A tile is a block of grid rows
 // and columns of one variable with all its levels, unpacked to floats in the
 // file's order (level plane after level plane); the field reads it with one
-// hyperslab read the first time a column inside it is asked for, and lets it
-// go once the block's columns are derived, or when it moves to another data
-// time. Past the byte cap the least recently used tiles make room, so a fine
+// hyperslab read the first time a column inside it is asked for (or the
+// model's reading thread does, ahead of the data time), and lets it go once
+// the block's columns are derived, or when it moves to another data time. Past the byte cap the least recently used tiles make room, so a fine
 // grid costs memory only where parcels go.
 #pragma once
 
@@ -38,6 +38,13 @@ public:
     void dropBlock(int row, int column);
     // Keeps a tile just read and returns its values.
     const float* store(int variable, int row, int column, std::vector<float>&& values);
+    // Bytes of the tiles held, spare blocks left out.
+    size_t tileBytes() const { return heldBytes - spareBytes_; }
+    // Trades every tile and the grid's cut with other: a field takes the
+    // tiles read ahead for it in one move. Spare blocks and statistics stay.
+    void swapTiles(FieldTiles& other);
+    // Hands this grid's spare blocks to other, the one that reads next.
+    void giveSparesTo(FieldTiles& other);
 
     // Tile shape (taken at the next reset) and the most the tiles may hold.
     // A tile spans whole rows of grids up to 360 columns wide: one read per
@@ -64,6 +71,7 @@ private:
 
     std::vector<Tile> tiles_;
     std::vector<std::vector<float>> spares_;  // blocks of dropped tiles, counted in heldBytes
+    size_t spareBytes_ = 0;
     std::vector<std::vector<int>> slotOf_;  // per variable: tile index -> slot in tiles_, or -1
     int gridRows_ = 0, gridColumns_ = 0, rows_ = 1, columns_ = 1, tilesDown_ = 0, tilesAcross_ = 0;
     long long clock_ = 0;

@@ -18,6 +18,7 @@ TrajModel::TrajModel(const char* dir, int resolution_h) : resolution(resolution_
 {
     fieldT0 = std::make_unique<MetField>(this);
     fieldT1 = std::make_unique<MetField>(this);
+    ahead = std::make_unique<ReadAhead>(this);
     for (int slot = 0; slot < kFieldSlotCount; ++slot) setFieldName(slot, kDefaultNames[slot]);
     if (std::strlen(dir) > static_cast<size_t>(kDirectoryCapacity)) throwError("Directory name is too long");
     directory = dir;
@@ -26,6 +27,7 @@ TrajModel::TrajModel(const char* dir, int resolution_h) : resolution(resolution_
 TrajModel::~TrajModel()
 {
     clearParcels();
+    ahead.reset();  // its thread reads the model's grid and names
     fieldT0.reset();
     fieldT1.reset();
     if (output && output != stdout) std::fclose(output);
@@ -54,6 +56,10 @@ void TrajModel::setFieldName(int slot, const char* name)
     if (std::strlen(name) > static_cast<size_t>(kFieldNameSize - 1)) throwError("Field name ", name, " is too long");
     std::snprintf(variableNames[slot], kFieldNameSize, "%s", name);
     // Columns read under the old names must not serve the new ones.
+    if (ahead) {
+        ahead->stop();
+        ahead->field.close();
+    }
     if (fieldT0) fieldT0->close();
     if (fieldT1) fieldT1->close();
 }

@@ -10,6 +10,7 @@
 #include "AirParcel.h"
 #include "GridArray.h"
 #include "MetField.h"
+#include "ReadAhead.h"
 #include "kvlib.h"
 
 constexpr TypeTag kTrajModelTag = 0x41544B;  // 'ATK'
@@ -42,6 +43,11 @@ public:
     // ---- time levels
     void setTimeLevels(double x, int direction);
     void advanceTimeLevel(double x, int direction);
+    // The run of this model and its outer models ends at time end: each may
+    // read ahead the data times up to the one after it.
+    void planReadAhead(double end, int direction);
+    // Stops reading ahead, in this model and its outer models.
+    void stopReadingAhead();
     // Time weights of the two fields at time t.
     void timeWeights(double t, double& w0, double& w1) const;
 
@@ -58,6 +64,10 @@ public:
     // records each at recordTime: side by side on OpenMP's threads where
     // that is safe, with what one thread gives, to the bit.
     void stepParcels(double from, double to, bool record, double recordTime);
+    // The OpenMP threads that derive columns and step parcels, now and
+    // in a run that reads ahead or not.
+    int workerThreads() const;
+    static int workerThreads(bool readingAhead);
     // Parcel stretches stepped by stepParcels on worker threads and kept,
     // and those stepped again on the run's thread.
     long stepsKept = 0, stepsAgain = 0;
@@ -79,10 +89,14 @@ public:
     TrajModel* outer = nullptr;                 // not owned
     std::vector<TrajModel*> innerModels;        // models that nest into this one
     std::unique_ptr<MetField> fieldT0, fieldT1;
+    std::unique_ptr<ReadAhead> ahead;           // the data time after fieldT1's
     double ctl = 0.2;
     double latFirst = 0, latStep = 0, latLast = 0;
     double lonFirst = 0, lonStep = 0, lonLast = 0;
     long long hourT0 = 0, hourT1 = 0;           // data times, whole hours since serial day 0
+    bool readsAhead = true;                     // off: each data time is read when loaded (the reference)
+    bool readAheadPlanned = false;              // a run is going that reads ahead, up to lastDataHour
+    long long lastDataHour = 0;                 // the last data time the run loads
     double start = 0;                           // serial days, UTC
     int resolution;                             // hours
     int utcOffset = 0;                          // hours
@@ -104,6 +118,11 @@ public:
     bool hasCallback() const { return callbackContext && callbackFunction && deliverToScript; }
 
 private:
+    // Starts reading the data time after fieldT1's, the blocks from's columns
+    // were derived in, when the run loads it.
+    void readAhead(const MetField& from, int direction);
+    // The tile blocks holding the grid nodes around the parcels' release points.
+    std::vector<int> releaseBlocks() const;
     void deliver(AirParcel& parcel, const std::string& headerText);
     void readGridAxis(MetField& file, int slot, double* buffer, double& first, double& step, double& last, int& count);
 };

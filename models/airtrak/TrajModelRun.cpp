@@ -61,12 +61,30 @@ void TrajModel::run(int direction, int hours, int releases, int interval)
     // would lie outside them.
     const double runStart = startsOnHour ? std::round(startHours) / 24.0 : start;
 
+    // However the run ends, no thread is left reading ahead.
+    struct ReadingAhead {
+        TrajModel* model;
+        ~ReadingAhead() { model->stopReadingAhead(); }
+    } reading{this};
     for (int release = 1; release <= releases; ++release) {
         const double T = runStart + (release - 1) * (interval / 24.0);
+        planReadAhead(T + d * (hours / 24.0), d);
         setTimeLevels(T, d);
+        // The blocks the parcels start in, derived together rather than one
+        // by one as each parcel reaches its block: their reads overlap the
+        // derivation.
+        const std::vector<int> starts = releaseBlocks();
+        fieldT0->deriveBlocksAt(starts);
+        fieldT1->deriveBlocksAt(starts);
         for (auto& parcel : parcels) {
             parcel->release(*this, T);
             parcel->record(*this, T + offset_days);
+        }
+        // The blocks the parcels start in are derived: the data time after
+        // fieldT1's is read meanwhile, into the memory of fieldT0's tiles.
+        for (TrajModel* m = this; m; m = m->outer) {
+            m->fieldT0->tiles.giveSparesTo(m->ahead->field.tiles);
+            m->readAhead(*m->fieldT1, d);
         }
         for (int k = 0; k < hours; ++k) {
             const double from = T + d * (k / 24.0);
@@ -81,6 +99,29 @@ void TrajModel::run(int direction, int hours, int releases, int interval)
                 stepParcels(fullHour, to, true, to + offset_days);
             }
         }
+        // A script's callback may load fields of this model or any other.
+        stopReadingAhead();
         for (auto& parcel : parcels) deliver(*parcel, headerText);
     }
+}
+
+std::vector<int> TrajModel::releaseBlocks() const
+{
+    std::vector<char> wanted(static_cast<size_t>(fieldT0->tiles.tileCount()), 0);
+    for (const auto& parcel : parcels) {
+        // As the release places the parcel.
+        double longitude = parcel->initialLongitude;
+        if (longitude < 0) longitude += 360.0;
+        int j0, j1, i0, i1;
+        double step, from0, from1;
+        if (!latIndex(parcel->initialLatitude, j0, j1, step, from0, from1) ||
+            !lonIndex(longitude, i0, i1, step, from0, from1))
+            continue;
+        for (int j : {j0, j1})
+            for (int i : {i0, i1}) wanted[static_cast<size_t>(fieldT0->tiles.tileIndex(j, i))] = 1;
+    }
+    std::vector<int> indices;
+    for (size_t b = 0; b < wanted.size(); ++b)
+        if (wanted[b]) indices.push_back(static_cast<int>(b));
+    return indices;
 }

@@ -148,8 +148,9 @@ void TrajModel::setTimeLevels(double x, int direction)
             m->hourT0 = static_cast<long long>(std::ceil(hours / r) * r);
             m->hourT1 = m->hourT0 - m->resolution;
         }
-        m->fieldT0->load(m->hourT0);
-        m->fieldT1->load(m->hourT1);
+        m->ahead->stop();
+        m->fieldT0->load(m->hourT0, &m->ahead->field);
+        m->fieldT1->load(m->hourT1, &m->ahead->field);
         m->fieldT1->deriveBlocksOf(*m->fieldT0);
     }
 }
@@ -161,9 +162,43 @@ void TrajModel::advanceTimeLevel(double x, int direction)
         m->hourT0 = m->hourT1;
         m->hourT1 += direction > 0 ? m->resolution : -m->resolution;
         std::swap(m->fieldT0, m->fieldT1);
-        m->fieldT1->load(m->hourT1);
+        MetField* read = m->ahead->finish();
+        // fieldT0 derived its blocks when it was loaded: the memory of their
+        // tiles serves the reader's next ones.
+        m->fieldT0->tiles.giveSparesTo(read->tiles);
+        m->fieldT1->load(m->hourT1, read);
+        // The new data time derives the blocks fieldT0 derived; the one
+        // after it will need the same, read meanwhile.
+        m->readAhead(*m->fieldT0, direction);
         m->fieldT1->deriveBlocksOf(*m->fieldT0);
     }
+}
+
+void TrajModel::planReadAhead(double end, int direction)
+{
+    const double hours = hoursSnapped(end);
+    for (TrajModel* m = this; m; m = m->outer) {
+        const double r = m->resolution;
+        // fieldT1 after the run's last step: the data time after its end.
+        m->lastDataHour = direction > 0 ? static_cast<long long>(std::floor(hours / r) * r) + m->resolution
+                                        : static_cast<long long>(std::ceil(hours / r) * r) - m->resolution;
+        m->readAheadPlanned = m->readsAhead;
+    }
+}
+
+void TrajModel::stopReadingAhead()
+{
+    for (TrajModel* m = this; m; m = m->outer) {
+        m->ahead->stop();
+        m->readAheadPlanned = false;
+    }
+}
+
+void TrajModel::readAhead(const MetField& from, int direction)
+{
+    const long long next = hourT1 + (direction > 0 ? resolution : -resolution);
+    const bool loaded = direction > 0 ? next <= lastDataHour : next >= lastDataHour;
+    if (readAheadPlanned && loaded && fieldT1->readByTiles) ahead->start(next, from.derivedBlocks(), *fieldT1);
 }
 
 void TrajModel::timeWeights(double t, double& w0, double& w1) const

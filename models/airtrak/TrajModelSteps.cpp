@@ -3,6 +3,8 @@
 // would give.
 #include <omp.h>
 
+#include <algorithm>
+
 #include "TrajModel.h"
 
 namespace {
@@ -27,7 +29,7 @@ void TrajModel::stepParcels(double from, double to, bool record, double recordTi
         parcel.step(*this, from, to);
         if (record) parcel.record(*this, recordTime);
     };
-    const int threads = omp_get_max_threads();
+    const int threads = workerThreads();
     // Nested models hand parcels over mid-step into fields of their own.
     if (threads < 2 || parcels.size() < 2 || outer || !innerModels.empty()) {
         for (auto& parcel : parcels) stepOne(*parcel);
@@ -42,7 +44,7 @@ void TrajModel::stepParcels(double from, double to, bool record, double recordTi
     }
     const long count = static_cast<long>(parcels.size());
     std::vector<TriedStep> tried(parcels.size());
-#pragma omp parallel for schedule(dynamic, 4)
+#pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
     for (long n = 0; n < count; ++n) {
         AirParcel& parcel = *parcels[static_cast<size_t>(n)];
         TriedStep& t = tried[static_cast<size_t>(n)];
@@ -96,4 +98,19 @@ void TrajModel::stepParcels(double from, double to, bool record, double recordTi
         for (int q = 0; q < 2; ++q) thickness_m[q] = fields[q]->here().layerThickness_m;
     }
     for (int q = 0; q < 2; ++q) fields[q]->here().layerThickness_m = thickness_m[q];
+}
+
+int TrajModel::workerThreads() const { return workerThreads(readAheadPlanned); }
+
+int TrajModel::workerThreads(bool readingAhead)
+{
+    // While the run reads ahead, its reading thread needs a processor of its
+    // own where the workers would take them all: the reads are the run's
+    // longest chain, and a worker waiting for work spins for a while before
+    // it sleeps. Two processors stay two workers: one alone would lose more
+    // than the reads gain.
+    int threads = omp_get_max_threads();
+    const int processors = omp_get_num_procs();
+    if (readingAhead && processors > 2) threads = std::min(threads, processors - 1);
+    return threads > 1 ? threads : 1;
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,25 +79,36 @@ struct Outcome {
     std::string text;
     std::vector<std::vector<float>> floats;
     std::vector<std::array<double, 6>> states;
-    long tilesRead = 0;
+    long tilesRead = 0;       // by the two fields
+    long tilesReadAhead = 0;  // by the thread reading the next data time
     size_t peakBytes = 0;
     std::vector<std::tuple<long long, int, int>> columnsDerived;  // data hour, row, column, in order
     long stepsKept = 0, stepsAgain = 0;  // parcel stretches stepped on worker threads and kept, and stepped again
 };
 
-// tileRows 0: every column read on its own from the files.
-Outcome runWith(const std::string& set, bool isentropic, int tileRows, int tileColumns, size_t cap)
+struct RunSetup {
+    std::string set;
+    bool isentropic = false;
+    int tileRows = 8, tileColumns = 360;  // tileRows 0: every column read on its own from the files
+    size_t cap = FieldTiles::kDefaultCap_bytes;
+    bool readsAhead = true;
+    int direction = 1, releases = 1;
+    double start = kStartDay;  // UTC
+};
+
+Outcome runWith(const RunSetup& setup)
 {
-    TrajModel model((testData() + "/" + set).c_str(), 6);
+    TrajModel model((testData() + "/" + setup.set).c_str(), 6);
     testing::internal::CaptureStdout();
-    model.initialize(kStartDay, 0);
+    model.initialize(setup.start, 0);
     testing::internal::GetCapturedStdout();
-    model.isentropic = isentropic;
+    model.isentropic = setup.isentropic;
+    model.readsAhead = setup.readsAhead;
     for (MetField* f : {&model.field0(), &model.field1()}) {
-        f->readByTiles = tileRows > 0;
-        f->tiles.tileRows = tileRows;
-        f->tiles.tileColumns = tileColumns;
-        f->tiles.capBytes = cap;
+        f->readByTiles = setup.tileRows > 0;
+        f->tiles.tileRows = setup.tileRows;
+        f->tiles.tileColumns = setup.tileColumns;
+        f->tiles.capBytes = setup.cap;
     }
     unsigned state = 7;
     auto next = [&] { return (state = state * 1103515245u + 12345u) / 4294967296.0; };
@@ -108,7 +121,7 @@ Outcome runWith(const std::string& set, bool isentropic, int tileRows, int tileC
     std::vector<MetField::ColumnRead> log;
     for (MetField* f : {&model.field0(), &model.field1()}) f->columnLog = &log;
     Outcome o;
-    runToRecords(model, 1, 24, 1, 1, &o.text);
+    runToRecords(model, setup.direction, 24, setup.releases, 6, &o.text);
     o.stepsKept = model.stepsKept;
     o.stepsAgain = model.stepsAgain;
     for (const MetField::ColumnRead& c : log) o.columnsDerived.emplace_back(c.dataHour, c.row, c.column);
@@ -120,7 +133,19 @@ Outcome runWith(const std::string& set, bool isentropic, int tileRows, int tileC
         o.tilesRead += f->tiles.tilesRead;
         o.peakBytes = std::max(o.peakBytes, f->tiles.peakBytes);
     }
+    o.tilesReadAhead = model.ahead->field.tiles.tilesRead;
     return o;
+}
+
+Outcome runWith(const std::string& set, bool isentropic, int tileRows, int tileColumns, size_t cap)
+{
+    RunSetup setup;
+    setup.set = set;
+    setup.isentropic = isentropic;
+    setup.tileRows = tileRows;
+    setup.tileColumns = tileColumns;
+    setup.cap = cap;
+    return runWith(setup);
 }
 }  // namespace
 
@@ -215,15 +240,18 @@ TEST(TileCache, TilesOnlyWhereParcelsGo)
     EXPECT_NEAR(records.back().lon, 100 + (linearWindLongitude(0, 5, 6 * 3600.0)) / std::cos(rad(45)), 1e-3);
     // Per data time: u, v, omega, heights and temperature (5 levels) and the surface pressure.
     const long long wholeFields = (5LL * 5 + 1) * 181 * 360 * 4;
-    for (MetField* f : {&m.model.field0(), &m.model.field1()}) {
-        EXPECT_GT(f->tiles.bytesRead, 0);
-        EXPECT_LT(f->tiles.bytesRead, wholeFields / 5);
-        // Tiles are held only while their block's columns are derived: the
-        // next block's are read meanwhile, so two blocks of every variable
-        // at most.
-        EXPECT_LE(f->tiles.peakBytes, static_cast<size_t>(2 * (5 * 5 + 1) * 8 * 360 * 4));
-        EXPECT_LT(f->tiles.peakBytes, static_cast<size_t>(f->tiles.bytesRead));
+    // The parcel, near 45 N, stays in two bands of 8 rows. A field holds the
+    // tiles of a block while its columns are derived and the next block's
+    // are read, and those read ahead for its data time until it derives
+    // them: those two bands' and two more blocks at most.
+    const size_t block = static_cast<size_t>((5 * 5 + 1) * 8 * 360 * 4);
+    long long bytesRead = 0;
+    for (MetField* f : {&m.model.field0(), &m.model.field1(), &m.model.ahead->field}) {
+        bytesRead += f->tiles.bytesRead;
+        EXPECT_LE(f->tiles.peakBytes, 4 * block);
     }
+    EXPECT_GT(bytesRead, 0);
+    EXPECT_LT(bytesRead, 3 * wholeFields / 5);  // three data times
 }
 
 TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
@@ -259,5 +287,81 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
         EXPECT_EQ(tiles, columns) << n;
         EXPECT_EQ(run(true, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << n;
         EXPECT_EQ(run(true, 200, 40, nullptr, true), "Non-positive surface pressure in PRSS!\n") << n;
+    }
+}
+
+TEST(TileCache, ReadingAheadChangesNothingButWhoReads)
+{
+    // Forward and backward, one release and two, kinematic and isentropic:
+    // the next data time read on a thread of its own gives the same output,
+    // to the bit, and the same columns, derived in the same order.
+    // Eight data times, 00 UTC to 18 UTC the next day: the second release
+    // runs from 06 UTC to 06 UTC and loads the data time after.
+    fixture::writeFieldSeries(testData() + "/ahead_pressure_1", wavySet(false, 1), 2007, 1, 2, 0, 8, 6, false);
+    fixture::writeFieldSeries(testData() + "/ahead_hybrid_1", wavySet(true, 1), 2007, 1, 2, 0, 8, 6, false);
+    for (const char* set : {"ahead_pressure_1", "ahead_hybrid_1"})
+        for (bool isentropic : {false, true})
+            for (const auto& [direction, releases] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{-1, 1}}) {
+                const std::string what = std::string(set) + (isentropic ? " isentropic" : " kinematic") +
+                                         (direction > 0 ? " forward " : " backward ") + std::to_string(releases);
+                RunSetup setup;
+                setup.set = set;
+                setup.isentropic = isentropic;
+                setup.direction = direction;
+                setup.releases = releases;
+                // Backward from 18 UTC the next day, the last data time, or forward from 00 UTC.
+                setup.start = kStartDay + (direction < 0 ? 42.0 / 24 : 0.0);
+                setup.readsAhead = false;
+                const Outcome alone = runWith(setup);
+                setup.readsAhead = true;
+                const Outcome ahead = runWith(setup);
+                ASSERT_EQ(alone.floats.size(), 40u) << what;
+                EXPECT_EQ(alone.tilesReadAhead, 0) << what;
+                EXPECT_GT(ahead.tilesReadAhead, 0) << what;
+                // What was read ahead was taken, not read again.
+                EXPECT_EQ(ahead.tilesRead + ahead.tilesReadAhead, alone.tilesRead) << what;
+                EXPECT_EQ(ahead.text, alone.text) << what;
+                EXPECT_EQ(ahead.floats, alone.floats) << what;
+                EXPECT_EQ(ahead.states, alone.states) << what;
+                EXPECT_EQ(ahead.columnsDerived, alone.columnsDerived) << what;
+            }
+}
+
+TEST(TileCache, FaultOfAFileReadAheadIsTheRunsOwn)
+{
+    // The 12 UTC file is read ahead while the parcels step from 00 to 06
+    // UTC; when it is missing or cut short, the run stops where it stops
+    // without reading ahead, with the same message, and the model runs
+    // again once the file is whole.
+    const std::string dir = testData() + "/ahead_fault";
+    fixture::writeFieldSeries(dir, wavySet(false), 2007, 1, 2, 0, 6, 6, false);
+    const std::string twelve = dir + "/200701/2007010212.cdf", kept = dir + "/kept.cdf";
+    std::filesystem::copy_file(twelve, kept, std::filesystem::copy_options::overwrite_existing);
+    const auto whole = std::filesystem::file_size(kept);
+    auto failure = [&](bool readsAhead) {
+        RunSetup setup;
+        setup.set = "ahead_fault";
+        setup.readsAhead = readsAhead;
+        return failureOf([&] { runWith(setup); });
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> faults = {
+        {"missing", [&] { std::filesystem::remove(twelve); }},
+        {"cut short", [&] { std::filesystem::resize_file(twelve, whole / 2); }},
+    };
+    RunSetup setup;
+    setup.set = "ahead_fault";
+    setup.readsAhead = false;
+    const Outcome reference = runWith(setup);
+    for (const auto& [what, fault] : faults) {
+        fault();
+        const std::string alone = failure(false);
+        EXPECT_NE(alone.find("2007010212.cdf"), std::string::npos) << what << ": " << alone;
+        EXPECT_EQ(failure(true), alone) << what;
+        std::filesystem::copy_file(kept, twelve, std::filesystem::copy_options::overwrite_existing);
+        setup.readsAhead = true;
+        const Outcome again = runWith(setup);
+        EXPECT_GT(again.tilesReadAhead, 0) << what;
+        EXPECT_EQ(again.floats, reference.floats) << what;
+        setup.readsAhead = false;
     }
 }
