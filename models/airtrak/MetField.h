@@ -242,8 +242,8 @@ private:
     };
     BlockInputs blockInputs(int index);
     void readBlock(BlockInputs& b);
-    // Derives the listed blocks not derived yet, holding the tiles of two
-    // blocks at most.
+    // Derives the listed blocks not derived yet, reading a block's tiles
+    // while the blocks before it are derived only where the cap holds them all.
     void deriveBlocks(const std::vector<int>& indices);
     // The block's columns at places [from, to) of its tiles; marks those
     // derived in derivedNow, one place per column, and returns how many.

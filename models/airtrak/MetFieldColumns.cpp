@@ -350,8 +350,12 @@ void MetField::deriveBlocks(const std::vector<int>& indices)
                         derived[thread] += deriveBlockColumns(*block, from, to, derivedNow, scratch[thread]);
                     }
                 }
-            // Two blocks' tiles are held at once only where the cap holds both.
-            const bool overlap = k + 1 < blocks.size() && block->bytes + blocks[k + 1].bytes <= tiles.capBytes;
+            // The next block's tiles are read while the blocks held are
+            // derived only where the cap holds them all: room for a tile
+            // is made by dropping the least recently used, theirs among them.
+            size_t held = 0;
+            for (size_t h = firstHeld; h <= k; ++h) held += blocks[h].bytes;
+            const bool overlap = k + 1 < blocks.size() && held + blocks[k + 1].bytes <= tiles.capBytes;
             if (overlap) {
                 const long before = tiles.tilesRead;
                 readAt(k + 1);

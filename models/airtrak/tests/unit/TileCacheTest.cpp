@@ -3,6 +3,7 @@
 // parcels go, and the cap holds; a block's columns derived on one thread or
 // on several give the same output.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -363,5 +364,62 @@ TEST(TileCache, FaultOfAFileReadAheadIsTheRunsOwn)
         EXPECT_GT(again.tilesReadAhead, 0) << what;
         EXPECT_EQ(again.floats, reference.floats) << what;
         setup.readsAhead = false;
+    }
+}
+
+TEST(TileCache, BlocksReadAheadKeepTheirTilesWhileDerived)
+{
+    // Two narrow blocks read ahead, then a wide one the field reads itself:
+    // the narrow ones' columns are still being derived on the other thread
+    // while the wide one's tiles are read, and room for those must not be
+    // made by dropping the narrow ones' tiles. Blocks of 90 rows, 300 and
+    // 60 columns wide; the cap holds one narrow block beside the wide one,
+    // and half another.
+    fixture::writeFieldSeries(testData() + "/ahead_blocks_1", wavySet(false, 1), 2007, 1, 2, 0, 2, 6, false);
+    TrajModel model((testData() + "/ahead_blocks_1").c_str(), 6);
+    testing::internal::CaptureStdout();
+    model.initialize(kStartDay, 0);
+    testing::internal::GetCapturedStdout();
+    const long long hour = static_cast<long long>(std::llround(kStartDay * 24));
+    const size_t column_bytes = (5 * 5 + 5) * 4;  // u, v, omega, T, z on 5 levels; 5 surface variables
+    const size_t narrow = column_bytes * 90 * 60, wide = column_bytes * 90 * 300;
+    const std::vector<int> blocks = {1, 3, 2};  // narrow, narrow, wide
+    MetField reference(&model), ahead(&model);
+    for (MetField* f : {&reference, &ahead, &model.field0()}) {
+        f->tiles.tileRows = 90;
+        f->tiles.tileColumns = 300;
+        f->tiles.capBytes = narrow + wide + narrow / 2;
+    }
+    reference.tiles.capBytes = size_t(1) << 40;
+    reference.load(hour);
+    reference.deriveBlocksAt(blocks);
+    ThreadCount threads(2);
+    // Memory let go of is overwritten at once, so that a tile dropped under
+    // the threads shows in the columns they derive from it.
+    struct Perturbed {
+        Perturbed() { mallopt(M_PERTURB, 0x55); }
+        ~Perturbed() { mallopt(M_PERTURB, 0); }
+    } perturbed;
+    for (int round = 0; round < 150; ++round) {
+        ahead.openDataHour(hour);
+        ASSERT_TRUE(ahead.readBlockAhead(1));
+        ASSERT_TRUE(ahead.readBlockAhead(3));
+        MetField& field = model.field0();
+        field.close();
+        const long before = field.tiles.tilesRead;
+        field.load(hour, &ahead);
+        ASSERT_EQ(field.tiles.tilesRead, before);  // took the tiles read ahead
+        field.deriveBlocksAt(blocks);
+        EXPECT_LE(field.tiles.peakBytes, field.tiles.capBytes);
+        // The three blocks: rows 0 to 179 east of 300 degrees, rows 90 to 179 west of it.
+        for (int row = 0; row < 180; ++row)
+            for (int column = row < 90 ? 300 : 0; column < 360; ++column)
+                for (int level = 0; level < 6; ++level) {
+                    ASSERT_EQ(field.U.column(row, column)[level], reference.U.column(row, column)[level])
+                        << round << " " << row << " " << column << " " << level;
+                    ASSERT_EQ(field.temperatureGrid.column(row, column)[level],
+                              reference.temperatureGrid.column(row, column)[level])
+                        << round << " " << row << " " << column << " " << level;
+                }
     }
 }
