@@ -136,8 +136,10 @@ void FieldTiles::swapTiles(FieldTiles& other)
     std::swap(tilesDown_, other.tilesDown_);
     std::swap(tilesAcross_, other.tilesAcross_);
     std::swap(clock_, other.clock_);
-    for (FieldTiles* t : {this, &other})
+    for (FieldTiles* t : {this, &other}) {
+        t->dropSparesOverCap();
         if (t->heldBytes > t->peakBytes) t->peakBytes = t->heldBytes;
+    }
 }
 
 void FieldTiles::giveSparesTo(FieldTiles& other)
@@ -148,5 +150,15 @@ void FieldTiles::giveSparesTo(FieldTiles& other)
     heldBytes -= spareBytes_;
     spareBytes_ = 0;
     spares_.clear();
+    other.dropSparesOverCap();
     if (other.heldBytes > other.peakBytes) other.peakBytes = other.heldBytes;
+}
+
+void FieldTiles::dropSparesOverCap()
+{
+    while (!spares_.empty() && heldBytes > capBytes) {
+        heldBytes -= spares_.back().size() * sizeof(float);
+        spareBytes_ -= spares_.back().size() * sizeof(float);
+        spares_.pop_back();
+    }
 }

@@ -41,9 +41,11 @@ public:
     // Bytes of the tiles held, spare blocks left out.
     size_t tileBytes() const { return heldBytes - spareBytes_; }
     // Trades every tile and the grid's cut with other: a field takes the
-    // tiles read ahead for it in one move. Spare blocks and statistics stay.
+    // tiles read ahead for it in one move. Spare blocks and statistics stay,
+    // less the spare blocks that no longer fit under the cap.
     void swapTiles(FieldTiles& other);
-    // Hands this grid's spare blocks to other, the one that reads next.
+    // Hands this grid's spare blocks to other, the one that reads next,
+    // which keeps those that fit under its cap.
     void giveSparesTo(FieldTiles& other);
 
     // Tile shape (taken at the next reset) and the most the tiles may hold.
@@ -66,6 +68,8 @@ private:
     };
     int indexOf(int row, int column) const { return row / rows_ * tilesAcross_ + column / columns_; }
     void makeRoom(size_t bytes);
+    // Lets spare blocks go while the tiles and spares together pass the cap.
+    void dropSparesOverCap();
 
     void drop(Tile& t);
 

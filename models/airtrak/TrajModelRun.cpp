@@ -83,7 +83,7 @@ void TrajModel::run(int direction, int hours, int releases, int interval)
         // The blocks the parcels start in are derived: the data time after
         // fieldT1's is read meanwhile, into the memory of fieldT0's tiles.
         for (TrajModel* m = this; m; m = m->outer) {
-            m->fieldT0->tiles.giveSparesTo(m->ahead->field.tiles);
+            if (m->readAheadPlanned) m->fieldT0->tiles.giveSparesTo(m->ahead->field.tiles);
             m->readAhead(*m->fieldT1, d);
         }
         for (int k = 0; k < hours; ++k) {

@@ -165,7 +165,7 @@ void TrajModel::advanceTimeLevel(double x, int direction)
         MetField* read = m->ahead->finish();
         // fieldT0 derived its blocks when it was loaded: the memory of their
         // tiles serves the reader's next ones.
-        m->fieldT0->tiles.giveSparesTo(read->tiles);
+        if (m->readAheadPlanned) m->fieldT0->tiles.giveSparesTo(read->tiles);
         m->fieldT1->load(m->hourT1, read);
         // The new data time derives the blocks fieldT0 derived; the one
         // after it will need the same, read meanwhile.

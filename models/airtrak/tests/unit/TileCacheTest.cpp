@@ -83,6 +83,7 @@ struct Outcome {
     long tilesRead = 0;       // by the two fields
     long tilesReadAhead = 0;  // by the thread reading the next data time
     size_t peakBytes = 0;
+    size_t aheadPeakBytes = 0;  // of the thread reading the next data time
     std::vector<std::tuple<long long, int, int>> columnsDerived;  // data hour, row, column, in order
     long stepsKept = 0, stepsAgain = 0;  // parcel stretches stepped on worker threads and kept, and stepped again
 };
@@ -135,6 +136,7 @@ Outcome runWith(const RunSetup& setup)
         o.peakBytes = std::max(o.peakBytes, f->tiles.peakBytes);
     }
     o.tilesReadAhead = model.ahead->field.tiles.tilesRead;
+    o.aheadPeakBytes = model.ahead->field.tiles.peakBytes;
     return o;
 }
 
@@ -421,5 +423,24 @@ TEST(TileCache, BlocksReadAheadKeepTheirTilesWhileDerived)
                               reference.temperatureGrid.column(row, column)[level])
                         << round << " " << row << " " << column << " " << level;
                 }
+    }
+}
+
+TEST(TileCache, MemoryHandedToTheReaderStaysUnderTheCap)
+{
+    // At every new data time the tiles' memory the fields let go of serves
+    // the reading thread: it keeps no more than the cap, whether it reads
+    // or not, however many data times the run passes.
+    fixture::writeFieldSeries(testData() + "/ahead_memory_1", wavySet(false, 1), 2007, 1, 2, 0, 6, 6, false);
+    const size_t block = static_cast<size_t>((5 * 5 + 5) * 8 * 360 * 4);
+    for (bool readsAhead : {false, true}) {
+        RunSetup setup;
+        setup.set = "ahead_memory_1";
+        setup.cap = 8 * block;
+        setup.readsAhead = readsAhead;
+        const Outcome o = runWith(setup);
+        ASSERT_EQ(o.floats.size(), 40u) << readsAhead;
+        EXPECT_LE(o.peakBytes, setup.cap) << readsAhead;
+        EXPECT_LE(o.aheadPeakBytes, setup.cap) << readsAhead;
     }
 }
