@@ -444,3 +444,31 @@ TEST(TileCache, MemoryHandedToTheReaderStaysUnderTheCap)
         EXPECT_LE(o.aheadPeakBytes, setup.cap) << readsAhead;
     }
 }
+
+TEST(TileCache, FileReadAheadOnAnotherGridIsNotTaken)
+{
+    // A run stops on a data time whose grid is not the model's, with the
+    // data time after it read ahead; the model, given a start on the new
+    // grid, runs as a model that has not run before.
+    const std::string dir = testData() + "/ahead_regrid";
+    std::filesystem::remove_all(dir);
+    fixture::writeFieldSeries(dir, wavySet(false), 2007, 1, 2, 0, 4, 6, false);
+    fixture::writeFieldSeries(dir, wavySet(false, 1), 2007, 1, 3, 0, 4, 6, false);
+    const double nextDay = kStartDay + 1;
+    auto runFrom = [&](TrajModel& model, double start, std::string* text) {
+        testing::internal::CaptureStdout();
+        model.initialize(start, 0);
+        testing::internal::GetCapturedStdout();
+        return failureOf([&] { runToRecords(model, 1, 12, 1, 1, text); });
+    };
+    TrajModel fresh(dir.c_str(), 6);
+    fresh.addParcel(20, 45, 3000, false);
+    std::string expected;
+    ASSERT_EQ(runFrom(fresh, nextDay, &expected), "no failure");
+    TrajModel model(dir.c_str(), 6);
+    model.addParcel(20, 45, 3000, false);
+    EXPECT_NE(runFrom(model, kStartDay + 12.0 / 24, nullptr), "no failure");
+    std::string text;
+    EXPECT_EQ(runFrom(model, nextDay, &text), "no failure");
+    EXPECT_EQ(text, expected);
+}
