@@ -3,8 +3,9 @@
 // file's order (level plane after level plane); the field reads it with one
 // hyperslab read the first time a column inside it is asked for (or the
 // model's reading thread does, ahead of the data time), and lets it go once
-// the block's columns are derived, or when it moves to another data time. Past the byte cap the least recently used tiles make room, so a fine
-// grid costs memory only where parcels go.
+// the block's columns are derived, or when it moves to another data time.
+// Past the byte cap the least recently used tiles make room, so a fine grid
+// costs memory only where parcels go.
 #pragma once
 
 #include <cstddef>

@@ -29,7 +29,7 @@ public:
     // Waits for the reading to end and returns the field holding what was
     // read, for load to take.
     MetField* finish();
-    // Stops reading after the tile being read, and waits.
+    // Stops reading after the block being read, and waits.
     void stop();
 
     MetField field;  // its file and tiles only: its arrays are never sized
