@@ -304,16 +304,20 @@ TEST(TileCache, ReadingAheadChangesNothingButWhoReads)
     fixture::writeFieldSeries(testData() + "/ahead_hybrid_1", wavySet(true, 1), 2007, 1, 2, 0, 8, 6, false);
     for (const char* set : {"ahead_pressure_1", "ahead_hybrid_1"})
         for (bool isentropic : {false, true})
-            for (const auto& [direction, releases] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{-1, 1}}) {
+            for (const auto& [direction, releases, offHour] :
+                 {std::tuple{1, 1, 0.0}, std::tuple{1, 2, 0.0}, std::tuple{-1, 1, 0.0}, std::tuple{1, 1, 0.5},
+                  std::tuple{-1, 1, -0.5}}) {
                 const std::string what = std::string(set) + (isentropic ? " isentropic" : " kinematic") +
-                                         (direction > 0 ? " forward " : " backward ") + std::to_string(releases);
+                                         (direction > 0 ? " forward " : " backward ") + std::to_string(releases) +
+                                         " +" + std::to_string(offHour) + " h";
                 RunSetup setup;
                 setup.set = set;
                 setup.isentropic = isentropic;
                 setup.direction = direction;
                 setup.releases = releases;
-                // Backward from 18 UTC the next day, the last data time, or forward from 00 UTC.
-                setup.start = kStartDay + (direction < 0 ? 42.0 / 24 : 0.0);
+                // Backward from 18 UTC the next day, the last data time, or
+                // forward from 00 UTC; or half an hour inside those.
+                setup.start = kStartDay + (direction < 0 ? 42.0 / 24 : 0.0) + offHour / 24;
                 setup.readsAhead = false;
                 const Outcome alone = runWith(setup);
                 setup.readsAhead = true;
