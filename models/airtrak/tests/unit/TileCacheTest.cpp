@@ -476,3 +476,45 @@ TEST(TileCache, FileReadAheadOnAnotherGridIsNotTaken)
     EXPECT_EQ(runFrom(model, nextDay, &text), "no failure");
     EXPECT_EQ(text, expected);
 }
+
+TEST(TileCache, ReadingAheadInANestWithAnOuterModelOfAnotherResolution)
+{
+    // A regional model of 6-hourly data times nested in a global one of
+    // 12-hourly data times, the parcels leaving the regional grid: each
+    // model reads ahead exactly the data times it loads, and the output is
+    // the one without reading ahead.
+    struct Case {
+        int direction;
+        int day, hour, minute;
+    };
+    for (const Case& c : {Case{1, 2, 3, 0}, Case{1, 2, 0, 30}, Case{-1, 3, 21, 0}, Case{-1, 3, 20, 30}}) {
+        const std::string what = std::to_string(c.direction) + " from day " + std::to_string(c.day) + " " +
+                                 std::to_string(c.hour) + ":" + std::to_string(c.minute);
+        auto run = [&](bool readsAhead, long& tilesRead, long& tilesReadAhead) {
+            TrajModel outer((testData() + "/linear_global").c_str(), 12);
+            TrajModel inner((testData() + "/linear").c_str(), 6);
+            inner.setOuterModel(&outer);
+            testing::internal::CaptureStdout();
+            inner.initialize(serialDay(2007, 1, c.day) + (c.hour + c.minute / 60.0) / 24, 0);
+            testing::internal::GetCapturedStdout();
+            for (TrajModel* m : {&inner, &outer}) m->readsAhead = readsAhead;
+            for (double lon : {30.0, 36.0, 38.0}) inner.addParcel(lon, 0, 1000, false);
+            std::string text;
+            runToRecords(inner, c.direction, 24, 1, 1, &text);
+            tilesRead = tilesReadAhead = 0;
+            for (TrajModel* m : {&inner, &outer}) {
+                tilesRead += m->field0().tiles.tilesRead + m->field1().tiles.tilesRead;
+                tilesReadAhead += m->ahead->field.tiles.tilesRead;
+            }
+            return text;
+        };
+        long aloneRead = 0, aloneAhead = 0, read = 0, readAhead = 0;
+        const std::string alone = run(false, aloneRead, aloneAhead);
+        const std::string ahead = run(true, read, readAhead);
+        EXPECT_FALSE(alone.empty()) << what;
+        EXPECT_EQ(ahead, alone) << what;
+        EXPECT_EQ(aloneAhead, 0) << what;
+        EXPECT_GT(readAhead, 0) << what;
+        EXPECT_EQ(read + readAhead, aloneRead) << what;
+    }
+}
