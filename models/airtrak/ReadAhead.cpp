@@ -1,5 +1,6 @@
 #include "ReadAhead.h"
 
+#include <system_error>
 #include <utility>
 
 ReadAhead::ReadAhead(TrajModel* model) : field(model) {}
@@ -13,7 +14,11 @@ void ReadAhead::start(long long dataHour, std::vector<int> blocks, const MetFiel
     field.tiles.tileRows = like.tiles.tileRows;
     field.tiles.tileColumns = like.tiles.tileColumns;
     field.tiles.capBytes = like.tiles.capBytes;
-    reader_ = std::thread([this, dataHour, blocks = std::move(blocks)] { read(dataHour, blocks); });
+    try {
+        reader_ = std::thread([this, dataHour, blocks = std::move(blocks)] { read(dataHour, blocks); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the model reads the data time when it loads it.
+    }
 }
 
 void ReadAhead::read(long long dataHour, const std::vector<int>& blocks)

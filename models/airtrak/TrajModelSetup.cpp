@@ -186,7 +186,8 @@ void TrajModel::planReadAhead(double end, int direction)
         // fieldT1 after the run's last step: the data time after its end.
         m->lastDataHour = direction > 0 ? static_cast<long long>(std::floor(hours / r) * r) + m->resolution
                                         : static_cast<long long>(std::ceil(hours / r) * r) - m->resolution;
-        m->readAheadPlanned = m->readsAhead;
+        // Only tiles are read ahead.
+        m->readAheadPlanned = m->readsAhead && m->fieldT0->readByTiles && m->fieldT1->readByTiles;
     }
 }
 
@@ -202,7 +203,7 @@ void TrajModel::readAhead(const MetField& from, int direction)
 {
     const long long next = hourT1 + (direction > 0 ? resolution : -resolution);
     const bool loaded = direction > 0 ? next <= lastDataHour : next >= lastDataHour;
-    if (readAheadPlanned && loaded && fieldT1->readByTiles) ahead->start(next, from.derivedBlocks(), *fieldT1);
+    if (readAheadPlanned && loaded) ahead->start(next, from.derivedBlocks(), *fieldT1);
 }
 
 void TrajModel::timeWeights(double t, double& w0, double& w1) const
