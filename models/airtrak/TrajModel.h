@@ -119,7 +119,8 @@ public:
 
 private:
     // Starts reading the data time after fieldT1's, the blocks from's columns
-    // were derived in, when the run loads it.
+    // were derived in, when the run loads it, into the memory of fieldT0's
+    // tiles.
     void readAhead(const MetField& from, int direction);
     // The tile blocks holding the grid nodes around the parcels' release points.
     std::vector<int> releaseBlocks() const;

@@ -81,11 +81,8 @@ void TrajModel::run(int direction, int hours, int releases, int interval)
             parcel->record(*this, T + offset_days);
         }
         // The blocks the parcels start in are derived: the data time after
-        // fieldT1's is read meanwhile, into the memory of fieldT0's tiles.
-        for (TrajModel* m = this; m; m = m->outer) {
-            if (m->readAheadPlanned) m->fieldT0->tiles.giveSparesTo(m->ahead->field.tiles);
-            m->readAhead(*m->fieldT1, d);
-        }
+        // fieldT1's is read meanwhile.
+        for (TrajModel* m = this; m; m = m->outer) m->readAhead(*m->fieldT1, d);
         for (int k = 0; k < hours; ++k) {
             const double from = T + d * (k / 24.0);
             const double to = T + d * ((k + 1) / 24.0);

@@ -166,11 +166,7 @@ void TrajModel::advanceTimeLevel(double x, int direction)
         m->hourT0 = m->hourT1;
         m->hourT1 += direction > 0 ? m->resolution : -m->resolution;
         std::swap(m->fieldT0, m->fieldT1);
-        MetField* read = m->ahead->finish();
-        // fieldT0 derived its blocks when it was loaded: the memory of their
-        // tiles serves the reader's next ones.
-        if (m->readAheadPlanned) m->fieldT0->tiles.giveSparesTo(read->tiles);
-        m->fieldT1->load(m->hourT1, read);
+        m->fieldT1->load(m->hourT1, m->ahead->finish());
         // The new data time derives the blocks fieldT0 derived; the one
         // after it will need the same, read meanwhile.
         m->readAhead(*m->fieldT0, direction);
@@ -203,7 +199,11 @@ void TrajModel::readAhead(const MetField& from, int direction)
 {
     const long long next = hourT1 + (direction > 0 ? resolution : -resolution);
     const bool loaded = direction > 0 ? next <= lastDataHour : next >= lastDataHour;
-    if (readAheadPlanned && loaded) ahead->start(next, from.derivedBlocks(), *fieldT1);
+    if (!readAheadPlanned || !loaded) return;
+    // fieldT0 has derived its blocks: the memory of their tiles serves the
+    // reader's next ones.
+    fieldT0->tiles.giveSparesTo(ahead->field.tiles);
+    ahead->start(next, from.derivedBlocks(), *fieldT1);
 }
 
 void TrajModel::timeWeights(double t, double& w0, double& w1) const
