@@ -57,8 +57,6 @@ public:
     void ensureColumn(int row, int column);
     // The column alone, read variable by variable.
     void deriveColumn(int row, int column);
-    // Every column of the tile block holding (row, column) not derived yet.
-    void deriveBlock(int row, int column);
     // Every column of the blocks the other field (another data time) has
     // derived; called when this field has loaded its data time.
     void deriveBlocksOf(const MetField& other);
@@ -188,8 +186,11 @@ private:
     // The open file, its variables and tiles, from a field that read them ahead.
     void takeFile(MetField& ahead);
     int lookUpVariable(const char* name);
-    const float* readTile(int index, int row, int column);
-    void readColumnDirect(const FileVariable& v, int row, int column, float* out, int count);
+    // The tile of variable index holding (row, column), read if not held.
+    const float* tileAt(int index, int row, int column);
+    // All levels of a variable over the rows and columns of s, unpacked,
+    // into out in the file's order (level plane after level plane).
+    void readSlab(const FileVariable& v, const TileShape& s, float* out);
     float unpacked(const FileVariable& v, short packed) const
     {
         return packed == v.missingValue ? 0.0f : static_cast<float>(packed * v.scaleFactor + v.addOffset);

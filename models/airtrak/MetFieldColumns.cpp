@@ -1,13 +1,13 @@
 // Data times and columns of a MetField: which file holds a data time, and
 // the derived quantities of each column read.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include <omp.h>
 
+#include "ElapsedTimer.h"
 #include "Intero.h"
 #include "MetField.h"
 #include "SerialDay.h"
@@ -153,16 +153,14 @@ void MetField::ensureColumn(int row, int column)
     // Derivation reads the file and fills the shared tiles: on the run's
     // thread alone, which steps the parcel again.
     if (stepsInParallel) throw NotDerived{};
-    const size_t block = static_cast<size_t>(tiles.tileIndex(row, column));
-    if (readByTiles && block < blockDerived_.size() && !blockDerived_[block]) {
-        const auto began = std::chrono::steady_clock::now();
+    const int block = tiles.tileIndex(row, column);
+    if (readByTiles && static_cast<size_t>(block) < blockDerived_.size() && !blockDerived_[static_cast<size_t>(block)]) {
         try {
-            deriveBlock(row, column);
+            deriveBlocksAt({block});
         } catch (const char*) {
             // A read that fails is left to the column's own derivation
             // below, which refuses it with the message its reads give.
         }
-        blockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         if (columnLoad_[static_cast<size_t>(row) * model->lonCount + column] == loadNumber_) return;
     }
     deriveColumn(row, column);
@@ -188,8 +186,7 @@ const float* MetField::blockTile(int slot, int row, int column, int count)
     const int index = fileVariable(name);
     const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
     checkColumnRead(v, name, count);
-    const float* tile = tiles.find(index, row, column);
-    return tile ? tile : readTile(index, row, column);
+    return tileAt(index, row, column);
 }
 
 MetField::BlockInputs MetField::blockInputs(int index)
@@ -265,11 +262,6 @@ std::vector<int> MetField::derivedBlocks() const
     return indices;
 }
 
-void MetField::deriveBlock(int row, int column)
-{
-    deriveBlocks({tiles.tileIndex(row, column)});
-}
-
 void MetField::deriveBlocksOf(const MetField& other)
 {
     // Parcels move little within a data time's span: the blocks the other
@@ -282,9 +274,8 @@ void MetField::deriveBlocksOf(const MetField& other)
 void MetField::deriveBlocksAt(const std::vector<int>& indices)
 {
     if (!readByTiles) return;
-    const auto began = std::chrono::steady_clock::now();
+    ElapsedTimer timer(blockSeconds);
     deriveBlocks(indices);
-    blockSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 void MetField::deriveBlocks(const std::vector<int>& indices)

@@ -4,31 +4,16 @@
 #include <netcdf.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "ClassicFileExtent.h"
+#include "ElapsedTimer.h"
 #include "MetField.h"
 #include "NetcdfLock.h"
 #include "ThrowError.h"
 #include "TrajModel.h"
-
-namespace {
-// Adds the time of one netCDF access to a field's total.
-class ReadTimer {
-public:
-    explicit ReadTimer(double& total) : total_(total), began_(std::chrono::steady_clock::now()) {}
-    ~ReadTimer() { total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(); }
-    ReadTimer(const ReadTimer&) = delete;
-    ReadTimer& operator=(const ReadTimer&) = delete;
-
-private:
-    double& total_;
-    std::chrono::steady_clock::time_point began_;
-};
-}  // namespace
 
 MetField::MetField(TrajModel* owner) : model(owner) {}
 
@@ -146,7 +131,7 @@ bool MetField::hasVariable(const char* name)
     for (const FileVariable& v : fileVariables_)
         if (std::strcmp(v.name.c_str(), name) == 0) return v.present;
     const auto lock = lockNetcdf();
-    ReadTimer timer(readSeconds);
+    ElapsedTimer timer(readSeconds);
     int id = 0;
     const bool present = nc_inq_varid(fileId, name, &id) == NC_NOERR;
     // Only an absence is kept here: a present variable is inquired whole when read.
@@ -172,7 +157,7 @@ int MetField::lookUpVariable(const char* name)
     for (size_t i = 0; i < fileVariables_.size(); ++i)
         if (fileVariables_[i].present && std::strcmp(fileVariables_[i].name.c_str(), name) == 0) return static_cast<int>(i);
     {
-        ReadTimer timer(readSeconds);
+        ElapsedTimer timer(readSeconds);
         inquire(name);
     }
     FileVariable v;
@@ -207,14 +192,13 @@ void MetField::readColumn(const char* name, int row, int column, float* out, int
     const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
     checkColumnRead(v, name, count);
     if (readByTiles) {
-        const float* tile = tiles.find(index, row, column);
-        if (!tile) tile = readTile(index, row, column);
+        const float* tile = tileAt(index, row, column);
         const TileShape s = tiles.shapeOf(row, column);
         const size_t plane = static_cast<size_t>(s.rows) * s.columns;
         const float* first = tile + static_cast<size_t>(row - s.firstRow) * s.columns + (column - s.firstColumn);
         for (int k = 0; k < count; ++k) out[k] = first[static_cast<size_t>(k) * plane];
     } else {
-        readColumnDirect(v, row, column, out, count);
+        readSlab(v, {row, column, 1, 1}, out);
     }
     if (v.dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
 }
@@ -229,10 +213,26 @@ void MetField::checkColumnRead(const FileVariable& v, const char* name, int coun
     if (v.type != NC_FLOAT && v.type != NC_SHORT) throwError("Unexpected variable type");
 }
 
-const float* MetField::readTile(int index, int row, int column)
+const float* MetField::tileAt(int index, int row, int column)
 {
+    if (const float* held = tiles.find(index, row, column)) return held;
     const FileVariable& v = fileVariables_[static_cast<size_t>(index)];
     const TileShape s = tiles.shapeOf(row, column);
+    std::vector<float> values;
+    try {
+        values = tiles.spare(static_cast<size_t>(v.levelCount) * s.rows * s.columns);
+    } catch (...) {
+        throwError("Failed to allocate memory");
+    }
+    // The tile keeps the file's order, level plane after level plane: a
+    // block's columns are taken from it in turn, each level plane read
+    // through once.
+    readSlab(v, s, values.data());
+    return tiles.store(index, row, column, std::move(values));
+}
+
+void MetField::readSlab(const FileVariable& v, const TileShape& s, float* out)
+{
     size_t start[3] = {0, 0, 0};
     size_t edge[3] = {1, 1, 1};
     const int d = v.dimensionCount - 2;  // the level dimension, when there is one, comes first
@@ -241,56 +241,24 @@ const float* MetField::readTile(int index, int row, int column)
     edge[0] = static_cast<size_t>(v.levelCount);
     edge[d] = static_cast<size_t>(s.rows);
     edge[d + 1] = static_cast<size_t>(s.columns);
-    const size_t levels = static_cast<size_t>(v.levelCount), plane = static_cast<size_t>(s.rows) * s.columns;
-    const size_t n = levels * plane;
-    std::vector<float> values;
-    try {
-        values = tiles.spare(n);
-        if (v.type == NC_SHORT && readBuffer.size() < n) readBuffer.resize(n);
-    } catch (...) {
-        throwError("Failed to allocate memory");
-    }
-    {
-        const auto lock = lockNetcdf();
-        ReadTimer timer(readSeconds);
-        if (v.type == NC_FLOAT) {
-            if (nc_get_vara_float(fileId, v.id, start, edge, values.data()) != NC_NOERR)
-                throwError("Failed to read variable (float)");
-        } else {
-            if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
-                throwError("Failed to read variable (short)");
-        }
-    }
-    // The tile keeps the file's order, level plane after level plane: a
-    // block's columns are taken from it in turn, each level plane read
-    // through once.
-    if (v.type == NC_SHORT)
-        for (size_t at = 0; at < n; ++at) values[at] = unpacked(v, readBuffer[at]);
-    return tiles.store(index, row, column, std::move(values));
-}
-
-void MetField::readColumnDirect(const FileVariable& v, int row, int column, float* out, int count)
-{
-    const auto lock = lockNetcdf();
-    ReadTimer timer(readSeconds);
-    size_t start[3] = {0, 0, 0};
-    size_t edge[3] = {1, 1, 1};
-    const int d = v.dimensionCount - 2;
-    start[d] = static_cast<size_t>(row);
-    start[d + 1] = static_cast<size_t>(column);
-    edge[0] = static_cast<size_t>(v.levelCount);
-    if (v.type == NC_FLOAT) {
-        if (nc_get_vara_float(fileId, v.id, start, edge, out) != NC_NOERR) throwError("Failed to read variable (float)");
-        return;
-    }
-    if (readBuffer.size() < static_cast<size_t>(count)) {
+    const size_t n = static_cast<size_t>(v.levelCount) * s.rows * s.columns;
+    if (v.type == NC_SHORT && readBuffer.size() < n) {
         try {
-            readBuffer.resize(static_cast<size_t>(count));
+            readBuffer.resize(n);
         } catch (...) {
             throwError("Failed to allocate memory");
         }
     }
-    if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
-        throwError("Failed to read variable (short)");
-    for (int i = 0; i < count; ++i) out[i] = unpacked(v, readBuffer[static_cast<size_t>(i)]);
+    {
+        const auto lock = lockNetcdf();
+        ElapsedTimer timer(readSeconds);
+        if (v.type == NC_FLOAT) {
+            if (nc_get_vara_float(fileId, v.id, start, edge, out) != NC_NOERR)
+                throwError("Failed to read variable (float)");
+            return;
+        }
+        if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+            throwError("Failed to read variable (short)");
+    }
+    for (size_t at = 0; at < n; ++at) out[at] = unpacked(v, readBuffer[at]);
 }

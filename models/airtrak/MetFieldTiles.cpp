@@ -95,7 +95,7 @@ const float* FieldTiles::store(int variable, int row, int column, std::vector<fl
     t.index = indexOf(row, column);
     slots[static_cast<size_t>(t.index)] = static_cast<int>(slot);
     heldBytes += bytes;
-    if (heldBytes > peakBytes) peakBytes = heldBytes;
+    notePeak();
     ++tilesRead;
     bytesRead += static_cast<long long>(bytes);
     return t.values.data();
@@ -104,11 +104,7 @@ const float* FieldTiles::store(int variable, int row, int column, std::vector<fl
 void FieldTiles::makeRoom(size_t bytes)
 {
     // Spare blocks go first, then the least recently used tiles.
-    while (!spares_.empty() && heldBytes + bytes > capBytes) {
-        heldBytes -= spares_.back().size() * sizeof(float);
-        spareBytes_ -= spares_.back().size() * sizeof(float);
-        spares_.pop_back();
-    }
+    dropSpares(bytes);
     while (heldBytes > 0 && heldBytes + bytes > capBytes) {
         Tile* oldest = nullptr;
         for (Tile& t : tiles_)
@@ -137,8 +133,8 @@ void FieldTiles::swapTiles(FieldTiles& other)
     std::swap(tilesAcross_, other.tilesAcross_);
     std::swap(clock_, other.clock_);
     for (FieldTiles* t : {this, &other}) {
-        t->dropSparesOverCap();
-        if (t->heldBytes > t->peakBytes) t->peakBytes = t->heldBytes;
+        t->dropSpares(0);
+        t->notePeak();
     }
 }
 
@@ -150,13 +146,13 @@ void FieldTiles::giveSparesTo(FieldTiles& other)
     heldBytes -= spareBytes_;
     spareBytes_ = 0;
     spares_.clear();
-    other.dropSparesOverCap();
-    if (other.heldBytes > other.peakBytes) other.peakBytes = other.heldBytes;
+    other.dropSpares(0);
+    other.notePeak();
 }
 
-void FieldTiles::dropSparesOverCap()
+void FieldTiles::dropSpares(size_t incomingBytes)
 {
-    while (!spares_.empty() && heldBytes > capBytes) {
+    while (!spares_.empty() && heldBytes + incomingBytes > capBytes) {
         heldBytes -= spares_.back().size() * sizeof(float);
         spareBytes_ -= spares_.back().size() * sizeof(float);
         spares_.pop_back();

@@ -69,8 +69,10 @@ private:
     };
     int indexOf(int row, int column) const { return row / rows_ * tilesAcross_ + column / columns_; }
     void makeRoom(size_t bytes);
-    // Lets spare blocks go while the tiles and spares together pass the cap.
-    void dropSparesOverCap();
+    // Lets spare blocks go while the tiles and spares held, with
+    // incomingBytes more, would pass the cap.
+    void dropSpares(size_t incomingBytes);
+    void notePeak() { peakBytes = heldBytes > peakBytes ? heldBytes : peakBytes; }
 
     void drop(Tile& t);
 

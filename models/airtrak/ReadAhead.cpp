@@ -45,3 +45,9 @@ void ReadAhead::stop()
     if (reader_.joinable()) reader_.join();
     stopping_ = false;
 }
+
+void ReadAhead::discard()
+{
+    stop();
+    field.close();
+}

@@ -31,6 +31,9 @@ public:
     MetField* finish();
     // Stops reading after the block being read, and waits.
     void stop();
+    // Stops, and lets go of the file and tiles read: they were read for a
+    // grid and names the model no longer has.
+    void discard();
 
     MetField field;  // its file and tiles only: its arrays are never sized
 

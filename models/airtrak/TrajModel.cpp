@@ -56,10 +56,7 @@ void TrajModel::setFieldName(int slot, const char* name)
     if (std::strlen(name) > static_cast<size_t>(kFieldNameSize - 1)) throwError("Field name ", name, " is too long");
     std::snprintf(variableNames[slot], kFieldNameSize, "%s", name);
     // Columns read under the old names must not serve the new ones.
-    if (ahead) {
-        ahead->stop();
-        ahead->field.close();
-    }
+    if (ahead) ahead->discard();
     if (fieldT0) fieldT0->close();
     if (fieldT1) fieldT1->close();
 }

@@ -68,8 +68,7 @@ void TrajModel::initialize(double x, int offset)
     initialized = false;
     // A data time read ahead was cut for the grid and levels this start may
     // change: the fields' own loads notice the change, and it is not taken.
-    ahead->stop();
-    ahead->field.close();
+    ahead->discard();
     // The calendar and the data file names hold dates of the years 1 to
     // 9999; anything else (a NaN or infinite serial day above all) is refused
     // before the calendar arithmetic converts it to integers.
