@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <new>
 
+#include "keyed_hash.h"
+
 namespace kv {
 
 bool canonicalInt(std::string_view s, int64_t& out) {
@@ -61,19 +63,15 @@ Str* tagStr(uintptr_t k) { return reinterpret_cast<Str*>(k); }
 
 // An integer key's hash: keys of one aligned run of 16 land on neighbouring
 // slots (a list filled backwards is filed front to back in memory, not at
-// random), while the runs themselves are spread by a multiplicative mix.
+// random), while the runs themselves are spread by a mix keyed per process,
+// so that nobody can pick runs that crowd one part of the table.
 uint32_t intHash(int64_t n) {
   uint64_t u = uint64_t(n);
-  uint64_t run = (u >> 4) * 0x9E3779B97F4A7C15ull;
-  run ^= run >> 32;
+  uint64_t run = keyedIntHash(u >> 4);
   return uint32_t((run << 4) | (u & 15));
 }
 
-uint32_t textHash(std::string_view s) {
-  uint64_t h = 1469598103934665603ull;
-  for (char ch : s) h = (h ^ uint8_t(ch)) * 1099511628211ull;
-  return uint32_t(h ^ (h >> 32));
-}
+uint32_t textHash(std::string_view s) { return uint32_t(keyedTextHash(s)); }
 
 // A hash table entry: the key's 32-bit hash above, its position + 1 below
 // (0: a free slot). The hash both places the entry again when the table
