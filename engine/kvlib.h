@@ -154,7 +154,17 @@ KV_API void api_drop_value(ScriptValue held);
  * api_set_time_limit: a run of the module (api_exec_module, or an
  * api_call_func from outside a run) that is still running after this many
  * seconds fails with "time limit exceeded". Checked at every loop turn and
- * every call of a script function; 0 or less means no limit, the default. */
+ * every call of a script function, and as a run's strings, arrays and
+ * buffers grow (every 256 KB made), so that one loop turn that builds a huge
+ * value cannot run far past it; 0 or less means no limit, the default.
+ *
+ * api_set_memory_limit: a run of the module (as above) whose strings,
+ * arrays and buffers, made during it and still held, would pass this many
+ * bytes fails with "memory limit exceeded" before it takes them. The
+ * globals are then left as the run found them, so what it built is freed,
+ * and the memory is given back to the system. The count starts afresh with
+ * each run; what plug-ins allocate themselves is not counted. 0 or less
+ * means no limit, the default (kvrun and kvw set none). */
 #define KV_PATH_READ 1    /* readfile */
 #define KV_PATH_WRITE 2   /* writefile */
 #define KV_PATH_SCRIPT 3  /* a script file being parsed */
@@ -162,6 +172,7 @@ KV_API void api_drop_value(ScriptValue held);
 typedef int (*PathCheck)(void* data, const char* path, int use);
 KV_API void api_set_path_check(PathCheck check, void* data);
 KV_API void api_set_time_limit(EngineContext ctx, double seconds);
+KV_API void api_set_memory_limit(EngineContext ctx, int64_t bytes);
 
 #ifdef __cplusplus
 }

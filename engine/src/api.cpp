@@ -1,5 +1,7 @@
 // The C interface of kvlib. A ScriptValue is a pointer to a Value: the
 // arguments of a call, or a handle made here and reclaimed per call.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "array.h"
+#include "meter.h"
 #include "nodes.h"
 #include "parser.h"
 #include "registry.h"
@@ -24,29 +27,33 @@ Module* M(ScriptModule m) { return reinterpret_cast<Module*>(m); }
 const Value kNullValue;
 const Value& val(ScriptValue v) { return v ? *V(v) : kNullValue; }
 
-// The context running on this thread, for values made with a null context
-// inside a run; values made with no run at all wait here until the next
-// outermost run on this thread ends.
-thread_local Context* tlsCurrent = nullptr;
+// Values made with a null context inside a run go to the context running on
+// this thread (runningContext); values made with no run at all wait here
+// until the next outermost run on this thread ends.
 thread_local std::deque<Value> tlsLoose;
 thread_local int tlsRunDepth = 0;
 
 ScriptValue makeHandle(EngineContext e, Value v) {
-  Context* c = e ? C(e) : tlsCurrent;
+  Context* c = e ? C(e) : runningContext();
   if (c) return S(c->handle(std::move(v)));
   tlsLoose.push_back(std::move(v));
   return S(&tlsLoose.back());
 }
 
-// An outermost run starts the context's clock when the host set a time limit.
+// An outermost run starts the context's clock when the host set a time
+// limit, and its count of the memory it holds.
 struct RunScope {
   Context* c;
   Context* saved;
   uintptr_t savedLimit;
-  explicit RunScope(Context* ctx) : c(ctx), saved(tlsCurrent), savedLimit(ctx->stackLimit) {
-    tlsCurrent = c;
+  explicit RunScope(Context* ctx) : c(ctx), saved(runningContext()), savedLimit(ctx->stackLimit) {
+    runningContext() = c;
     c->stackLimit = threadStackLimit();
-    if (c->running++ == 0 && c->timeLimit > 0) {
+    if (c->running++ == 0) {
+      c->memoryUsed = 0;
+      c->memoryExceeded = false;
+    }
+    if (c->running == 1 && c->timeLimit > 0) {
       c->limited = true;
       c->ticks = 0;
       c->deadline = std::chrono::steady_clock::now() +
@@ -58,14 +65,20 @@ struct RunScope {
   ~RunScope() {
     c->stackLimit = savedLimit;
     if (--c->running == 0) c->limited = false;
-    tlsCurrent = saved;
+    runningContext() = saved;
     if (--tlsRunDepth == 0) tlsLoose.clear();
   }
 };
 
+// A run that held this much gives the memory back to the system when its
+// module goes, so that a server's worker does not keep a runaway request's
+// peak for the rest of its life.
+constexpr int64_t kLargeRun = 64 << 20;
+void returnMemory() { malloc_trim(0); }
+
 // An error call needs a context to locate the message in.
 Context* errorContext(EngineContext e) {
-  Context* c = e ? C(e) : tlsCurrent;
+  Context* c = e ? C(e) : runningContext();
   if (!c) {
     std::fprintf(stderr, "kvlib: an error was raised outside any script run\n");
     std::abort();
@@ -158,26 +171,44 @@ int api_exec_module(ScriptModule module, char* error) {
   Module* m = M(module);
   Context& c = m->ctx;
   size_t mark = c.handles.size();  // what the host made before the run stays valid
-  RunScope scope(&c);
-  int result = 1;
-  try {
-    c.line = 1;
+  // Under a memory limit, the globals as the run found them: a run that
+  // passes the limit leaves them so, freeing what it built there.
+  std::vector<Value> before;
+  if (c.memoryLimit > 0 && c.running == 0) before = m->globals;
+  bool overMemory = false;
+  {
+    RunScope scope(&c);
+    int result = 1;
+    try {
+      c.line = 1;
+      c.hasPending = false;
+      m->main->exec(c, m->globals.data());
+    } catch (const KvError& e) {
+      copyMessage(error, e.msg);
+      result = 0;
+      overMemory = c.memoryExceeded;
+    } catch (const std::bad_alloc&) {
+      copyMessage(error, locatedMessage(m->path, ":" + std::to_string(c.line) + ": ", "out of memory"));
+      result = 0;
+    }
+    c.memoryExceeded = false;
+    c.ret.release();
     c.hasPending = false;
-    m->main->exec(c, m->globals.data());
-  } catch (const KvError& e) {
-    copyMessage(error, e.msg);
-    result = 0;
-  } catch (const std::bad_alloc&) {
-    copyMessage(error, locatedMessage(m->path, ":" + std::to_string(c.line) + ": ", "out of memory"));
-    result = 0;
+    c.releaseHandles(mark);
+    if (overMemory && before.size() == m->globals.size()) {
+      for (size_t i = 0; i < before.size(); i++) m->globals[i] = std::move(before[i]);
+    }
+    if (!overMemory) return result;
   }
-  c.ret.release();
-  c.hasPending = false;
-  c.releaseHandles(mark);
-  return result;
+  returnMemory();
+  return 0;
 }
 
-void api_delete_module(ScriptModule module) { delete M(module); }
+void api_delete_module(ScriptModule module) {
+  bool large = module && M(module)->ctx.memoryPeak > kLargeRun;
+  delete M(module);
+  if (large) returnMemory();
+}
 
 // ---- reading values ---------------------------------------------------------------
 
@@ -372,6 +403,11 @@ void api_set_path_check(PathCheck check, void* data) {
   PathVetting& v = threadPathVetting();
   v.check = check;
   v.data = check ? data : nullptr;
+}
+
+void api_set_memory_limit(EngineContext ctx, int64_t bytes) {
+  if (!ctx) return;
+  C(ctx)->memoryLimit = bytes > 0 ? bytes : 0;
 }
 
 void api_set_time_limit(EngineContext ctx, double seconds) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "keyed_hash.h"
+#include "meter.h"
 
 namespace kv {
 
@@ -197,12 +198,14 @@ void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
   if (toDirect) {
     direct[size_t(n)] = pos;
     inDirect++;
+    account();
     return;
   }
   if (free) *free = entry(hash, pos);
   else place(entry(hash, pos));
   hashed++;
   if (n >= 0 && n < kDirectLimit) hashedByLength[bitLength(n)]++;
+  account();
 }
 
 void Arr::setStored(int64_t n, Value v) {
@@ -223,6 +226,7 @@ void Arr::setStored(int64_t n, Value v) {
   if (uint64_t(n) == vals.size()) {
     vals.push_back(std::move(v));
     if (!keys.empty()) keys.push_back(0);
+    account();
     return;
   }
   insertStored(fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n))), hash, free, std::move(v));
@@ -253,6 +257,7 @@ void Arr::set(const Value& key, Value v) {
 void Arr::push(Value v) {
   if (keys.empty()) {  // every key implied: the next one is free
     vals.push_back(std::move(v));
+    if (vals.capacity() != seenCapacity) account();
     return;
   }
   int64_t n = int64_t(vals.size());
@@ -275,7 +280,17 @@ Value Arr::keyValue(size_t pos) const {
   return strValue(keyText(pos));
 }
 
+void Arr::account() {
+  seenCapacity = vals.capacity();
+  size_t now = sizeof(Arr) + vals.capacity() * sizeof(Value) + keys.capacity() * sizeof(uintptr_t) +
+               direct.capacity() * sizeof(uint32_t) + table.capacity() * sizeof(uint64_t);
+  if (now <= charged || !runningContext()) return;
+  chargeBytes(now - charged);  // may fail the run; the array stays whole
+  charged = now;
+}
+
 Arr::~Arr() {
+  releaseBytes(charged);
   for (uintptr_t k : keys) {
     if (!k || isIntTag(k)) continue;
     Str* s = tagStr(k);
@@ -284,9 +299,10 @@ Arr::~Arr() {
 }
 
 Value newArr(size_t reserve) {
-  Arr* a = new Arr();
-  if (reserve) a->vals.reserve(reserve);
-  return Value::adopt(Type::Arr, a);
+  Value r = Value::adopt(Type::Arr, new Arr());
+  if (reserve) r.a->vals.reserve(reserve);
+  r.a->account();
+  return r;
 }
 
 }  // namespace kv

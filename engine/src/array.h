@@ -38,6 +38,7 @@ struct Arr : Heap {
     }
     if (keys.empty() && uint64_t(n) == vals.size()) {
       vals.push_back(std::move(v));
+      if (vals.capacity() != seenCapacity) account();
       return;
     }
     setStored(n, std::move(v));
@@ -54,6 +55,9 @@ struct Arr : Heap {
   // The key at a position, as text.
   std::string keyText(size_t pos) const;
   Value keyValue(size_t pos) const;
+  // Charges the running script (meter.h) for what the array's tables grew
+  // by since it last did; called whenever they may have grown.
+  void account();
   ~Arr();
 
  private:
@@ -71,6 +75,10 @@ struct Arr : Heap {
   size_t hashed = 0;
   // Integer keys 0 <= n < 2^31 in the hash table, by bit length of n.
   size_t hashedByLength[32] = {0};
+  // Bytes of the tables charged to a running script, and the capacity of
+  // vals when they were last counted.
+  size_t charged = 0;
+  size_t seenCapacity = 0;
 
   Value* findStored(int64_t n);
   void setStored(int64_t n, Value v);

@@ -8,6 +8,7 @@
 
 #include "array.h"
 #include "builtins.h"
+#include "text_search.h"
 
 namespace kv {
 
@@ -149,7 +150,7 @@ Value b_find(Context& c, int argc, Value* argv) {
   int64_t from = argc > 2 ? intArg(c, "find", argv, 2) : 0;
   if (from < 0) from = 0;
   if (from > int64_t(s.size())) return Value::integer(-1);
-  size_t at = s.find(part, size_t(from));
+  size_t at = TextSearch(part).find(c, s, size_t(from));
   return Value::integer(at == std::string_view::npos ? -1 : int64_t(at));
 }
 
@@ -162,9 +163,10 @@ Value b_split(Context& c, int argc, Value* argv) {
     for (char ch : s) out.a->push(strValue(std::string_view(&ch, 1)));
     return out;
   }
+  TextSearch search(sep);
   size_t from = 0;
   for (;;) {
-    size_t at = s.find(sep, from);
+    size_t at = search.find(c, s, from);
     if (at == std::string_view::npos) {
       out.a->push(strValue(s.substr(from)));
       return out;

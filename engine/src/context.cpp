@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "meter.h"
 #include "nodes.h"
 
 namespace kv {
@@ -27,6 +28,28 @@ void Context::checkDeadlineCoarse() {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(ts.tv_sec) +
                                                                       std::chrono::nanoseconds(ts.tv_nsec)));
   if (now >= deadline) fail("time limit exceeded");
+}
+
+Context*& runningContext() {
+  static thread_local Context* current = nullptr;
+  return current;
+}
+
+void chargeBytes(size_t bytes) {
+  Context* c = runningContext();
+  if (!c) return;
+  int64_t used = c->memoryUsed + int64_t(bytes);
+  if (c->memoryLimit > 0 && used > c->memoryLimit) {
+    c->memoryExceeded = true;
+    c->fail("memory limit exceeded");
+  }
+  c->memoryUsed = used;
+  if (used > c->memoryPeak) c->memoryPeak = used;
+  c->spend(bytes);
+}
+
+void releaseBytes(size_t bytes) {
+  if (Context* c = runningContext()) c->memoryUsed -= int64_t(bytes);
 }
 
 double Context::secondsLeft() const {

@@ -60,6 +60,21 @@ struct Context {
   }
   void checkDeadline();
   void checkDeadlineCoarse();
+  // Work done inside one builtin call (bytes searched, copied or made):
+  // counts towards the next clock read as loop turns do, one tick per 256
+  // bytes, so that a long builtin reads the clock as it goes.
+  void spend(size_t bytes) {
+    if (!limited) return;
+    ticks += uint32_t(bytes > (size_t(1) << 30) ? (size_t(1) << 22) : bytes >> 8);
+    if (ticks >= kTicksPerClockRead) checkDeadline();
+  }
+  // The host's memory limit (api_set_memory_limit): bytes, 0 = none. The
+  // bytes that strings, arrays and buffers made during the outermost run
+  // still hold (see meter.h); reset when such a run starts.
+  int64_t memoryLimit = 0;
+  int64_t memoryUsed = 0;
+  int64_t memoryPeak = 0;  // of any run of the module, for giving memory back
+  bool memoryExceeded = false;  // the run is failing for the memory limit
   // Seconds left before the deadline (a large number without one).
   double secondsLeft() const;
 

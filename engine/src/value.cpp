@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "array.h"
+#include "meter.h"
 
 namespace kv {
 
@@ -30,7 +31,10 @@ void freeNow(Type t, Heap* h) {
     case Type::Arr: delete static_cast<Arr*>(h); break;
     case Type::Buf: {
       Buf* b = static_cast<Buf*>(h);
-      if (b->owned) std::free(b->data);
+      if (b->owned) {
+        releaseBytes(size_t(b->count) * bufElemSize(b->kind));
+        std::free(b->data);
+      }
       delete b;
       break;
     }
@@ -41,7 +45,10 @@ void freeNow(Type t, Heap* h) {
 
 void destroyHeap(Type t, Heap* h) {
   switch (t) {
-    case Type::Str: std::free(h); return;
+    case Type::Str:
+      releaseBytes(sizeof(Str) + static_cast<Str*>(h)->cap);
+      std::free(h);
+      return;
     case Type::User: {
       User* u = static_cast<User*>(h);
       UserDestructor d = u->dtor;
@@ -71,8 +78,12 @@ void destroyHeap(Type t, Heap* h) {
 Str* newStr(std::string_view text, size_t extra) {
   size_t cap = text.size() + extra;
   if (cap > UINT32_MAX - 64) throw std::bad_alloc();
+  chargeBytes(sizeof(Str) + cap);
   Str* s = static_cast<Str*>(std::malloc(sizeof(Str) + cap));
-  if (!s) throw std::bad_alloc();
+  if (!s) {
+    releaseBytes(sizeof(Str) + cap);
+    throw std::bad_alloc();
+  }
   s->rc = 1;
   s->len = uint32_t(text.size());
   s->cap = uint32_t(cap);
@@ -92,8 +103,12 @@ void appendStr(Value& v, std::string_view more) {
     if (need > s->cap) {
       size_t cap = need + need / 2 + 16;
       if (cap > UINT32_MAX - 64) cap = need;
+      chargeBytes(cap - s->cap);
       Str* n = static_cast<Str*>(std::realloc(s, sizeof(Str) + cap));
-      if (!n) throw std::bad_alloc();
+      if (!n) {
+        releaseBytes(cap - s->cap);
+        throw std::bad_alloc();
+      }
       n->cap = uint32_t(cap);
       s = v.s = n;
     }
@@ -170,8 +185,12 @@ int64_t bufCount(const Buf* b) {
 Value newBuf(BufKind kind, int64_t count) {
   size_t es = bufElemSize(kind);
   if (count < 0 || uint64_t(count) > (uint64_t(1) << 40) / es) throw std::bad_alloc();
+  chargeBytes(size_t(count) * es);
   void* data = std::calloc(size_t(count ? count : 1), es);
-  if (!data) throw std::bad_alloc();
+  if (!data) {
+    releaseBytes(size_t(count) * es);
+    throw std::bad_alloc();
+  }
   Buf* b = new Buf();
   b->kind = kind;
   b->owned = true;
