@@ -19,6 +19,7 @@
 #include "isa_methods.h"
 #include "kvlib.h"
 #include "request_params.h"
+#include "script_identity.h"
 #include "script_location.h"
 #include "util_script.h"
 
@@ -58,8 +59,13 @@ const char kHandlerName[] = "application/x-httpd-kv";
 // limit exceeded", so that a script that never ends cannot hold a worker
 // (and the server's stop) for ever. 0 means none.
 constexpr double kDefaultTimeLimit = 30.0;
+// KvMemoryLimit: the megabytes a script's strings, arrays and buffers may
+// hold before it fails with "memory limit exceeded", so that one request
+// cannot take the server's memory. 0 means none.
+constexpr double kDefaultMemoryLimit = 256.0;
 struct ServerConfig {
-    double time_limit;  // seconds; < 0 while not set here
+    double time_limit;    // seconds; < 0 while not set here
+    double memory_limit;  // megabytes; < 0 while not set here
 };
 const char kDefaultResponse[] = "Default OK response.";
 constexpr std::size_t kPathLimit = 512;   // root and relative path, terminator included
@@ -114,7 +120,17 @@ int serve_script(request_rec* r) {
 
     kv::IsaRequest isa(r);
     char message[kMessageSize] = {0};
+    // The engine parses the file the server checked, or none: the name may
+    // have been swapped for a link since.
+    if ((r->finfo.valid & APR_FINFO_IDENT) != APR_FINFO_IDENT) {
+        ap_log_rerror(APLOG_MARK, APLOG_ERR, 0, r, "no device and inode known for %s", r->filename);
+        return HTTP_INTERNAL_SERVER_ERROR;
+    }
+    const bool links_allowed = (ap_allow_options(r) & (OPT_SYM_LINKS | OPT_SYM_OWNER)) != 0;
+    kv::ScriptIdentity identity{r->finfo.device, r->finfo.inode, links_allowed};
+    api_set_path_check(kv::check_script_identity, &identity);
     ScriptModule module = api_parse_file2(location.relative.c_str(), message, location.root.c_str());
+    api_set_path_check(nullptr, nullptr);
     if (!module) {
         report_failure(isa, message);
         ap_rflush(r);
@@ -124,14 +140,24 @@ int serve_script(request_rec* r) {
 
     EngineContext ctx = api_get_context(module);
     const auto* config = static_cast<const ServerConfig*>(ap_get_module_config(r->server->module_config, &kv_module));
-    api_set_time_limit(ctx, config && config->time_limit >= 0 ? config->time_limit : kDefaultTimeLimit);
+    const double time_limit = config && config->time_limit >= 0 ? config->time_limit : kDefaultTimeLimit;
+    const double memory_limit = config && config->memory_limit >= 0 ? config->memory_limit : kDefaultMemoryLimit;
+    api_set_memory_limit(ctx, static_cast<int64_t>(memory_limit * 1048576.0));
     api_set_object(ctx, "HTTP_ISA", api_create_user(ctx, &isa, 0, nullptr, kv::kIsaTag));
     if (!r->main || r->subprocess_env != r->main->subprocess_env) {
         ap_add_common_vars(r);
         ap_add_cgi_vars(r);
     }
-    const int status = kv::bind_request_params(isa, ctx);
+    // Binding the request's values counts against the script's time.
+    kv::BindClock clock(time_limit);
+    const int status = kv::bind_request_params(isa, ctx, clock);
     if (status != OK) return status;  // the script never runs on a partial body
+    if (clock.exceeded()) {
+        report_failure(isa, (location.relative + ": time limit exceeded").c_str());
+        ap_rflush(r);
+        return OK;
+    }
+    if (time_limit > 0) api_set_time_limit(ctx, clock.seconds_left());
 
     if (api_exec_module(module, message) > 0) {
         if (isa.bytes_sent == 0) isa.write(kDefaultResponse, sizeof kDefaultResponse - 1);
@@ -161,6 +187,7 @@ static int kv_method_handler(request_rec* r) {
 static void* kv_create_server_config(apr_pool_t* pool, server_rec*) {
     auto* config = static_cast<ServerConfig*>(apr_pcalloc(pool, sizeof(ServerConfig)));
     config->time_limit = -1;
+    config->memory_limit = -1;
     return config;
 }
 
@@ -169,6 +196,7 @@ static void* kv_merge_server_config(apr_pool_t* pool, void* base, void* added) {
     const auto* outer = static_cast<const ServerConfig*>(base);
     const auto* inner = static_cast<const ServerConfig*>(added);
     merged->time_limit = inner->time_limit >= 0 ? inner->time_limit : outer->time_limit;
+    merged->memory_limit = inner->memory_limit >= 0 ? inner->memory_limit : outer->memory_limit;
     return merged;
 }
 
@@ -182,9 +210,21 @@ static const char* kv_set_time_limit(cmd_parms* cmd, void*, const char* text) {
     return nullptr;
 }
 
+static const char* kv_set_memory_limit(cmd_parms* cmd, void*, const char* text) {
+    char* end = nullptr;
+    const double megabytes = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(megabytes >= 0) || megabytes > 1e9)
+        return "KvMemoryLimit takes a number of megabytes, 0 or more (0: no limit)";
+    auto* config = static_cast<ServerConfig*>(ap_get_module_config(cmd->server->module_config, &kv_module));
+    config->memory_limit = megabytes;
+    return nullptr;
+}
+
 const command_rec kv_commands[] = {
     AP_INIT_TAKE1("KvTimeLimit", reinterpret_cast<cmd_func>(reinterpret_cast<void (*)()>(kv_set_time_limit)), nullptr, RSRC_CONF,
                   "seconds a script may run (default 30, 0 = no limit)"),
+    AP_INIT_TAKE1("KvMemoryLimit", reinterpret_cast<cmd_func>(reinterpret_cast<void (*)()>(kv_set_memory_limit)), nullptr, RSRC_CONF,
+                  "megabytes a script's values may hold (default 256, 0 = no limit)"),
     {nullptr, {nullptr}, nullptr, 0, RAW_ARGS, nullptr},
 };
 

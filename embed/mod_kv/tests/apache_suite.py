@@ -8,6 +8,10 @@
   limits       64 KB worker stacks (ThreadStackSize 65536) and KvTimeLimit:
                scripts that never end fail, free their workers and let the
                server stop
+  attacks      bodies of keys crafted to collide in a hash table, scripts
+               that run or grow for ever, a script name swapped for a link:
+               other clients are answered meanwhile, limits hold, the
+               swapped-in file never runs
 
 Requests are made with curl; Python's urllib.parse is the reference for
 parameter decoding.
@@ -18,10 +22,12 @@ import glob
 import hashlib
 import os
 import random
+import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import urllib.parse
 
 sys.dont_write_bytecode = True  # keep the checkout clean
@@ -440,9 +446,122 @@ def suite_limits(args):
         check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
 
 
+def colliding_keys(count):
+    """Integer keys that all had one hash in the engine's old, unkeyed table:
+    its mix (u >> 4) * 0x9E3779B97F4A7C15 is invertible modulo 2^64, so any
+    product whose halves differ by the same bits gives such a key."""
+    inverse = pow(0x9E3779B97F4A7C15, -1, 1 << 64)
+    keys, hi = [], 0
+    while len(keys) < count:
+        hi += 1
+        run = (hi << 32) | ((hi & 0xFFFFFFFF) ^ 0x5BD1E995)
+        v = (run * inverse) & ((1 << 64) - 1)
+        if v >> 59 == 0:
+            keys.append(v << 4)
+    return keys
+
+
+def test_flooding_and_runaways(server, work):
+    """Two flooding POSTs and two scripts that never end, while 20 other
+    clients ask for a page: all are answered."""
+    count = 100000
+    flood = os.path.join(work, "flood.txt")
+    with open(flood, "w") as f:
+        f.write("&".join("%d=v" % k for k in colliding_keys(count)))
+    ordinary = os.path.join(work, "ordinary.txt")
+    with open(ordinary, "w") as f:
+        f.write("&".join("field%d=v" % i for i in range(count)))
+    r = curl(server.url("/count_params.kvs"), "--data-binary", "@" + ordinary)
+    check(r.status == 200 and r.body == b"params=%d" % (count + 1), "ordinary keys bound: %r" % r)
+
+    def flooding(i):
+        return curl(server.url("/count_params.kvs?f=%d" % i), "--max-time", "30", "--data-binary", "@" + flood)
+
+    def runaway(i):
+        return curl(server.url("/forever.kvs?r=%d" % i), "--max-time", "30")
+
+    def other(i):
+        return curl(server.url("/hello.kvs?o=%d" % i), "--max-time", "30")
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        attacks = [pool.submit(flooding, 0), pool.submit(flooding, 1), pool.submit(runaway, 0),
+                   pool.submit(runaway, 1)]
+        others = list(pool.map(other, range(20)))
+        floods = [a.result() for a in attacks[:2]]
+        runaways = [a.result() for a in attacks[2:]]
+    bad = [r for r in others if not (r.status == 200 and r.body == b"Hello, world!")]
+    check(not bad, "%d of 20 other clients not answered, e.g. %r" % (len(bad), bad[:2]))
+    for r in floods:
+        check((r.status == 200 and r.body == b"params=%d" % (count + 1)) or
+              (r.status == 500 and b"time limit exceeded" in r.body),
+              "a flooding POST binds its keys, or ends at the time limit: %r" % r)
+    for r in runaways:
+        check(r.status == 500 and b"time limit exceeded" in r.body, "a runaway script ends at the limit: %r" % r)
+
+
+def test_memory_limit(server):
+    r = curl(server.url("/grow.kvs"))
+    check(r.status == 500 and b"grow.kvs:3: memory limit exceeded" in r.body, "a growing script ends at the limit: %r" % r)
+    r = curl(server.url("/echo_id.kvs?id=66"))
+    check(r.status == 200 and r.body.startswith(b"id=66;"), "the server answers after it: %r" % r)
+
+
+def test_swapped_script(server):
+    """The script's name swapped, again and again, between the page and a link
+    to a script outside the document root: the outside script never runs."""
+    page = server.path("htdocs", "race.kvs")
+    public = server.path("public.kvs")
+    secret = server.path("outside", "secret.kvs")
+    os.makedirs(os.path.dirname(secret), exist_ok=True)
+    with open(public, "w") as f:
+        f.write('HTTP_ISA.send("PUBLIC");\n')
+    with open(secret, "w") as f:
+        f.write('HTTP_ISA.send("SECRET");\n')
+    for p in (public, secret):
+        os.chmod(p, 0o644)
+    os.chmod(os.path.dirname(secret), 0o755)
+    shutil.copy(public, page)
+    os.chmod(page, 0o644)
+    stop = threading.Event()
+
+    def swap():
+        tmp_link, tmp_file = page + ".link", page + ".file"
+        while not stop.is_set():
+            os.symlink(secret, tmp_link)
+            os.rename(tmp_link, page)
+            shutil.copy(public, tmp_file)
+            os.chmod(tmp_file, 0o644)
+            os.rename(tmp_file, page)
+
+    swapper = threading.Thread(target=swap)
+    swapper.start()
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = list(pool.map(lambda i: curl(server.url("/race.kvs?i=%d" % i)), range(400)))
+    finally:
+        stop.set()
+        swapper.join()
+    leaked = [r for r in results if b"SECRET" in r.body]
+    served = [r for r in results if r.status == 200 and r.body == b"PUBLIC"]
+    check(not leaked, "%d of 400 requests ran the script outside the root" % len(leaked))
+    check(served, "the page itself is served between the swaps")
+
+
+def suite_attacks(args):
+    server = PrivateApache(args.module, args.kvlib, args.apache, scripts=SCRIPTS, preload=args.preload, threads=6,
+                           extra_conf='KvTimeLimit 3\nKvMemoryLimit 64\n'
+                                      '<Directory "{dir}/htdocs">\n    Options -FollowSymLinks\n</Directory>\n')
+    server.make_world_readable()
+    with server, tempfile.TemporaryDirectory() as work:
+        test_flooding_and_runaways(server, work)
+        test_memory_limit(server)
+        test_swapped_script(server)
+        check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("suite", choices=["requests", "concurrency", "restart", "limits"])
+    parser.add_argument("suite", choices=["requests", "concurrency", "restart", "limits", "attacks"])
     parser.add_argument("--module", required=True)
     parser.add_argument("--kvlib", required=True)
     parser.add_argument("--apache", default="/usr/sbin/apache2")

@@ -1,12 +1,18 @@
 // Unit tests of the parts of mod_kv that need neither the server nor the engine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "extension_table.h"
+#include "kvlib.h"
 #include "multipart.h"
+#include "script_identity.h"
 #include "script_location.h"
 #include "url_decode.h"
 
@@ -184,3 +190,41 @@ TEST(FindBytes, CaseAndBounds) {
 }
 
 }  // namespace
+
+// The script the server checked, and no file swapped in under its name.
+TEST(ScriptIdentity, OnlyTheCheckedFilePasses) {
+    char tmpl[] = "/tmp/mod_kv-identity-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string script = dir + "/page.kvs", other = dir + "/other.kvs", link = dir + "/link.kvs";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    std::fputs("print(1);\n", f);
+    std::fclose(f);
+    f = std::fopen(other.c_str(), "w");
+    std::fputs("print(2);\n", f);
+    std::fclose(f);
+    ASSERT_EQ(symlink(script.c_str(), link.c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(stat(script.c_str(), &st), 0);
+    auto fresh = [&] { return kv::ScriptIdentity{st.st_dev, st.st_ino, true}; };
+
+    kv::ScriptIdentity id = fresh();
+    EXPECT_EQ(kv::check_script_identity(&id, script.c_str(), KV_PATH_SCRIPT), 0);  // as written
+    EXPECT_EQ(kv::check_script_identity(&id, script.c_str(), KV_PATH_SCRIPT), 0);  // as opened
+    id = fresh();
+    EXPECT_EQ(kv::check_script_identity(&id, link.c_str(), KV_PATH_SCRIPT), 0);   // a link the server followed
+    EXPECT_NE(kv::check_script_identity(&id, link.c_str(), KV_PATH_SCRIPT), 0);   // but none where the engine opened
+    id = kv::ScriptIdentity{st.st_dev, st.st_ino, false};
+    EXPECT_NE(kv::check_script_identity(&id, link.c_str(), KV_PATH_SCRIPT), 0);   // nor any where links are not allowed
+    id = fresh();
+    EXPECT_NE(kv::check_script_identity(&id, other.c_str(), KV_PATH_SCRIPT), 0);  // another file under the name
+    id = fresh();
+    EXPECT_EQ(kv::check_script_identity(&id, script.c_str(), KV_PATH_SCRIPT), 0);
+    EXPECT_NE(kv::check_script_identity(&id, other.c_str(), KV_PATH_SCRIPT), 0);  // another file opened
+    EXPECT_NE(kv::check_script_identity(&id, (dir + "/gone.kvs").c_str(), KV_PATH_SCRIPT), 0);
+    // Files the script itself reads, writes or imports are not its business.
+    EXPECT_EQ(kv::check_script_identity(&id, other.c_str(), KV_PATH_READ), 0);
+    EXPECT_EQ(kv::check_script_identity(&id, other.c_str(), KV_PATH_WRITE), 0);
+    EXPECT_EQ(kv::check_script_identity(&id, other.c_str(), KV_PATH_IMPORT), 0);
+    for (const std::string& p : {script, other, link}) std::remove(p.c_str());
+    rmdir(dir.c_str());
+}
