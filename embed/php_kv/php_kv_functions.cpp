@@ -7,6 +7,7 @@
 #include <main/fopen_wrappers.h>
 #include <sys/time.h>
 
+#include <cstdint>
 #include <cstring>
 
 static const char kOpenBasedirRefused[] = "open_basedir restriction in effect!";
@@ -50,8 +51,20 @@ static double kavlaTimeLimit()
     struct itimerval timer;
     if (getitimer(ITIMER_PROF, &timer) == 0 && (timer.it_value.tv_sec > 0 || timer.it_value.tv_usec > 0))
         left = static_cast<double>(timer.it_value.tv_sec) + timer.it_value.tv_usec / 1e6;
-    const double margin = left > 1.0 ? 0.1 : left / 10;
+    // The engine reads its clock often enough to end within milliseconds of
+    // its limit, whatever the script does; PHP's timer counts processor
+    // time, which runs no faster than the engine's wall clock.
+    const double margin = left > 2.5 ? 0.25 : left / 10;
     return left - margin;
+}
+
+// The engine's memory limit for a run: PHP's memory_limit, which the
+// engine's own values (made outside PHP's heap) meet separately. No PHP
+// limit, no limit.
+static std::int64_t kavlaMemoryLimit()
+{
+    const zend_long limit = PG(memory_limit);
+    return limit > 0 ? static_cast<std::int64_t>(limit) : 0;
 }
 
 // Fills args with exactly count arguments, or throws PHP's
@@ -163,8 +176,10 @@ ZEND_FUNCTION(kavla_exec)
     zend_resource* resource = nullptr;
     Kavla* self = thisKavla(&args[0], "Type error in argument 1 of Kavla_exec. Expected SWIGTYPE_p_Kavla", &resource);
     KavlaResourceHold hold(resource);  // output callbacks run inside the run
-    if (self->context)
+    if (self->context) {
         api_set_time_limit(self->context, kavlaTimeLimit());
+        api_set_memory_limit(self->context, kavlaMemoryLimit());
+    }
     const bool succeeded = self->exec();
     hold.release();
     kavlaResumeBailout();
