@@ -1,9 +1,11 @@
 #include "registry.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include <memory>
@@ -92,6 +94,49 @@ bool validName(const std::string& n) {
   return true;
 }
 
+enum class LoadResult { Loaded, Refused, Absent };
+
+// The path of the file behind an open descriptor, as the system resolved it.
+std::string descriptorPath(int fd) {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf.data(), buf.size());
+  return n > 0 && size_t(n) < buf.size() ? std::string(buf.data(), size_t(n)) : std::string();
+}
+
+// Opens a plug-in under the path check and loads the very file vetted,
+// through its descriptor: no name is looked up again between the check and
+// the load, so nothing swapped in meanwhile is loaded. The descriptor of a
+// loaded plug-in stays open for the life of the process (plug-ins are never
+// unloaded), so that the name the loader files it under, /proc/self/fd/N,
+// never comes to stand for another library.
+LoadResult loadVetted(const PathVetting& vetting, const std::string& path,
+                      std::unordered_map<std::string, void*>& loaded, std::string& why, std::string& firstError) {
+  std::string reason;
+  OpenFailure failure;
+  std::FILE* f = openVetted(vetting, path, KV_PATH_IMPORT, false, reason, failure);
+  if (!f) {
+    if (failure != OpenFailure::Refused) return LoadResult::Absent;
+    why = "access to '" + path + "' refused";
+    return LoadResult::Refused;
+  }
+  int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+  std::fclose(f);
+  if (fd < 0) return LoadResult::Absent;
+  std::string real = descriptorPath(fd);
+  if (!real.empty() && loaded.count(real)) {
+    ::close(fd);
+    return LoadResult::Loaded;
+  }
+  void* h = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!h) {
+    if (firstError.empty()) firstError = dlerror();
+    ::close(fd);
+    return LoadResult::Absent;
+  }
+  loaded.emplace(real.empty() ? path : real, h);
+  return LoadResult::Loaded;
+}
+
 }  // namespace
 
 bool loadPlugin(const std::string& name, const std::string& scriptDir, const PathVetting& vetting, std::string& why) {
@@ -108,15 +153,14 @@ bool loadPlugin(const std::string& name, const std::string& scriptDir, const Pat
   for (const std::string& d : dirs) {
     for (const char* prefix : {"", "lib"}) {
       std::string path = d + "/" + prefix + name + ".so";
-      if (&d == &dirs[0] && vetting.check && access(path.c_str(), F_OK) == 0) {
-        // The name, then the file it leads to (a link beside the script may
-        // lead out of the folder), which is what gets loaded.
-        std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), std::free);
-        if (!pathAllowed(vetting, path, KV_PATH_IMPORT) || !real || !pathAllowed(vetting, real.get(), KV_PATH_IMPORT)) {
-          why = "access to '" + path + "' refused";
-          return false;
-        }
-        path = real.get();
+      if (&d == &dirs[0] && vetting.check) {
+        // Beside a confined script: the name, then the file it leads to (a
+        // link beside the script may lead out of the folder), are vetted on
+        // one open file, and that file is what gets loaded.
+        LoadResult r = loadVetted(vetting, path, *loaded, why, firstError);
+        if (r == LoadResult::Refused) return false;
+        if (r == LoadResult::Loaded) return true;
+        continue;
       }
       if (loaded->count(path)) return true;
       if (access(path.c_str(), F_OK) != 0) continue;
