@@ -84,7 +84,10 @@ Value b_isnan(Context& c, int argc, Value* argv) {
 
 // A generator per module, seeded from the system (see Module()): modules
 // share nothing, and srand(n) makes a run repeatable.
-Value b_random(Context& c, int, Value*) {
+// It takes no bound: random(10) would read as a draw below 10, and quietly
+// giving one below 1 instead is a fault that shows only much later.
+Value b_random(Context& c, int argc, Value*) {
+  if (argc > 0) argError(c, "random", "takes no arguments (random() * n draws a real below n)");
   return Value::real(std::uniform_real_distribution<double>(0.0, 1.0)(c.rng));
 }
 
