@@ -97,7 +97,7 @@ ScriptModule parseFile(const std::string& path, char* error) {
     copyMessage(error, failure == OpenFailure::Refused ? why : pathMessage("cannot open script", path, why));
     return nullptr;
   }
-  // A directory opens but does not read: that is a failure, not an empty script.
+  // Only regular files open; a read error is still a failure, not an empty script.
   std::string text;
   bool read = readAll(f, text);
   int readError = read ? 0 : errno;
