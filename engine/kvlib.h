@@ -149,7 +149,9 @@ KV_API void api_drop_value(ScriptValue held);
  * link in between does not get past it. check returns 0 to allow; any other
  * result refuses: the parse or run fails with "access to 'path' refused".
  * A NULL check removes it for the thread. Plug-ins installed beside the
- * engine are not vetted. Paths with an embedded NUL byte are refused always.
+ * engine are not vetted themselves; the files their methods open for a
+ * script go through api_open_file, below, and so through the same check.
+ * Paths with an embedded NUL byte are refused always.
  *
  * api_set_time_limit: a run of the module (api_exec_module, or an
  * api_call_func from outside a run) that is still running after this many
@@ -173,6 +175,46 @@ typedef int (*PathCheck)(void* data, const char* path, int use);
 KV_API void api_set_path_check(PathCheck check, void* data);
 KV_API void api_set_time_limit(EngineContext ctx, double seconds);
 KV_API void api_set_memory_limit(EngineContext ctx, int64_t bytes);
+
+/* ---- files a script names (beyond the classic interface)
+ * api_open_file: the one way a plug-in opens a file or folder whose name
+ * came from a script, so that the host's path check holds for it as for
+ * readfile and writefile: the check of the module running on ctx sees the
+ * path as written (KV_PATH_READ for reading, KV_PATH_WRITE for writing,
+ * making or a folder written into), then the file actually opened, links
+ * resolved, before a byte is read, written or truncated; a file made anew
+ * is made only inside a folder the check allows. Only a regular file is
+ * opened (a folder for the folder modes): a FIFO, a device or a socket is
+ * refused without blocking, as readfile refuses it. Without a check (kvrun,
+ * kvw, kvoffice, mod_kv) it opens as open(2) would, regular files only.
+ *
+ * Returns a descriptor (close-on-exec, blocking; the caller closes it,
+ * e.g. through fdopen and fclose):
+ *  - KV_OPEN_READ: an existing file, read only;
+ *  - KV_OPEN_WRITE: written from its start, made when missing (mode 0666
+ *    less the umask), emptied only once vetted;
+ *  - KV_OPEN_APPEND: as KV_OPEN_WRITE, written at its end and kept;
+ *  - KV_OPEN_FOLDER: an existing folder whose files are read (an
+ *    O_RDONLY | O_DIRECTORY descriptor);
+ *  - KV_OPEN_OUTPUT_FOLDER: an existing folder that files are written into.
+ * A folder's descriptor vets the folder only: open each file in it through
+ * api_open_file too (folder + "/" + name), or with openat() and O_NOFOLLOW.
+ * On failure nothing was opened, made or changed, and message (at least
+ * KV_MESSAGE_SIZE bytes, or NULL) holds the reason:
+ *  - KV_OPEN_REFUSED: the check refused the path; message holds "access to
+ *    'path' refused" (errno EACCES). Fail the method with that text
+ *    (api_runtime_error) and read or write nothing;
+ *  - -1: the system's reason (errno set), or "not a regular file". The
+ *    plug-in reports it as it reports a file it cannot open.
+ * Call it with the ctx of the handler (or of the run it serves); it may be
+ * called from a thread the plug-in started while that handler waits for it. */
+#define KV_OPEN_READ 1
+#define KV_OPEN_WRITE 2
+#define KV_OPEN_APPEND 3
+#define KV_OPEN_FOLDER 4
+#define KV_OPEN_OUTPUT_FOLDER 5
+#define KV_OPEN_REFUSED (-2)
+KV_API int api_open_file(EngineContext ctx, const char* path, int mode, char* message);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kvscriptfile.h"
 #include "luDrawables.h"
 
 namespace {
@@ -33,7 +34,9 @@ long fileSize(std::FILE* file) {
 } // namespace
 
 bool luReadGshhs(const char* path, const std::function<void(const std::vector<luLonLat>&)>& shore) {
-    File file(std::fopen(path, "rb"));
+    // Through the host's check, and of regular files only: a FIFO or a
+    // device never opens, so it cannot block or stream for ever.
+    File file(kvfile::File(path, KV_OPEN_READ).release("rb"));
     // A folder opens for reading on this system and reads as empty; it is
     // no file of shores, so it fails like one that does not open.
     struct stat status {};

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "kvscriptfile.h"
+
 namespace {
 // Largest raster we agree to decode: 2^26 pixels (256 MiB of RGBA).
 constexpr uint64_t largestTiffPixels = uint64_t(1) << 26;
@@ -16,12 +18,17 @@ constexpr uint64_t largestTiffPixels = uint64_t(1) << 26;
 int quietTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TIFF* openTiff(const char* path, const char* mode) {
+    // Through the host's check of the files scripts name; libtiff owns the
+    // descriptor once it opened it.
+    kvfile::File file(path, mode[0] == 'w' ? KV_OPEN_WRITE : KV_OPEN_READ);
+    if (!file) return nullptr;
     // Warnings such as the legacy Deflate code are not failures; keep them
     // off the standard error stream. Errors still go to libtiff's default.
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiffWarning, nullptr);
-    TIFF* tiff = TIFFOpenExt(path, mode, options);
+    TIFF* tiff = TIFFFdOpenExt(file.fd(), path, mode, options);
     TIFFOpenOptionsFree(options);
+    if (tiff) file.take();
     return tiff;
 }
 } // namespace
@@ -132,7 +139,7 @@ bool luImageSizeFromHeader(const char* path, int64_t& width, int64_t& height) {
     char ext[5];
     luUpperExtension(path, ext);
     if (!std::strcmp(ext, ".TIF")) return tiffSize(path, width, height);
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = kvfile::File(path, KV_OPEN_READ).release("rb");
     if (!file) return false;
     bool known = false;
     if (!std::strcmp(ext, ".PNG")) known = pngSize(file, width, height);
@@ -154,7 +161,7 @@ void luUpperExtension(const char* name, char out[5]) {
 
 gdImageStruct* luReadImage(const char* path) {
     if (std::strlen(path) <= 4) return nullptr;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = kvfile::File(path, KV_OPEN_READ).release("rb");
     if (!file) return nullptr;
     char ext[5];
     luUpperExtension(path, ext);
@@ -174,7 +181,7 @@ gdImageStruct* luReadImage(const char* path) {
 
 bool luWriteImage(const char* path, gdImageStruct* image) {
     if (std::strlen(path) <= 4) return false;
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = kvfile::File(path, KV_OPEN_WRITE).release("wb");
     if (!file) return false;
     char ext[5];
     luUpperExtension(path, ext);

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "kvscriptfile.h"
 #include "luImageIO.h"
 #include "luSharedBytes.h"
 
@@ -144,7 +145,7 @@ void luRender::gifAnimation(const char* name, int32_t delay) {
         return;
     }
     closeAnimation();
-    animation = std::fopen(name, "wb");
+    animation = kvfile::File(name, KV_OPEN_WRITE).release("wb");
     if (!animation) luRaiseError("Failed to open file for writing");
     grabImage(true);
     gdImageGifAnimBegin(image, animation, 0, 0);

@@ -9,17 +9,24 @@
 #include <new>
 #include <string>
 
+#include "kvscriptfile.h"
 #include "luObject.h"
 
 // Runs a handler body; a raised luError or std::bad_alloc becomes
 // api_runtime_error with its text. The engine's own unwinding passes through.
+// Every file a handler opens for the script goes through the host's check
+// of the files scripts name; a refused one fails the method with the host's
+// message, whatever the handler made of the failed open.
 template <class Body>
 ScriptValue luGuard(EngineContext ctx, Body&& body) {
     std::string failure;
+    kvfile::Scope files(ctx);
     try {
-        return body();
+        ScriptValue result = body();
+        files.raiseIfRefused();
+        return result;
     } catch (const luError& raised) {
-        failure = raised.text;
+        failure = files.refused() ? files.refusal() : raised.text;
     } catch (const std::bad_alloc&) {
         failure = "out of memory";
     }

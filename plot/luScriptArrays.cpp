@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "kvscriptfile.h"
 #include "luArrayMath.h"
 #include "luArrays.h"
 #include "luColorBar.h"
@@ -47,7 +48,9 @@ template <class Array>
 void printTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, const Array& array, const char* name) {
     FILE* out = stdout;
     if (argc > 1) {
-        out = std::fopen(luString(ctx, argv[1]), "a");
+        kvfile::File file(luString(ctx, argv[1]), KV_OPEN_APPEND);
+        if (file.refused()) api_runtime_error(ctx, file.message().c_str());
+        out = file.release("a");
         if (!out) api_runtime_error(ctx, "failed to open file");
     }
     std::fprintf(out, "<%s>\n", name);

@@ -55,7 +55,10 @@ LU_HANDLER(lu_render_bgcolor) {
 LU_HANDLER(lu_render_font) {
     luNeedArgs(ctx, argc, 2);
     auto* renderer = luReceiver<luRender>(ctx, argv[0], TagRender);
-    renderer->font.loadFont(luString(ctx, argv[1]));
+    // FreeType reads exactly the file the host's check allowed (the
+    // renderer's own default font is no file of the script's).
+    kvfile::File file(luString(ctx, argv[1]), KV_OPEN_READ);
+    renderer->font.loadFont(file ? file.name().c_str() : "");
     return nullptr;
 }
 

@@ -110,7 +110,7 @@ ScriptModule parseFile(const std::string& path, char* error) {
     copyMessage(error, failure == OpenFailure::Refused ? why : pathMessage("cannot open script", path, why));
     return nullptr;
   }
-  // A directory opens but does not read: that is a failure, not an empty script.
+  // Only regular files open; a read error is still a failure, not an empty script.
   std::string text;
   bool read = readAll(f, text);
   int readError = read ? 0 : errno;
@@ -408,6 +408,32 @@ void api_set_path_check(PathCheck check, void* data) {
 void api_set_memory_limit(EngineContext ctx, int64_t bytes) {
   if (!ctx) return;
   C(ctx)->memoryLimit = bytes > 0 ? bytes : 0;
+}
+
+int api_open_file(EngineContext ctx, const char* path, int mode, char* message) {
+  static const FileAccess kAccess[] = {FileAccess::Read, FileAccess::Write, FileAccess::Append, FileAccess::Folder,
+                                       FileAccess::Folder};
+  static const int kUse[] = {KV_PATH_READ, KV_PATH_WRITE, KV_PATH_WRITE, KV_PATH_READ, KV_PATH_WRITE};
+  std::string why;
+  if (!path || mode < KV_OPEN_READ || mode > KV_OPEN_OUTPUT_FOLDER) {
+    if (message) copyMessage(message, std::strerror(EINVAL));
+    errno = EINVAL;
+    return -1;
+  }
+  // The check of the module that runs on ctx, as its readfile and writefile use it.
+  Context* c = ctx ? C(ctx) : runningContext();
+  const PathVetting& vetting = c && c->mod ? c->mod->vetting : threadPathVetting();
+  OpenFailure failure;
+  int fd = openVettedFd(vetting, path, kUse[mode - 1], kAccess[mode - 1], why, failure);
+  if (fd >= 0) return fd;
+  if (failure == OpenFailure::Refused) {
+    // The path's tail, not the words around it, gives way to fit.
+    if (message) copyMessage(message, refusedMessage(shortPath(path, KV_MESSAGE_SIZE - 1 - 21)));
+    errno = EACCES;
+    return KV_OPEN_REFUSED;
+  }
+  if (message) copyMessage(message, why);
+  return -1;
 }
 
 void api_set_time_limit(EngineContext ctx, double seconds) {

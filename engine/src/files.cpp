@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,21 @@ std::string inFolder(const std::string& dir, const std::string& name) { return d
 // file outside it.
 constexpr int kMaxLinks = 40;  // as the system follows at most
 
+// errno's stand-in for "not a regular file" (a FIFO, a device, a socket),
+// which the system has no code for.
+constexpr int kNotRegular = -1;
+
+// True when fd is of the kind flags ask for: a folder for O_DIRECTORY, else
+// a regular file. Otherwise false, with errno EISDIR, ENOTDIR or kNotRegular.
+bool wantedKind(int fd, int flags) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  bool folder = (flags & O_DIRECTORY) != 0;
+  if (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) return true;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : folder ? ENOTDIR : kNotRegular;
+  return false;
+}
+
 int openChecked(const PathVetting& vetting, const std::string& name, int use, int flags, bool& refused,
                 int depth = 0) {
   refused = false;
@@ -52,6 +68,14 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
     if (!openedPath(pathFd, actual) || !pathAllowed(vetting, actual, use)) {
       ::close(pathFd);
       refused = true;
+      return -1;
+    }
+    // Only the kind of file asked for is opened: a FIFO or a device is never
+    // opened at all, so it can neither block nor stream for ever.
+    if (!wantedKind(pathFd, flags)) {
+      int saved = errno;
+      ::close(pathFd);
+      errno = saved;
       return -1;
     }
     int fd = ::open(("/proc/self/fd/" + std::to_string(pathFd)).c_str(), flags & ~(O_CREAT | O_EXCL));
@@ -98,39 +122,66 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
 
 }  // namespace
 
-std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
-                      OpenFailure& failure) {
+std::string refusedMessage(std::string_view path) { return "access to '" + std::string(path) + "' refused"; }
+
+int openVettedFd(const PathVetting& vetting, std::string_view path, int use, FileAccess access, std::string& why,
+                 OpenFailure& failure) {
   failure = OpenFailure::Refused;
   std::string name(path);
   // The system would act on the path cut at the NUL: a different file.
   if (name.find('\0') != std::string::npos) {
     why = "the path contains a NUL byte";
-    return nullptr;
+    return -1;
   }
   if (!pathAllowed(vetting, name, use)) {
-    why = "access to '" + name + "' refused";
-    return nullptr;
+    why = refusedMessage(name);
+    return -1;
   }
-  bool writing = use == KV_PATH_WRITE;
-  // Never truncate before the opened file has been vetted.
-  int flags = O_CLOEXEC | (writing ? O_WRONLY | O_CREAT | (append ? O_APPEND : 0) : O_RDONLY);
+  bool writing = access == FileAccess::Write || access == FileAccess::Append;
+  bool folder = access == FileAccess::Folder;
+  // Never truncate before the opened file has been vetted and found regular.
+  // O_NONBLOCK: a FIFO opened before its kind is known must not wait for a
+  // writer or a reader.
+  int flags = O_CLOEXEC | O_NONBLOCK |
+              (folder ? O_RDONLY | O_DIRECTORY
+                      : writing ? O_WRONLY | O_CREAT | (access == FileAccess::Append ? O_APPEND : 0) : O_RDONLY);
   bool refused = false;
   int fd = vetting.check ? openChecked(vetting, name, use, flags, refused) : ::open(name.c_str(), flags, 0666);
-  if (fd < 0) {
-    if (!refused) {
-      failure = OpenFailure::System;
-      why = std::strerror(errno);
-      return nullptr;
-    }
-    why = "access to '" + name + "' refused";
-    return nullptr;
+  // A FIFO without a reader cannot be opened for writing without blocking.
+  if (fd < 0 && errno == ENXIO && writing) errno = kNotRegular;
+  if (fd >= 0 && !wantedKind(fd, flags)) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    fd = -1;
   }
-  if (writing && !append && ::ftruncate(fd, 0) != 0 && errno != EINVAL) {
+  if (fd < 0) {
+    if (refused) {
+      why = refusedMessage(name);
+      return -1;
+    }
+    failure = OpenFailure::System;
+    why = errno == kNotRegular ? "not a regular file" : std::strerror(errno);
+    return -1;
+  }
+  // Reads and writes of a regular file wait as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (access == FileAccess::Write && ::ftruncate(fd, 0) != 0) {
     failure = OpenFailure::System;
     why = std::strerror(errno);
     ::close(fd);
-    return nullptr;
+    return -1;
   }
+  failure = OpenFailure::None;
+  return fd;
+}
+
+std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
+                      OpenFailure& failure) {
+  bool writing = use == KV_PATH_WRITE;
+  FileAccess access = writing ? (append ? FileAccess::Append : FileAccess::Write) : FileAccess::Read;
+  int fd = openVettedFd(vetting, path, use, access, why, failure);
+  if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, writing ? (append ? "ab" : "wb") : "rb");
   if (!f) {
     failure = OpenFailure::System;
@@ -138,7 +189,6 @@ std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use
     ::close(fd);
     return nullptr;
   }
-  failure = OpenFailure::None;
   return f;
 }
 

@@ -20,10 +20,25 @@ PathVetting& threadPathVetting();
 
 enum class OpenFailure { None, Refused, System };
 
+// What a file is opened for: reading an existing regular file, writing a
+// regular file from its start or at its end (made when missing), or an
+// existing folder (a read-only descriptor of it).
+enum class FileAccess { Read, Write, Append, Folder };
+
+// Opens path for access under the check, which sees it as use. Only a
+// regular file (a folder for Folder) is opened: a FIFO, a device or a
+// socket is not a regular file and opens nothing. Returns the descriptor
+// (close-on-exec, blocking), or -1 with the reason in why as openVetted.
+int openVettedFd(const PathVetting& vetting, std::string_view path, int use, FileAccess access, std::string& why,
+                 OpenFailure& failure);
+
+// "access to 'path' refused".
+std::string refusedMessage(std::string_view path);
+
 // Opens path for use (KV_PATH_READ, KV_PATH_SCRIPT: reading; KV_PATH_WRITE:
 // writing, appending when append is set). On failure returns null with
 // the reason in why: "access to 'path' refused" (Refused) or the system's
-// text (System).
+// text (System), "not a regular file" for a FIFO, a device or a socket.
 std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
                       OpenFailure& failure);
 

@@ -314,9 +314,9 @@ TEST(Api, ParseErrorsAndUntouchedBufferOnSuccess) {
   EXPECT_EQ(std::string(msg), bad + ":2:7: expected ')' but found '{'");
   EXPECT_EQ(api_parse_file((tempDir() + "/nowhere.kvs").c_str(), msg), nullptr);
   EXPECT_NE(std::string(msg).find("cannot open script"), std::string::npos);
-  // A directory opens but is no script.
+  // A directory is no script: only regular files are opened.
   EXPECT_EQ(api_parse_file(tempDir().c_str(), msg), nullptr);
-  EXPECT_NE(std::string(msg).find("cannot read script"), std::string::npos) << msg;
+  EXPECT_NE(std::string(msg).find("cannot open script '" + tempDir() + "': Is a directory"), std::string::npos) << msg;
   // A relative path under a base directory.
   writeScript("rel.kvs", "var y = 2;\n");
   m = api_parse_file2("rel.kvs", msg, tempDir().c_str());

@@ -22,12 +22,13 @@ constexpr double kPoissonExponent = 0.286;
 constexpr float kDefaultBoundaryLayer_m = 250.0f;
 constexpr double kBoundaryLayerThetaExcess_K = 2.0;
 
-bool fileReadable(const std::string& path)
+// Through the host's check, of regular files only (a FIFO does not block).
+// A refused file counts as there: opening it then reports the refusal
+// rather than the other name's absence.
+bool fileReadable(const std::string& path, const kvfile::Opener& openFile)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    const kvfile::File file(path, KV_OPEN_READ, openFile);
+    return file.ok() || file.refused();
 }
 
 double thetaOf(double temperature_K, double pressure_Pa)
@@ -76,7 +77,7 @@ void MetField::openDataHour(long long wantedHour)
     char name[64];
     std::snprintf(name, sizeof(name), "%d%02d/%d%02d%02d%02d.cdf", y, m, y, m, d, hourOfDay);
     std::string path = model->directory + name;
-    if (!fileReadable(path)) {
+    if (!fileReadable(path, model->openFile)) {
         std::snprintf(name, sizeof(name), "%d/%d%02d/%d%02d%02d%02d.cdf", y, y, m, y, m, d, hourOfDay);
         path = model->directory + name;
     }

@@ -2,11 +2,11 @@
 // shapes, packing attributes, grid variables, and columns served from tiles
 // (or read one by one).
 #include <netcdf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "ClassicFileExtent.h"
 #include "ElapsedTimer.h"
@@ -22,10 +22,15 @@ MetField::~MetField() { close(); }
 void MetField::open(const std::string& path)
 {
     closeFile();
+    // netCDF is given the file the host's check allowed, by a name that
+    // reaches exactly that file; messages name the script's path.
+    kvfile::File checked(path, KV_OPEN_READ, model->openFile);
+    if (checked.refused()) throwError(checked.message().c_str());
+    if (!checked) throwError("Failed to open ", path.c_str(), " for reading");
     int id = 0;
     {
         const auto lock = lockNetcdf();
-        if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR)
+        if (nc_open(checked.name().c_str(), NC_NOWRITE, &id) != NC_NOERR)
             throwError("Failed to open ", path.c_str(), " for reading");
     }
     fileId = id;
@@ -33,10 +38,11 @@ void MetField::open(const std::string& path)
     slotVariable_.assign(kFieldSlotCount, -1);
     tiles.reset(model->latCount, model->lonCount);
     // A file cut short opens without complaint and reads its missing tail as zeros.
-    const long long declared = classicDeclaredExtent(path);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (declared >= 0 && !error && static_cast<long long>(size) < declared) {
+    const long long declared = classicDeclaredExtent(checked.name());
+    struct stat status;
+    const bool sized = ::fstat(checked.fd(), &status) == 0;
+    const long long size = sized ? static_cast<long long>(status.st_size) : 0;
+    if (declared >= 0 && sized && size < declared) {
         close();
         const std::string sizes = " is cut short: " + std::to_string(size) + " of the " + std::to_string(declared) +
                                   " bytes its header declares";

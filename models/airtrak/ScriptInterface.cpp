@@ -99,8 +99,16 @@ ScriptValue handleAirtrak(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (std::strlen(directory) > static_cast<size_t>(kDirectoryCapacity))
         api_runtime_error(ctx, "Directory name is too long!\n");
     TrajModel* model = nullptr;
+    // The data folder goes through the host's check, and so does each file
+    // read in it.
+    const kvfile::Opener openFile = kvfile::scriptOpener(ctx);
+    reportFailures(ctx, [&] {
+        kvfile::File folder(*directory ? directory : ".", KV_OPEN_FOLDER, openFile);
+        if (folder.refused()) throwError(folder.message().c_str());
+    });
     reportFailures(ctx, [&] { model = new TrajModel(directory, resolution); });
     model->deliverToScript = deliverToCallback;
+    model->openFile = openFile;
     if (!TrajModel::validResolution(resolution)) {
         delete model;
         api_runtime_error(ctx, "Bad data time resolution!");

@@ -65,7 +65,9 @@ void TrajModel::openOutput(const char* name)
 {
     if (output && output != stdout) std::fclose(output);
     output = nullptr;  // no stream until the new one is open: nothing dangles
-    FILE* f = std::fopen(name, "w");
+    kvfile::File file(name, KV_OPEN_WRITE, openFile);
+    if (file.refused()) throwError(file.message().c_str());
+    FILE* f = file.release("w");
     if (!f) throwError("Failed to open ", name);
     output = f;
 }

@@ -12,6 +12,7 @@
 #include "MetField.h"
 #include "ReadAhead.h"
 #include "kvlib.h"
+#include "kvscriptfile.h"
 
 constexpr TypeTag kTrajModelTag = 0x41544B;  // 'ATK'
 
@@ -86,6 +87,9 @@ public:
     EngineContext callbackContext = nullptr;
     ScriptFunction callbackFunction = nullptr;
     CallbackDelivery deliverToScript = nullptr;  // set by the script interface
+    // How the files a script names are opened (the host's check of them),
+    // on the reading thread too; set by the script interface.
+    kvfile::Opener openFile;
     TrajModel* outer = nullptr;                 // not owned
     std::vector<TrajModel*> innerModels;        // models that nest into this one
     std::unique_ptr<MetField> fieldT0, fieldT1;

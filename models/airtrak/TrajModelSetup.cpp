@@ -13,12 +13,13 @@
 namespace {
 constexpr double kTimeTolerance_days = 1e-5;  // a step end this close to a data time reaches it
 
-bool fileReadable(const std::string& path)
+// Through the host's check, of regular files only (a FIFO does not block).
+// A refused file counts as there: opening it then reports the refusal
+// rather than the other name's absence.
+bool fileReadable(const std::string& path, const kvfile::Opener& openFile)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    const kvfile::File file(path, KV_OPEN_READ, openFile);
+    return file.ok() || file.refused();
 }
 
 constexpr double kStandardSurfacePressure_Pa = 101325.0;
@@ -85,7 +86,7 @@ void TrajModel::initialize(double x, int offset)
     char name[64];
     std::snprintf(name, sizeof(name), "%d%02d/%d%02d%02d00.cdf", t.year, t.month, t.year, t.month, t.day);
     std::string path = directory + name;
-    if (!fileReadable(path)) {
+    if (!fileReadable(path, openFile)) {
         std::snprintf(name, sizeof(name), "%d/%d%02d/%d%02d%02d00.cdf", t.year, t.year, t.month, t.year, t.month, t.day);
         path = directory + name;
     }

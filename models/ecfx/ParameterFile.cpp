@@ -4,12 +4,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <locale.h>
 #include <sstream>
 
 #include "Site.h"
+#include "kvscriptfile.h"
 
 namespace ecfx {
 
@@ -62,10 +62,13 @@ std::string formatNumber(double value) {
     return out.str();
 }
 
+// Every file goes through the host's check of the script's files (and is a
+// regular file: a folder or a FIFO fails to open); the stream reopens
+// exactly the file that was checked.
 bool openForReading(std::ifstream& stream, const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) return false;
-    stream.open(path);
+    kvfile::File file(path, KV_OPEN_READ);
+    if (!file) return false;
+    stream.open(file.name());
     return stream.is_open();
 }
 
@@ -73,7 +76,12 @@ bool openForWriting(std::ofstream& stream, const std::string& path) {
     if (stream.is_open()) stream.close();
     stream.clear();
     stream.imbue(std::locale::classic());
-    stream.open(path, std::ios::out | std::ios::trunc);
+    kvfile::File file(path, KV_OPEN_WRITE);
+    if (!file) {
+        stream.setstate(std::ios::failbit);
+        return false;
+    }
+    stream.open(file.name(), std::ios::out | std::ios::trunc);
     return stream.good();
 }
 
@@ -186,9 +194,11 @@ bool openOutputFile(Site& site, std::ofstream& stream, const std::string& path, 
     if (stream.is_open()) stream.close();
     stream.clear();
     stream.imbue(std::locale::classic());
-    const bool keep = append && std::ifstream(path).good();
-    stream.open(path, keep ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-    if (!stream) {
+    const bool keep = append && kvfile::File(path, KV_OPEN_READ).ok();
+    kvfile::File file(path, keep ? KV_OPEN_APPEND : KV_OPEN_WRITE);
+    if (file) stream.open(file.name(), keep ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+    if (!file || !stream) {
+        stream.setstate(std::ios::failbit);
         site.setError(failure + path + failureEnd);
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "Site.h"
 #include "kvlib.h"
+#include "kvscriptfile.h"
 #include "script_buffer.h"
 
 namespace {
@@ -66,8 +67,10 @@ std::string textOf(EngineContext ctx, ScriptValue value) {
     return text;
 }
 
-// null on success, else the site's error text
-ScriptValue resultOf(EngineContext ctx, const ecfx::Site& site, bool ok) {
+// null on success, else the site's error text; a file the host refused
+// fails the method with the host's message instead.
+ScriptValue resultOf(EngineContext ctx, const ecfx::Site& site, bool ok, const kvfile::Scope& files) {
+    files.raiseIfRefused();
     return ok ? nullptr : api_create_string(ctx, site.error.c_str());
 }
 
@@ -85,21 +88,31 @@ extern "C" ScriptValue ecfxNew(EngineContext ctx, int32_t argc, ScriptValue* arg
 extern "C" ScriptValue ecfxInput(EngineContext ctx, int32_t argc, ScriptValue* argv) {
     if (argc < 2) api_input_error(ctx);
     ecfx::Site* site = siteOf(ctx, argv[0]);
-    return resultOf(ctx, *site, site->input(textOf(ctx, argv[1])));
+    kvfile::Scope files(ctx);
+    const bool ok = site->input(textOf(ctx, argv[1]));
+    return resultOf(ctx, *site, ok, files);
 }
 
 // initialize(site, directory)
 extern "C" ScriptValue ecfxInitialize(EngineContext ctx, int32_t argc, ScriptValue* argv) {
     if (argc < 2) api_input_error(ctx);
     ecfx::Site* site = siteOf(ctx, argv[0]);
-    return resultOf(ctx, *site, site->initialize(textOf(ctx, argv[1])));
+    const std::string directory = textOf(ctx, argv[1]);
+    kvfile::Scope files(ctx);
+    // The folder the model writes into, as well as each file it opens there.
+    kvfile::File folder(directory.empty() ? "." : directory, KV_OPEN_OUTPUT_FOLDER);
+    files.raiseIfRefused();
+    const bool ok = site->initialize(directory);
+    return resultOf(ctx, *site, ok, files);
 }
 
 // model(site)
 extern "C" ScriptValue ecfxModel(EngineContext ctx, int32_t argc, ScriptValue* argv) {
     if (argc < 1) api_input_error(ctx);
     ecfx::Site* site = siteOf(ctx, argv[0]);
-    return resultOf(ctx, *site, site->model());
+    kvfile::Scope files(ctx);
+    const bool ok = site->model();
+    return resultOf(ctx, *site, ok, files);
 }
 
 struct Registration {

@@ -8,12 +8,26 @@
 
 #include "SlvxInput.h"
 #include "SlvxModel.h"
+#include "kvscriptfile.h"
 
 namespace {
 const char* const kDefaultInputPath = "./io/input.csv";
 const char* const kDefaultOutputPath = "./io/output.csv";
 const char* const kOpenFailure = "Failed to open IO files.";
 const char* const kCallbackFailure = "The progress callback failed.";
+
+// A file through the host's check of the files scripts name (regular files
+// only); the stream reopens exactly the file checked. False when the host
+// refused it.
+template <class Stream>
+bool openChecked(Stream& stream, const std::string& path, int mode, std::ios::openmode how) {
+    kvfile::File file(path, mode);
+    if (file)
+        stream.open(file.name(), how);
+    else
+        stream.setstate(std::ios::failbit);
+    return !file.refused();
+}
 }  // namespace
 
 void SlvxModel::writeHeader() {
@@ -28,8 +42,9 @@ void SlvxModel::openFiles(const std::string& inputFile, const std::string& outpu
     filesNamed = true;
     inputPath = inputFile;
     outputPath = outputFile;
-    input.open(inputPath);
-    output.open(outputPath, std::ios::out | std::ios::trunc);
+    // Nothing is written when the input is refused.
+    if (!openChecked(input, inputPath, KV_OPEN_READ, std::ios::in)) return;
+    if (!openChecked(output, outputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc)) input.close();
 }
 
 void SlvxModel::closeFiles() {
@@ -56,13 +71,14 @@ std::string SlvxModel::run() {
     // other files.
     const std::string inputName = filesNamed ? inputPath : kDefaultInputPath;
     const std::string outputName = filesNamed ? outputPath : kDefaultOutputPath;
+    bool refused = false;
     if (!input.is_open() && !filesNamed) {
         input.clear();
-        input.open(kDefaultInputPath);
+        refused = !openChecked(input, kDefaultInputPath, KV_OPEN_READ, std::ios::in);
     }
-    if (!output.is_open() && !filesNamed) {
+    if (!output.is_open() && !filesNamed && !refused) {
         output.clear();
-        output.open(kDefaultOutputPath, std::ios::out | std::ios::trunc);
+        openChecked(output, kDefaultOutputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc);
     }
     // A folder opens for reading but fails the first read, which would pass
     // for an input without records: peek finds it.

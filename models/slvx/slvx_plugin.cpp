@@ -5,6 +5,7 @@
 #include "SlvxModel.h"
 #include "SlvxParameterTable.h"
 #include "kvlib.h"
+#include "kvscriptfile.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ extern "C" ScriptValue slvx_io(EngineContext ctx, int32_t argc, ScriptValue* arg
     const char* inputPath = api_get_string(ctx, argv[1]);
     const char* outputPath = api_get_string(ctx, argv[2]);
     if (inputPath == nullptr || outputPath == nullptr) api_input_error(ctx);
+    kvfile::Scope files(ctx);
     model->openFiles(inputPath, outputPath);
+    files.raiseIfRefused();
     return nullptr;
 }
 
@@ -70,7 +73,9 @@ extern "C" ScriptValue slvx_run(EngineContext ctx, int32_t argc, ScriptValue* ar
         model->callbackContext = ctx;
         model->callbackFunction = api_get_func(ctx, name);
     }
+    kvfile::Scope files(ctx);
     const std::string failure = model->run();
+    files.raiseIfRefused();
     // A failed callback's own error is pending: the engine raises it on return.
     if (!failure.empty() && !model->callbackFailed) api_runtime_error(ctx, failure.c_str());
     return nullptr;

@@ -1,0 +1,184 @@
+/*
+ * kvscriptfile.h -- how plug-ins, and the model cores behind them, open the
+ * files a script names: through api_open_file (kvlib.h), so that a host's
+ * path check holds for them as for readfile and writefile.
+ *
+ * A core that knows nothing of the engine opens through a kvfile::File; its
+ * plug-in decides where the opener comes from:
+ *  - kvfile::Scope in a handler makes api_open_file with the handler's ctx
+ *    the opener of every File opened on that thread until the handler
+ *    returns; a refused File fails the method there and then with the
+ *    host's message (api_runtime_error: the core's C++ frames unwind, so
+ *    nothing after the refused open runs);
+ *  - a core that opens files on threads of its own keeps a kvfile::Opener
+ *    (kvfile::scriptOpener(ctx)) and hands it to each File.
+ * With neither (a unit test or a benchmark driving a core directly) a File
+ * opens as open(2) would, regular files only and never blocking on a FIFO.
+ *
+ * Libraries that take a name rather than a descriptor (C++ streams, netCDF,
+ * FreeType) are given File::name(), /proc/self/fd/N, which reaches exactly
+ * the file that was vetted and opened, whatever the script's path now names.
+ */
+#ifndef KVSCRIPTFILE_H
+#define KVSCRIPTFILE_H
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "kvlib.h"
+
+namespace kvfile {
+
+// Opens path in mode (KV_OPEN_*): a descriptor, or -1 (the system's reason
+// in message) or KV_OPEN_REFUSED ("access to 'path' refused" in message).
+using Opener = std::function<int(const std::string& path, int mode, std::string& message)>;
+
+// The opener of the module running on ctx: the host's check, if any.
+inline Opener scriptOpener(EngineContext ctx) {
+  return [ctx](const std::string& path, int mode, std::string& message) {
+    char text[KV_MESSAGE_SIZE] = "";
+    int fd = api_open_file(ctx, path.c_str(), mode, text);
+    if (fd < 0) message = text;
+    return fd;
+  };
+}
+
+// No host to ask: open(2), of regular files (folders in the folder modes)
+// only, without waiting on a FIFO.
+inline int openUnconfined(const std::string& path, int mode, std::string& message) {
+  const bool folder = mode == KV_OPEN_FOLDER || mode == KV_OPEN_OUTPUT_FOLDER;
+  const int access = folder ? O_RDONLY | O_DIRECTORY
+                     : mode == KV_OPEN_WRITE ? O_WRONLY | O_CREAT | O_TRUNC
+                     : mode == KV_OPEN_APPEND ? O_WRONLY | O_CREAT | O_APPEND
+                                              : O_RDONLY;
+  // O_TRUNC waits until the kind is known.
+  int fd = ::open(path.c_str(), (access & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  bool wanted = fd >= 0 && ::fstat(fd, &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+  if (!wanted) {
+    int saved = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : folder ? ENOTDIR : 0;
+    if (fd >= 0) ::close(fd);
+    message = saved == 0 || saved == ENXIO ? "not a regular file" : std::strerror(saved);
+    errno = saved ? saved : EINVAL;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if ((access & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+    message = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The files a handler's core opens on this thread go through its ctx's
+// opener while a Scope lives; a refusal fails the method at once.
+class Scope {
+ public:
+  explicit Scope(EngineContext ctx)
+      : ctx_(ctx), opener_(scriptOpener(ctx)), fail_(&api_runtime_error), outer_(current()) {
+    current() = this;
+  }
+  ~Scope() { current() = outer_; }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+  // (Through the stored opener and failure, so that a core calling this
+  // needs no engine.)
+  int open(const std::string& path, int mode, std::string& message) {
+    int fd = opener_(path, mode, message);
+    if (fd == KV_OPEN_REFUSED) {
+      if (refusal_.empty()) refusal_ = message;
+      fail_(ctx_, refusal_.c_str());
+    }
+    return fd;
+  }
+  bool refused() const { return !refusal_.empty(); }
+  const std::string& refusal() const { return refusal_; }
+  // Fails the method with the host's refusal, if a file was refused (and
+  // the failure was caught on its way out).
+  void raiseIfRefused() const {
+    if (!refusal_.empty()) api_runtime_error(ctx_, refusal_.c_str());
+  }
+
+  static Scope*& current() {
+    thread_local Scope* scope = nullptr;
+    return scope;
+  }
+
+ private:
+  EngineContext ctx_;
+  Opener opener_;
+  void (*fail_)(EngineContext, const char*);
+  Scope* outer_;
+  std::string refusal_;
+};
+
+// A file or folder a script named, open until the File ends.
+class File {
+ public:
+  File() = default;
+  // Through opener; without one, through the handler's Scope on this
+  // thread; without either, unconfined.
+  File(const std::string& path, int mode, const Opener& opener = Opener()) {
+    if (opener)
+      fd_ = opener(path, mode, message_);
+    else if (Scope* scope = Scope::current())
+      fd_ = scope->open(path, mode, message_);
+    else
+      fd_ = openUnconfined(path, mode, message_);
+    refused_ = fd_ == KV_OPEN_REFUSED;
+    if (fd_ < 0) fd_ = -1;
+  }
+  ~File() { close(); }
+  File(File&& other) noexcept { *this = std::move(other); }
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      close();
+      fd_ = std::exchange(other.fd_, -1);
+      refused_ = other.refused_;
+      message_ = std::move(other.message_);
+    }
+    return *this;
+  }
+
+  bool ok() const { return fd_ >= 0; }
+  explicit operator bool() const { return ok(); }
+  // The host's check refused the path (message() says so).
+  bool refused() const { return refused_; }
+  // Why it did not open: "access to 'path' refused", or the system's reason.
+  const std::string& message() const { return message_; }
+  int fd() const { return fd_; }
+  // A name reaching exactly the opened file while the File is open.
+  std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  // A stdio stream that owns the descriptor from now on (null on failure).
+  std::FILE* release(const char* stdioMode) {
+    if (fd_ < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd_, stdioMode);
+    if (f) fd_ = -1;
+    return f;
+  }
+  // The descriptor, from now on the caller's to close (-1 when not open).
+  int take() { return std::exchange(fd_, -1); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool refused_ = false;
+  std::string message_;
+};
+
+}  // namespace kvfile
+
+#endif /* KVSCRIPTFILE_H */
