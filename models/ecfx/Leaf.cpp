@@ -5,6 +5,7 @@
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
+#include "OutputLines.h"
 #include "ParameterFile.h"
 #include "Plant.h"
 #include "Site.h"
@@ -62,8 +63,7 @@ bool Leaf::writeParameters(Site& site, const std::string& path) {
     writeParameterLine(out, padded("_vpd", 9), std::to_string(_vpd),
                        "    ->use VPD (_vpd=1) or RH (_vpd=0) in surface conductivity calculation");
     line("_stress", _stress, "    ->coefficient of soil moisture stress");
-    out.close();
-    return true;
+    return finishParameterFile(site, out, path);
 }
 
 bool Leaf::openOutput(Site& site, const std::string& path, bool append) {
@@ -174,13 +174,11 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     return true;
 }
 
-void Leaf::writeLine(const ForcingRecord& r) {
-    const int n = r.subSteps;
-    writeLineStart(outputFile, r.day, r.hour, r.minute);
-    for (double* s : {&sumA, &sumRd, &sumVm, &sumJ, &sumKm, &sumCs, &sumCi, &sumGamma, &sumGs, &sumGb, &sumAbsorbedRatio})
-        writeMean(outputFile, *s, n);
-    outputFile << '\n';
-    outputFile.flush();
+bool Leaf::writeLine(const ForcingRecord& r, Site& site) {
+    return writeDataLine(site, outputFile, name + ".csv", r,
+                         recordMeans({&sumA, &sumRd, &sumVm, &sumJ, &sumKm, &sumCs, &sumCi, &sumGamma, &sumGs, &sumGb,
+                                      &sumAbsorbedRatio},
+                                     r.subSteps));
 }
 
 }  // namespace ecfx

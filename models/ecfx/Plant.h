@@ -74,7 +74,7 @@ public:
     bool openOutput(Site& site, const std::string& path, bool restart);
     bool energyStep(const ForcingRecord& r, Site& site);
     bool waterStep(const ForcingRecord& r, Site& site);
-    void output(const ForcingRecord& r, Site& site);
+    bool output(const ForcingRecord& r, Site& site);
     bool saveParameters(Site& site);
 
     void radiationStep();

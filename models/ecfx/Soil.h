@@ -56,7 +56,7 @@ public:
     bool readParameters(Site& site, const std::string& path);
     bool writeParameters(Site& site, const std::string& path);
     bool openOutput(Site& site, const std::string& path);
-    void output(const ForcingRecord& r, Site& site);
+    bool output(const ForcingRecord& r, Site& site);
 
     bool energyStep(const ForcingRecord& r, Site& site);
     bool surfaceBalance(const ForcingRecord& r, Site& site);

@@ -206,8 +206,11 @@ TEST(ParameterFiles, RefusedValues) {
         {"tree.par", "_ztop 31\n", "Tree top above site reference height.", false},
         {"shrub.par", "_ztop 6\n", "Shrub top above tree foliage bottem.", false},
         {"tree.foliage.par", "_abs 0.9\n_refl 0.13\n", ": _abs+_refl > 1.", true},
-        {"tree.foliage.par", "_lai120 -0.5\n", ": Bad _lai value.", true},
-        {"tree.foliage.par", "_lai120 nan\n", ": Bad _lai value.", true},
+        {"tree.foliage.par", "_lai120 -0.5\n", ": Bad _lai value (from 0 to 20).", true},
+        {"tree.foliage.par", "_lai120 nan\n", ": Bad _lai value (from 0 to 20).", true},
+        // a leaf area index of a million once stalled the radiation profile
+        {"tree.foliage.par", "_lai182 1e6\n", ": Bad _lai value (from 0 to 20).", true},
+        {"tree.foliage.par", "_lai182 20.001\n", ": Bad _lai value (from 0 to 20).", true},
         {"tree.foliage.par", "_lai0 1\n", ": Bad day number in key _lai0.", true},
         {"tree.foliage.par", "_lai366 1\n", ": Bad day number in key _lai366.", true},
         {"tree.foliage.par", "_lai400 1\n", ": Bad day number in key _lai400.", true},
