@@ -94,7 +94,9 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     p.J = _jmax * p.Q / std::sqrt((_jmax * _qn) * (_jmax * _qn) + p.Q * p.Q);
     const double To = _topt + 273.0;
     const double x = (T - To) / (0.008314 * To * T);
-    p.Vm = lai * _vmax * _ep * std::exp(_ea * x) / (_ep - _ea * (1.0 - std::exp(_ep * x)));
+    // Each pass stands for half the leaves (the two add up), so each has
+    // half the layer's carboxylation capacity: the leaf area counts once.
+    p.Vm = 0.5 * lai * _vmax * _ep * std::exp(_ea * x) / (_ep - _ea * (1.0 - std::exp(_ep * x)));
     p.Km = p.Kc * (1.0 + 210.0 / p.Ko);
 
     if (r.globalRadiation < 1.0) {
@@ -104,9 +106,8 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
             return true;
         }
         sumRd += p.Rd;
-        const double Ta = r.airTemperature;  // C
-        const double rhoV = kMolarMassWater * saturationPressure(Ta) / (0.0083144598 * (Ta + kZeroCelsius));
-        stomatalConductance = _g0 * kMolarMassWater / rhoV;
+        // the same conversion as by day, so the conductance does not jump at dusk
+        stomatalConductance = _g0 * kMolarMassWater / r.airDensity;
         last = p;
         return true;
     }

@@ -147,8 +147,10 @@ bool Plant::openOutput(Site& site, const std::string& path, bool restart) {
 
 bool Plant::output(const ForcingRecord& r, Site& site) {
     const int n = r.subSteps;
-    // The site's sensible heat flux is the tree layer's alone.
-    if (kind == 0) site.sumH += sumH;
+    // The canopy air holds no heat: the site's sensible heat flux is what
+    // the foliage and stems of each layer (and the soil, in its output)
+    // give it, as its latent heat flux is what they evaporate.
+    site.sumH += foliage.sumH + stem.sumH;
     if (!writeDataLine(site, outputFile, name + ".csv", r,
                        recordMeans({&sumCanopyT, &sumCanopyQ, &sumH, &sumVisDown, &sumVisUp, &sumLwDown, &sumLwUp}, n)))
         return false;

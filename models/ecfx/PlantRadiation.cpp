@@ -102,12 +102,15 @@ void Plant::surfaceWater(int s, double input, const ForcingRecord& r, const Site
     const double w = std::min(1.0, S / (2 * area));
     W.wetFraction[s] = w;
     const double dq = kMolarRatio * saturationPressureK(T) / r.airPressure - canopyHumidity;  // kg kg-1
+    W.deficit[s] = dq;
     double E = 0;
     if (dq >= 0) {
         E = std::min(2 * w * area * gV * dq * rho, S / (2 * dt));
         if (s == 0) {
+            // The stomatal conductance is the canopy's, per ground area; the
+            // leaves' boundary layers (both sides of each) are in series.
             const double gs = foliage.leaf.stomatalConductance;
-            W.transpiration = 2 * (1 - w) * area * rho * dq / (1 / gs + 1 / gV);
+            W.transpiration = (1 - w) * rho * dq / (1 / gs + 1 / (2 * area * gV));
         }
     } else {
         E = std::max(2 * (1 - w) * area * gV * dq * rho, -(2 * area - S) / (2 * dt));
@@ -124,9 +127,10 @@ void Plant::surfaceWater(int s, double input, const ForcingRecord& r, const Site
 void Plant::interception(const Site& site, int s) {
     SurfaceWater& W = water;
     const double dt = site._dt;
-    const double S = W.store[s];
-    const double loss = (W.drainage[s] + W.evaporation[s]) * dt;  // kg m-2
-    const double next = S > 0 ? S + W.interception[s] * dt - std::min(S, loss) : S + W.interception[s] * dt;
+    // Dew adds to the store, empty or not; drainage and evaporation are
+    // limited to what it holds (the temperature step keeps evaporation
+    // within it), so the store gains exactly what its fluxes give it.
+    const double next = W.store[s] + (W.interception[s] - W.drainage[s] - W.evaporation[s]) * dt;
     W.store[s] = std::max(0.0, next);
 }
 

@@ -35,7 +35,7 @@ bool Soil::initialize(const ForcingRecord& first, Site& site) {
     name = site.directory + "soil";
     surfaceTemperature = first.airTemperatureK;
     moistureFactor = 1;
-    fluxSum = 0;
+    fluxSum = sumH = sumLE = 0;
     dz.clear();
     if (!readParameters(site, name + ".par")) return false;
     if (!openOutput(site, name + ".csv")) return false;
@@ -148,11 +148,15 @@ bool Soil::openOutput(Site& site, const std::string& path) {
     return openOutputFile(site, outputFile, path, site._restart != 0,
                           {"Day of year", "Hour", "Minute", "Net surface energy flux (W m-2)",
                            std::to_string(N) + " columns of temperature (C)",
-                           std::to_string(N) + " columns of water content (m3 m-3)"});
+                           std::to_string(N) + " columns of water content (m3 m-3)",
+                           "Sensible heat flux of the surface (W m-2)", "Latent heat flux of the surface (W m-2)"});
 }
 
 bool Soil::output(const ForcingRecord& r, Site& site) {
     const int n = r.subSteps;
+    // The site's fluxes include the surface's own.
+    site.sumH += sumH;
+    site.sumLE += sumLE;
     std::vector<double> values = recordMeans({&fluxSum}, n);
     for (double& s : sumT) {
         values.push_back(s / n);
@@ -162,6 +166,8 @@ bool Soil::output(const ForcingRecord& r, Site& site) {
         values.push_back(sumW[i] / (n * dz[i]) / 1000);
         sumW[i] = 0;
     }
+    // after the layers, so a restart finds them where it always did
+    for (double v : recordMeans({&sumH, &sumLE}, n)) values.push_back(v);
     if (!writeDataLine(site, outputFile, name + ".csv", r, values)) return false;
     return fine.output(r, site) && coarse.output(r, site);
 }
