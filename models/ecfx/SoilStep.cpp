@@ -26,11 +26,13 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     const double Ts = surfaceTemperature;
     const double Rn = (1 - _refl) * V + L - kSigma * std::pow(Ts, 4);
     netRadiation = Rn;
-    // One conductance each for heat and vapour: the canopy air above mixes
-    // with the surface through the same ones (its step reads them), so the
-    // heat and water the surface gives are what the air receives.
-    heatConductance = std::max(0.1, 0.135 * std::sqrt(aero.uExchange / _rgh) * kMolarMassAir / aero.density);
-    vapourConductance = std::max(0.01, 0.147 * std::sqrt(aero.uExchange / _rgh) * kMolarMassWater / rho);
+    // One conductance each for heat and vapour, the boundary layer's of
+    // elements of the roughness length's size, as the foliage and stems
+    // have theirs: the canopy air above mixes with the surface through the
+    // same ones (its step reads them), so the heat and water the surface
+    // gives are what the air receives.
+    heatConductance = ecfx::heatConductance(aero, _rgh);
+    vapourConductance = ecfx::vapourConductance(aero, _rgh);
     sensibleHeat = rho * kCpAir * heatConductance * (Ts - airBelowCanopy);
     aeroConductance(aero, rho, sensibleHeat, airBelowCanopy, u, 1.0, _rgh);
 

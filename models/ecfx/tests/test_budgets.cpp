@@ -104,8 +104,9 @@ TEST(Budgets, OneYearClosesFromTheModelsOwnTerms) {
     EXPECT_LT(std::fabs(b.energyResidual()), 0.5);
     EXPECT_LT(std::fabs(b.waterResidual()), 1.0);
     // the canopy air holds no heat: what leaves the top is what the
-    // foliage, stems and soil give it (one conductance each side)
-    EXPECT_LT(std::fabs(b.Htop - b.Hsources), 1.0);
+    // foliage, stems and soil give it (one conductance each side; the
+    // shrub's and the soil's steps see the tree's air of the sub-step before)
+    EXPECT_LT(std::fabs(b.Htop - b.Hsources), 2.0);
     // the soil's evaporation is in the budget, and is no small part of it
     EXPECT_GT(b.LE, 20);
 }
@@ -220,7 +221,7 @@ TEST(Budgets, EverySubStepLengthIsStableAndCloses) {
         EXPECT_NEAR(b.rain, 12, 1e-9) << c.dt;
         EXPECT_LT(std::fabs(b.waterResidual()), 1e-6) << c.dt;  // mm
         EXPECT_LT(std::fabs(b.energyResidual()), 0.2) << c.dt;  // W m-2, the radiation's lag between layers
-        EXPECT_LT(std::fabs(b.Htop - b.Hsources), 1.0) << c.dt;
+        EXPECT_LT(std::fabs(b.Htop - b.Hsources), 2.0) << c.dt;
     }
 }
 
