@@ -96,9 +96,8 @@ TEST(Budgets, OneYearClosesFromTheModelsOwnTerms) {
     YearSite t("year", 365, "300");
     ASSERT_TRUE(t.start()) << t.site.error;
     const Budget b = stepAndBudget(t.site);
-    std::printf("Rn %.3f Htop %.3f Hsrc %.3f LE %.3f G %.3f stored %.4f residual %.3f (with sources %.3f)\n", b.Rn,
-                b.Htop, b.Hsources, b.LE, b.G, b.stored, b.energyResidual(),
-                b.Rn - b.Hsources - b.LE - b.G - b.stored);
+    std::printf("Rn %.3f H %.3f (leaving the top %.3f) LE %.3f G %.3f stored %.4f residual %.4f W m-2\n", b.Rn,
+                b.Hsources, b.Htop, b.LE, b.G, b.stored, b.energyResidual());
     std::printf("rain %.3f evaporation %.3f runoff %.3f bottom %.3f store %.3f residual %.4f mm\n", b.rain,
                 b.evaporation, b.runoff, b.bottom, b.storeChange, b.waterResidual());
     EXPECT_LT(std::fabs(b.energyResidual()), 0.5);
@@ -215,6 +214,9 @@ TEST(Budgets, EverySubStepLengthIsStableAndCloses) {
                 worst = std::max(worst, off);
                 mean += off / (2 * run.site.size());
             }
+        std::printf("dt %s: H and LE off by %.2f W m-2 (mean), %.2f (most); foliage LE up to %.0f; water %.2g mm, "
+                    "energy %.3f W m-2\n",
+                    c.dt, mean, worst, run.foliageLE, b.waterResidual(), b.energyResidual());
         EXPECT_LT(run.foliageLE, 600) << c.dt;
         EXPECT_LT(mean, c.meanOff) << c.dt;
         EXPECT_LT(worst, c.worstOff) << c.dt;
