@@ -23,6 +23,8 @@ constexpr double kCarbonPerUmol = 1.2e-8;     // kgC per umol of CO2
 constexpr double kSecondsPerYear = 3.1536e7;  // s
 constexpr double kNoObservation = -9999.9;    // observed flux of a line without one
 constexpr double kObservationLimit = 999.9;   // |observed| below this takes part in comparisons
+constexpr int kMaxSubStep = 300;             // longest sub-step (s) the checks accept
+constexpr double kRadiationRounding = 1.0;    // global radiation down to -this (W m-2) is read as measured
 
 // Saturation vapour pressure (kPa) at a temperature in C.
 inline double saturationPressure(double celsius) {

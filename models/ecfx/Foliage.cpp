@@ -2,6 +2,7 @@
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
+#include "OutputLines.h"
 #include "ParameterFile.h"
 #include "Plant.h"
 #include "Site.h"
@@ -65,9 +66,11 @@ bool Foliage::readParameters(Site& site, const std::string& path) {
             site.setError(path + ": Bad day number in key " + key + ".");
             return -1;
         }
+        // The densest canopies measured hold a leaf area index near 15; the
+        // radiation profile's cost grows with it.
         const double value = toDouble(site.queryParameter(path, tokens));
-        if (!(value >= 0)) {
-            site.setError(path + ": Bad _lai value.");
+        if (!(value >= 0 && value <= kMaxLai)) {
+            site.setError(path + ": Bad _lai value (from 0 to 20).");
             return -1;
         }
         if (day <= kDays) lai[day - 1] = value;
@@ -94,8 +97,7 @@ bool Foliage::writeParameters(Site& site, const std::string& path) {
     line("_rt", _rt, "    ->residence time/life expectance (day)");
     for (int d = 1; d <= kDays; ++d)
         out << "_lai" << d << "     " << formatNumber(lai[d - 1]) << "    ->LAI on day " << d << '\n';
-    out.close();
-    return true;
+    return finishParameterFile(site, out, path);
 }
 
 bool Foliage::openOutput(Site& site, const std::string& path, bool restart) {
@@ -123,14 +125,11 @@ bool Foliage::saveParameters(Site& site) {
     return foliageSaved && leafSaved;
 }
 
-void Foliage::writeLine(const ForcingRecord& r) {
-    const int n = r.subSteps;
-    writeLineStart(outputFile, r.day, r.hour, r.minute);
-    for (double* s : {&sumT, &sumCarbon, &sumLitter, &sumDecomposition, &sumEvaporation, &sumTranspiration, &sumRn,
-                      &sumH, &sumLE})
-        writeMean(outputFile, *s, n);
-    outputFile << '\n';
-    outputFile.flush();
+bool Foliage::writeLine(const ForcingRecord& r, Site& site) {
+    return writeDataLine(site, outputFile, name + ".csv", r,
+                         recordMeans({&sumT, &sumCarbon, &sumLitter, &sumDecomposition, &sumEvaporation,
+                                      &sumTranspiration, &sumRn, &sumH, &sumLE},
+                                     r.subSteps));
 }
 
 }  // namespace ecfx

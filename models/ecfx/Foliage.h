@@ -13,6 +13,7 @@ namespace ecfx {
 class Foliage {
 public:
     static constexpr int kDays = 365;
+    static constexpr double kMaxLai = 20;  // largest leaf area index of the table (m2 m-2)
 
     Leaf leaf;
     std::string name;
@@ -45,7 +46,7 @@ public:
     bool writeParameters(Site& site, const std::string& path);
     bool openOutput(Site& site, const std::string& path, bool restart);
     bool saveParameters(Site& site);  // false with the error text of the last failure
-    void writeLine(const ForcingRecord& r);
+    bool writeLine(const ForcingRecord& r, Site& site);
 };
 
 }  // namespace ecfx

@@ -1,6 +1,7 @@
 #include "Forcing.h"
 
 #include <fstream>
+#include <limits>
 
 #include "EcfxConstants.h"
 #include "ParameterFile.h"
@@ -53,19 +54,39 @@ namespace {
 struct ForcingColumn {
     const char* name;
     double ForcingRecord::*field;
+    double least;  // the smallest physically possible value
 };
 
+constexpr double kAnyValue = -std::numeric_limits<double>::infinity();
+
+// Global radiation a little below 0 is a pyranometer's night offset or
+// rounding; anything further below is no radiation at all. The pressure
+// must be above 0 (the air density divides by it): the smallest positive
+// double stands for "above 0".
 constexpr ForcingColumn kValueColumns[] = {
-    {"air temperature", &ForcingRecord::airTemperature},
-    {"vapour pressure deficit", &ForcingRecord::vpd},
-    {"wind speed", &ForcingRecord::windSpeed},
-    {"global radiation", &ForcingRecord::globalRadiation},
-    {"long-wave radiation", &ForcingRecord::longWave},
-    {"precipitation", &ForcingRecord::precipitation},
-    {"air pressure", &ForcingRecord::airPressure},
-    {"CO2 concentration", &ForcingRecord::co2},
-    {"observed net flux", &ForcingRecord::observedFlux},
+    {"air temperature", &ForcingRecord::airTemperature, -kZeroCelsius},
+    {"vapour pressure deficit", &ForcingRecord::vpd, kAnyValue},
+    {"wind speed", &ForcingRecord::windSpeed, 0.0},
+    {"global radiation", &ForcingRecord::globalRadiation, -kRadiationRounding},
+    {"long-wave radiation", &ForcingRecord::longWave, 0.0},
+    {"precipitation", &ForcingRecord::precipitation, 0.0},
+    {"air pressure", &ForcingRecord::airPressure, std::numeric_limits<double>::denorm_min()},
+    {"CO2 concentration", &ForcingRecord::co2, kAnyValue},
+    {"observed net flux", &ForcingRecord::observedFlux, kAnyValue},
 };
+
+// At most this many characters of a refused line are quoted.
+constexpr std::size_t kExcerptLength = 80;
+
+// The start of a line as printable text: other bytes become '?', and a cut
+// line ends in "...".
+std::string lineExcerpt(const std::string& line) {
+    std::string text = line.substr(0, kExcerptLength);
+    for (char& ch : text)
+        if (ch < 0x20 || ch > 0x7e) ch = '?';
+    if (line.size() > kExcerptLength) text += "...";
+    return text;
+}
 
 }  // namespace
 
@@ -77,7 +98,9 @@ bool readForcing(Site& site, const std::string& path) {
     }
     int previousDay = -1, previousHour = 0, previousMinute = 0;
     std::string line;
+    long lineNumber = 0;
     while (std::getline(in, line)) {
+        ++lineNumber;
         if (!line.empty() && line[0] == '#') continue;
         for (char& ch : line)
             if (ch == ',') ch = ' ';
@@ -86,8 +109,12 @@ bool readForcing(Site& site, const std::string& path) {
         // line is) is passed over; a line with some but too few values is
         // an error, since dropping it would leave a gap interpolated over.
         if (t.empty()) continue;
-        auto fail = [&](const std::string& message) {
-            site.setError(message + line);
+        // The line is named by its number and a short printable excerpt,
+        // so a huge or binary line gives a message of bounded size.
+        auto fail = [&](const std::string& message, std::size_t column = 0) {
+            std::string where = "line " + std::to_string(lineNumber);
+            if (column > 0) where += ", column " + std::to_string(column);
+            site.setError(message + where + ": " + lineExcerpt(line));
             return false;
         };
         if (t.size() < 11) return fail("Too few values at ");
@@ -99,9 +126,9 @@ bool readForcing(Site& site, const std::string& path) {
         // Day 366 closes a leap year. A time column that is no number at
         // all (a column-name line's "day") is refused as out of range
         // rather than read as 0.
-        if (!(isFiniteNumber(t[0]) && r.day >= 1 && r.day <= 366)) return fail("Bad day of year value at ");
-        if (!(isFiniteNumber(t[1]) && r.hour >= 0 && r.hour <= 23)) return fail("Bad hour value at ");
-        if (!(isFiniteNumber(t[2]) && r.minute >= 0 && r.minute <= 59)) return fail("Bad minute value at ");
+        if (!(isFiniteNumber(t[0]) && r.day >= 1 && r.day <= 366)) return fail("Bad day of year value at ", 1);
+        if (!(isFiniteNumber(t[1]) && r.hour >= 0 && r.hour <= 23)) return fail("Bad hour value at ", 2);
+        if (!(isFiniteNumber(t[2]) && r.minute >= 0 && r.minute <= 59)) return fail("Bad minute value at ", 3);
         if (previousDay < 0) {
             r.interval = 0;
         } else {
@@ -116,8 +143,11 @@ bool readForcing(Site& site, const std::string& path) {
         const std::size_t columns = t.size() > 11 ? 12 : 11;
         for (std::size_t i = 3; i < columns; ++i) {
             const ForcingColumn& column = kValueColumns[i - 3];
-            if (!isFiniteNumber(t[i])) return fail(std::string("Bad ") + column.name + " value at ");
+            const std::string bad = std::string("Bad ") + column.name + " value at ";
+            if (!isFiniteNumber(t[i])) return fail(bad, i + 1);
             r.*column.field = toDouble(t[i]);
+            // finite but impossible: it would run on as NaN through every step
+            if (!(r.*column.field >= column.least)) return fail(bad, i + 1);
         }
         previousDay = r.day;
         previousHour = r.hour;

@@ -5,6 +5,7 @@
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
+#include "OutputLines.h"
 #include "ParameterFile.h"
 #include "Plant.h"
 #include "Site.h"
@@ -62,8 +63,7 @@ bool Leaf::writeParameters(Site& site, const std::string& path) {
     writeParameterLine(out, padded("_vpd", 9), std::to_string(_vpd),
                        "    ->use VPD (_vpd=1) or RH (_vpd=0) in surface conductivity calculation");
     line("_stress", _stress, "    ->coefficient of soil moisture stress");
-    out.close();
-    return true;
+    return finishParameterFile(site, out, path);
 }
 
 bool Leaf::openOutput(Site& site, const std::string& path, bool append) {
@@ -94,7 +94,9 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     p.J = _jmax * p.Q / std::sqrt((_jmax * _qn) * (_jmax * _qn) + p.Q * p.Q);
     const double To = _topt + 273.0;
     const double x = (T - To) / (0.008314 * To * T);
-    p.Vm = lai * _vmax * _ep * std::exp(_ea * x) / (_ep - _ea * (1.0 - std::exp(_ep * x)));
+    // Each pass stands for half the leaves (the two add up), so each has
+    // half the layer's carboxylation capacity: the leaf area counts once.
+    p.Vm = 0.5 * lai * _vmax * _ep * std::exp(_ea * x) / (_ep - _ea * (1.0 - std::exp(_ep * x)));
     p.Km = p.Kc * (1.0 + 210.0 / p.Ko);
 
     if (r.globalRadiation < 1.0) {
@@ -104,9 +106,8 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
             return true;
         }
         sumRd += p.Rd;
-        const double Ta = r.airTemperature;  // C
-        const double rhoV = kMolarMassWater * saturationPressure(Ta) / (0.0083144598 * (Ta + kZeroCelsius));
-        stomatalConductance = _g0 * kMolarMassWater / rhoV;
+        // the same conversion as by day, so the conductance does not jump at dusk
+        stomatalConductance = _g0 * kMolarMassWater / r.airDensity;
         last = p;
         return true;
     }
@@ -174,13 +175,11 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     return true;
 }
 
-void Leaf::writeLine(const ForcingRecord& r) {
-    const int n = r.subSteps;
-    writeLineStart(outputFile, r.day, r.hour, r.minute);
-    for (double* s : {&sumA, &sumRd, &sumVm, &sumJ, &sumKm, &sumCs, &sumCi, &sumGamma, &sumGs, &sumGb, &sumAbsorbedRatio})
-        writeMean(outputFile, *s, n);
-    outputFile << '\n';
-    outputFile.flush();
+bool Leaf::writeLine(const ForcingRecord& r, Site& site) {
+    return writeDataLine(site, outputFile, name + ".csv", r,
+                         recordMeans({&sumA, &sumRd, &sumVm, &sumJ, &sumKm, &sumCs, &sumCi, &sumGamma, &sumGs, &sumGb,
+                                      &sumAbsorbedRatio},
+                                     r.subSteps));
 }
 
 }  // namespace ecfx

@@ -51,7 +51,7 @@ public:
     bool openOutput(Site& site, const std::string& path, bool append);
     // pass 1 shaded (light from the upward stream), 0 sunlit
     bool iterate(const ForcingRecord& r, Site& site, const Plant& layer, int pass);
-    void writeLine(const ForcingRecord& r);
+    bool writeLine(const ForcingRecord& r, Site& site);
 };
 
 }  // namespace ecfx

@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <sstream>
 
+#include "OutputLines.h"
 #include "Site.h"
 #include "kvscriptfile.h"
 
@@ -204,7 +205,7 @@ bool openOutputFile(Site& site, std::ofstream& stream, const std::string& path, 
     }
     if (!keep) {
         for (const std::string& title : titles) stream << titlePrefix << title << '\n';
-        stream.flush();
+        return checkWritten(site, stream, path);
     }
     return true;
 }
@@ -213,9 +214,5 @@ void writeLineStart(std::ofstream& out, int day, int hour, int minute) {
     out << day << ", " << hour << ", " << minute;
 }
 
-void writeMean(std::ofstream& out, double& sum, int n) {
-    out << ", " << sum / n;
-    sum = 0;
-}
 
 }  // namespace ecfx

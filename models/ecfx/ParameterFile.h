@@ -106,8 +106,6 @@ bool openOutputFile(Site& site, std::ofstream& stream, const std::string& path, 
 
 // Writes "day, hour, minute" to start a data line.
 void writeLineStart(std::ofstream& out, int day, int hour, int minute);
-// Writes ", " and the sum divided by n, then sets the sum to 0.
-void writeMean(std::ofstream& out, double& sum, int n);
 
 }  // namespace ecfx
 

@@ -5,6 +5,7 @@
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
+#include "OutputLines.h"
 #include "ParameterFile.h"
 #include "Site.h"
 
@@ -122,8 +123,7 @@ bool Plant::writeParameters(Site& site, const std::string& path) {
     line("_alloc2", 9, _alloc2, "    ->carbon allocation to stem (fraction)");
     line("_alloc3", 9, _alloc3, "    ->carbon allocation to fine root (fraction)");
     line("_alloc4", 9, _alloc4, "    ->carbon allocation to coarse root (fraction)");
-    out.close();
-    return true;
+    return finishParameterFile(site, out, path);
 }
 
 bool Plant::openOutput(Site& site, const std::string& path, bool restart) {
@@ -145,27 +145,27 @@ bool Plant::openOutput(Site& site, const std::string& path, bool restart) {
                           "Failed to open ", ".");
 }
 
-void Plant::output(const ForcingRecord& r, Site& site) {
+bool Plant::output(const ForcingRecord& r, Site& site) {
     const int n = r.subSteps;
-    // The site's sensible heat flux is the tree layer's alone.
-    if (kind == 0) site.sumH += sumH;
-    writeLineStart(outputFile, r.day, r.hour, r.minute);
-    for (double* s : {&sumCanopyT, &sumCanopyQ, &sumH, &sumVisDown, &sumVisUp, &sumLwDown, &sumLwUp})
-        writeMean(outputFile, *s, n);
-    outputFile << '\n';
-    outputFile.flush();
+    // The canopy air holds no heat: the site's sensible heat flux is what
+    // the foliage and stems of each layer (and the soil, in its output)
+    // give it, as its latent heat flux is what they evaporate.
+    site.sumH += foliage.sumH + stem.sumH;
+    if (!writeDataLine(site, outputFile, name + ".csv", r,
+                       recordMeans({&sumCanopyT, &sumCanopyQ, &sumH, &sumVisDown, &sumVisUp, &sumLwDown, &sumLwUp}, n)))
+        return false;
 
     site.sumRespiration += foliage.sumDecomposition;
     site.sumLE += foliage.sumLE;
-    foliage.writeLine(r);
+    if (!foliage.writeLine(r, site)) return false;
 
     site.sumGpp += foliage.leaf.sumA;
     site.sumRespiration += foliage.leaf.sumRd;
-    foliage.leaf.writeLine(r);
+    if (!foliage.leaf.writeLine(r, site)) return false;
 
     site.sumLE += stem.sumLE;
     site.sumRespiration += stem.sumRespiration + stem.sumDecomposition;
-    stem.writeLine(r);
+    return stem.writeLine(r, site);
 }
 
 bool Plant::saveParameters(Site& site) {

@@ -38,6 +38,7 @@ struct SurfaceWater {
     double drainage[2] = {0, 0};      // kg m-2 s-1
     double interception[2] = {0, 0};  // kg m-2 s-1
     double down[2] = {0, 0};          // water leaving downward (kg m-2 s-1)
+    double deficit[2] = {0, 0};       // saturation humidity of the surface less the canopy air's (kg kg-1)
 };
 
 class Plant {
@@ -60,6 +61,7 @@ public:
     double canopyHumidity = 0;     // kg kg-1
     double sumCanopyT = 0, sumCanopyQ = 0, sumH = 0, sumVisDown = 0, sumVisUp = 0, sumLwDown = 0, sumLwUp = 0;
     double sensibleHeat = 0;       // to the air above, of the last sub-step (W m-2)
+    double heatStored = 0;         // gained by foliage and stems in the last sub-step (W m-2)
 
     double lai() const { return foliage.carbon * foliage._sla; }
     double sai() const { return stem._carbon * stem._ssa; }
@@ -74,7 +76,7 @@ public:
     bool openOutput(Site& site, const std::string& path, bool restart);
     bool energyStep(const ForcingRecord& r, Site& site);
     bool waterStep(const ForcingRecord& r, Site& site);
-    void output(const ForcingRecord& r, Site& site);
+    bool output(const ForcingRecord& r, Site& site);
     bool saveParameters(Site& site);
 
     void radiationStep();

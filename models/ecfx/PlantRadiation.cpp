@@ -10,6 +10,10 @@
 
 namespace ecfx {
 
+namespace {
+constexpr int kMaxSublayers = 1000;
+}  // namespace
+
 void Plant::radiationProfile() {
     PlantRadiation& R = radiation;
     if (R.visibleTop < 0.1) {
@@ -18,14 +22,24 @@ void Plant::radiationProfile() {
         return;
     }
     const double L = lai(), S = sai();
-    const int N = std::max(10, static_cast<int>(std::max(L, S) / 0.1 + 1));
+    // Sublayers of at most 0.1 of area index, and never more than
+    // kMaxSublayers, so no area (a stem carbon read as 1e6) can stall a run.
+    const int N = std::max(10, static_cast<int>(std::min(std::max(L, S) / 0.1 + 1, double(kMaxSublayers))));
     const double f = densityFactor();
     // the share 1 - f passes through gaps
     R.visibleOutBottom = (1 - f) * R.visibleTop;
     R.visibleOutTop = (1 - f) * R.visibleBelow;
     double down = f * R.visibleTop, up = f * R.visibleBelow;  // W m-2
-    const double af = L / N * foliage._abs, rf = L / N * foliage._refl;
-    const double as = S / N * stem._abs, rs = S / N * stem._refl;
+    // A sublayer takes at most all of the stream crossing it (an area
+    // index past kMaxSublayers / 10).
+    auto share = [N](double area, double a, double r, double& absorbed, double& reflected) {
+        const double scale = std::min(1.0, 1.0 / (area / N * (a + r)));
+        absorbed = area / N * a * scale;
+        reflected = area / N * r * scale;
+    };
+    double af = 0, rf = 0, as = 0, rs = 0;
+    share(L, foliage._abs, foliage._refl, af, rf);
+    share(S, stem._abs, stem._refl, as, rs);
     // N thin sublayers of one kind: each absorbs the share a of the stream
     // crossing it (added to total, and to also when given) and sends the
     // share r back into the other stream.
@@ -88,12 +102,15 @@ void Plant::surfaceWater(int s, double input, const ForcingRecord& r, const Site
     const double w = std::min(1.0, S / (2 * area));
     W.wetFraction[s] = w;
     const double dq = kMolarRatio * saturationPressureK(T) / r.airPressure - canopyHumidity;  // kg kg-1
+    W.deficit[s] = dq;
     double E = 0;
     if (dq >= 0) {
         E = std::min(2 * w * area * gV * dq * rho, S / (2 * dt));
         if (s == 0) {
+            // The stomatal conductance is the canopy's, per ground area; the
+            // leaves' boundary layers (both sides of each) are in series.
             const double gs = foliage.leaf.stomatalConductance;
-            W.transpiration = 2 * (1 - w) * area * rho * dq / (1 / gs + 1 / gV);
+            W.transpiration = (1 - w) * rho * dq / (1 / gs + 1 / (2 * area * gV));
         }
     } else {
         E = std::max(2 * (1 - w) * area * gV * dq * rho, -(2 * area - S) / (2 * dt));
@@ -110,9 +127,10 @@ void Plant::surfaceWater(int s, double input, const ForcingRecord& r, const Site
 void Plant::interception(const Site& site, int s) {
     SurfaceWater& W = water;
     const double dt = site._dt;
-    const double S = W.store[s];
-    const double loss = (W.drainage[s] + W.evaporation[s]) * dt;  // kg m-2
-    const double next = S > 0 ? S + W.interception[s] * dt - std::min(S, loss) : S + W.interception[s] * dt;
+    // Dew adds to the store, empty or not; drainage and evaporation are
+    // limited to what it holds (the temperature step keeps evaporation
+    // within it), so the store gains exactly what its fluxes give it.
+    const double next = W.store[s] + (W.interception[s] - W.drainage[s] - W.evaporation[s]) * dt;
     W.store[s] = std::max(0.0, next);
 }
 

@@ -80,6 +80,69 @@ bool Plant::energyStep(const ForcingRecord& r, Site& site) {
     return true;
 }
 
+namespace {
+
+// A surface (foliage or stems) at the start of its temperature step: heat
+// capacity C (J m-2 K-1), net radiation Rn (W m-2), heat exchange a
+// (W m-2 K-1) with the canopy air, and water fluxes E and Tr (kg m-2 s-1)
+// that grow by GE and GT (kg m-2 s-1 per kg kg-1) with its humidity
+// deficit, which grows by `slope` (kg kg-1 K-1) with its temperature.
+struct Surface {
+    double T, C, Rn, a, E, GE, Tr, GT, slope;
+    double Emax;  // the most the store can give (kg m-2 s-1)
+    // W m-2 K-1: the exchange and the latent heat's growth with temperature
+    double coupling() const { return a + kLatentHeat * (GE + GT) * slope; }
+};
+
+// What a surface ends a sub-step with.
+struct SurfaceStep {
+    double temperature;    // K
+    double H;              // sensible heat to the canopy air (W m-2)
+    double evaporation;    // of intercepted water, dew negative (kg m-2 s-1)
+    double transpiration;  // kg m-2 s-1
+};
+
+// The sensible and latent heat are taken at the end of the sub-step,
+// linearised in the temperature, so the step is stable at any length; the
+// radiation is that of its start. The new temperature is then
+// alpha + beta Tc in the canopy air's new temperature Tc.
+void responseToAir(const Surface& s, double dt, double& alpha, double& beta) {
+    const double D = s.C + s.coupling() * dt;
+    alpha = s.T + (s.Rn - kLatentHeat * (s.E + s.Tr) - s.a * s.T) * dt / D;
+    beta = s.a * dt / D;
+}
+
+// The step with the canopy air at Tc (K). The water fluxes follow the new
+// temperature (the evaporation within what the store can give), and the
+// sensible heat is the rest of the balance, so the heat gained is
+// Rn - H - LE exactly.
+SurfaceStep stepSurface(const Surface& s, double Tc, double dt, double airK) {
+    const double kE = s.GE * s.slope, kT = s.GT * s.slope;  // kg m-2 s-1 K-1
+    double dT = (s.Rn - s.a * (s.T - Tc) - kLatentHeat * (s.E + s.Tr)) * dt / (s.C + s.coupling() * dt);
+    double En = s.E + kE * dT, Trn = s.Tr + kT * dT;
+    if (En > s.Emax || Trn < 0) {
+        // a limit holds: the latent heat of the limited fluxes
+        En = std::min(En, s.Emax);
+        Trn = std::max(Trn, 0.0);
+        dT = (s.Rn - s.a * (s.T - Tc) - kLatentHeat * (En + Trn)) * dt / (s.C + s.a * dt);
+    }
+    const double Tn = nearAir(s.T + dT, airK);
+    const double H = s.Rn - kLatentHeat * (En + Trn) - s.C * (Tn - s.T) / dt;
+    return {Tn, H, En, Trn};
+}
+
+// Growth of the saturation humidity (kg kg-1) with temperature (K) at a
+// pressure P (kPa).
+double saturationSlope(double kelvin, double P) {
+    const double t = kelvin - kZeroCelsius;
+    return kMolarRatio / P * saturationPressure(t) * 17.502 * 240.97 / ((t + 240.97) * (t + 240.97));
+}
+
+// A flux over the deficit that drives it: its growth with the deficit.
+double perDeficit(double flux, double deficit) { return deficit != 0 ? flux / deficit : 0.0; }
+
+}  // namespace
+
 bool Plant::waterStep(const ForcingRecord& r, Site& site) {
     const bool tree = kind == 0;
     const Plant& other = tree ? site.shrub : site.tree;
@@ -88,12 +151,12 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
     const double gHf = heatConductance(aero, foliage._dim), gVf = vapourConductance(aero, foliage._dim);
     const double gHs = heatConductance(aero, stem._dim), gVs = vapourConductance(aero, stem._dim);
     const double wf = water.wetFraction[0], ws = water.wetFraction[1];
-    const double gs = foliage.leaf.stomatalConductance;  // m s-1
+    const double gs = foliage.leaf.stomatalConductance;  // m s-1, per ground area
     const double P = r.airPressure;                      // kPa
 
     // 1. canopy air: conductance-weighted means of four sources (m s-1, K, kPa)
     const double heatF = 2 * gHf * L;
-    const double vapF = 2 * (1 - wf) * L / (1 / gVf + 1 / gs) + 2 * gVf * wf * L;
+    const double vapF = L > 0 ? (1 - wf) / (1 / gs + 1 / (2 * gVf * L)) + 2 * gVf * wf * L : 0.0;
     const double heatS = 2 * gHs * S;
     const double vapS = 2 * gVs * ws * S;
     const double heatA = aero.ga, vapA = kMolarRatio * aero.ga;
@@ -106,67 +169,120 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
         tBelow = other.canopyTemperature;
         eBelow = P * other.canopyHumidity / kMolarRatio;
     } else {
-        heatB = heatConductance(soil.aero, soil._rgh);
-        vapB = vapourConductance(soil.aero, soil._rgh);
+        // the conductances the soil's surface balance used
+        heatB = soil.heatConductance;
+        vapB = soil.vapourConductance;
         tBelow = soil.surfaceTemperature;
         eBelow = P * soil.surfaceHumidity / kMolarRatio;
     }
     const double Tf = foliage.temperature, Tst = stem.temperature;
-    const double newT = nearAir((heatF * Tf + heatS * Tst + heatA * tAbove + heatB * tBelow) / (heatF + heatS + heatA + heatB),
-                                r.airTemperatureK);
-    const double newE = (vapF * saturationPressureK(Tf) + vapS * saturationPressureK(Tst) + vapA * eAbove + vapB * eBelow) /
-                        (vapF + vapS + vapA + vapB);
-
-    // 2. intercepted water
-    interception(site, 0);
-    interception(site, 1);
-
     const double dt = site._dt;
     const double rho = r.airDensity;
+    const double rhoCp = rho * kCpAir;  // J m-3 K-1
+    // What a surface's store can give in the sub-step (kg m-2 s-1).
+    auto evaporationLimit = [&](int s) { return water.store[s] / dt + water.interception[s] - water.drainage[s]; };
+
+    // 2. the surfaces and the canopy air, solved together: the air's new
+    // temperature is the conductance-weighted mean of its sources' new
+    // temperatures, so the heat the surfaces give is what it passes on.
+    const bool leaves = foliage.carbon > 0;
+    const double C = foliage.carbon;
+    const Surface f{Tf,
+                    kCpWater * (2 * C * (1 - foliage._dmc) / foliage._dmc + L * wf) + kCpDryMatter * 2 * C,
+                    radiation.netFoliage,
+                    rhoCp * heatF,
+                    water.evaporation[0],
+                    perDeficit(water.evaporation[0], water.deficit[0]),
+                    water.transpiration,
+                    perDeficit(water.transpiration, water.deficit[0]),
+                    saturationSlope(Tf, P),
+                    evaporationLimit(0)};
+    const double Cst = stem._carbon;
+    const Surface st{Tst,
+                     kCpWater * (2 * Cst * (1 - stem._dmc) / stem._dmc + S * ws) + kCpDryMatter * 2 * Cst,
+                     radiation.netStem,
+                     rhoCp * heatS,
+                     water.evaporation[1],
+                     perDeficit(water.evaporation[1], water.deficit[1]),
+                     0,
+                     0,
+                     saturationSlope(Tst, P),
+                     evaporationLimit(1)};
+    const bool woody = st.C > 0;
+    double weight = heatA + heatB, sum = heatA * tAbove + heatB * tBelow;  // m s-1, m s-1 K
+    double alpha = 0, beta = 0;
+    if (leaves) {
+        responseToAir(f, dt, alpha, beta);
+        weight += heatF * (1 - beta);
+        sum += heatF * alpha;
+    }
+    if (woody) {
+        responseToAir(st, dt, alpha, beta);
+        weight += heatS * (1 - beta);
+        sum += heatS * alpha;
+    }
+    const double newT = nearAir(sum / weight, r.airTemperatureK);
+
     // 3. foliage temperature
-    if (foliage.carbon <= 0) {
+    heatStored = 0;
+    if (!leaves) {
         foliage.temperature = r.airTemperatureK;
         foliage.sumT += foliage.temperature - kZeroCelsius;
     } else {
-        const double C = foliage.carbon;
-        const double Hf = 2 * L * rho * kCpAir * gHf * (Tf - canopyTemperature);                    // W m-2
-        const double LEf = kLatentHeat * (water.evaporation[0] + water.transpiration);              // W m-2
-        const double Cf = kCpWater * (2 * C * (1 - foliage._dmc) / foliage._dmc + L * wf) + kCpDryMatter * 2 * C;  // J m-2 K-1
-        const double Rnf = radiation.netFoliage;
-        foliage.temperature = nearAir(Tf + (Rnf - Hf - LEf) * dt / Cf, r.airTemperatureK);
+        const SurfaceStep step = stepSurface(f, newT, dt, r.airTemperatureK);
+        heatStored = f.C * (step.temperature - Tf) / dt;
+        foliage.temperature = step.temperature;
+        water.evaporation[0] = step.evaporation;
+        water.transpiration = step.transpiration;
+        const double LEf = kLatentHeat * (step.evaporation + step.transpiration);  // W m-2
         foliage.sumT += foliage.temperature - kZeroCelsius;
         foliage.sumCarbon += C;
         foliage.sumLitter += foliage._litter;
         foliage.sumDecomposition += foliage.decomposition;
         foliage.sumEvaporation += water.evaporation[0];
         foliage.sumTranspiration += water.transpiration;
-        foliage.sumRn += Rnf;
-        foliage.sumH += Hf;
+        foliage.sumRn += f.Rn;
+        foliage.sumH += step.H;
         foliage.sumLE += LEf;
     }
 
     // 4. stem temperature
     {
-        const double C = stem._carbon;
-        const double Hs = 2 * S * rho * kCpAir * gHs * (Tst - canopyTemperature);
+        double Hs = 0;
+        if (woody) {
+            const SurfaceStep step = stepSurface(st, newT, dt, r.airTemperatureK);
+            heatStored += st.C * (step.temperature - Tst) / dt;
+            stem.temperature = step.temperature;
+            water.evaporation[1] = step.evaporation;
+            Hs = step.H;
+        } else {
+            // A dynamic stem that lost all its carbon has no heat capacity
+            // left and takes the air's temperature.
+            stem.temperature = r.airTemperatureK;
+            Hs = st.Rn - kLatentHeat * water.evaporation[1];
+        }
         const double LEs = kLatentHeat * water.evaporation[1];
-        const double Cs = kCpWater * (2 * C * (1 - stem._dmc) / stem._dmc + S * ws) + kCpDryMatter * 2 * C;
-        const double Rns = radiation.netStem;
-        // A dynamic stem that lost all its carbon has no heat capacity left
-        // and takes the air's temperature.
-        stem.temperature = Cs > 0 ? nearAir(Tst + (Rns - Hs - LEs) * dt / Cs, r.airTemperatureK) : r.airTemperatureK;
         stem.sumT += stem.temperature - kZeroCelsius;
-        stem.sumCarbon += C;
+        stem.sumCarbon += Cst;
         stem.sumLitter += stem._litter;
         stem.sumRespiration += stem.respiration;
         stem.sumDecomposition += stem.decomposition;
         stem.sumEvaporation += water.evaporation[1];
-        stem.sumRn += Rns;
+        stem.sumRn += st.Rn;
         stem.sumH += Hs;
         stem.sumLE += LEs;
     }
 
-    // 5. the new canopy air
+    // 5. the canopy air's humidity from its sources' new temperatures
+    const double newE = (vapF * saturationPressureK(foliage.temperature) + vapS * saturationPressureK(stem.temperature) +
+                         vapA * eAbove + vapB * eBelow) /
+                        (vapF + vapS + vapA + vapB);
+
+    // 6. intercepted water, with the evaporation the temperatures left
+    interception(site, 0);
+    interception(site, 1);
+
+    // 7. the new canopy air
     canopyTemperature = newT;
     canopyHumidity = kMolarRatio * newE / P;
     sumCanopyT += canopyTemperature - kZeroCelsius;

@@ -2,6 +2,7 @@
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
+#include "OutputLines.h"
 #include "ParameterFile.h"
 #include "Site.h"
 
@@ -44,8 +45,7 @@ bool Root::writeParameters(Site& site, const std::string& path) {
     line("_erd", _erd, "    ->activation energy of _rd25 (KJ mol-1)");
     line("_dmc", _dmc, "    ->dry matter content (kgDry kgWet-1)");
     line("_rt", _rt, "    ->residence time/life expectance (year)");
-    out.close();
-    return true;
+    return finishParameterFile(site, out, path);
 }
 
 bool Root::openOutput(Site& site, const std::string& path) {
@@ -63,13 +63,10 @@ bool Root::openOutput(Site& site, const std::string& path) {
                            "Respiration (umol m-2 s-2)", "Decomposition (umol m-2 s-2)"});
 }
 
-void Root::output(const ForcingRecord& r, Site& site) {
+bool Root::output(const ForcingRecord& r, Site& site) {
     site.sumRespiration += sumRespiration + sumDecomposition;
-    const int n = r.subSteps;
-    writeLineStart(outputFile, r.day, r.hour, r.minute);
-    for (double* s : {&sumLife, &sumDead, &sumRespiration, &sumDecomposition}) writeMean(outputFile, *s, n);
-    outputFile << '\n';
-    outputFile.flush();
+    return writeDataLine(site, outputFile, name + ".csv", r,
+                         recordMeans({&sumLife, &sumDead, &sumRespiration, &sumDecomposition}, r.subSteps));
 }
 
 bool Root::computeFluxes(const Site& site) {

@@ -34,7 +34,7 @@ public:
     bool readParameters(Site& site, const std::string& path);
     bool writeParameters(Site& site, const std::string& path);
     bool openOutput(Site& site, const std::string& path);
-    void output(const ForcingRecord& r, Site& site);
+    bool output(const ForcingRecord& r, Site& site);
     bool saveParameters(Site& site) { return writeParameters(site, name + ".par"); }
     bool computeFluxes(const Site& site);
     bool carbonStep(Site& site);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "EcfxConstants.h"
+#include "OutputLines.h"
 
 namespace ecfx {
 
@@ -27,7 +28,36 @@ bool Site::hasLeapDay() const {
     return false;
 }
 
+namespace {
+
+// Marks a site busy for the length of one operation, or refuses the
+// operation (changing nothing but the error text) when another runs.
+class RunningGuard {
+public:
+    RunningGuard(Site& site, const char* operation) : site_(site) {
+        if (site.running != nullptr) {
+            site.setError(std::string("Error: ") + operation + " called while " + site.running +
+                          " runs; input, initialize and model cannot be called from the site's callback.");
+            return;
+        }
+        site.running = operation;
+        owner_ = true;
+    }
+    ~RunningGuard() {
+        if (owner_) site_.running = nullptr;
+    }
+    bool refused() const { return !owner_; }
+
+private:
+    Site& site_;
+    bool owner_ = false;
+};
+
+}  // namespace
+
 bool Site::input(const std::string& path) {
+    const RunningGuard guard(*this, "input");
+    if (guard.refused()) return false;
     records.clear();
     if (!readForcing(*this, path)) return false;
     std::vector<double> observed;
@@ -38,6 +68,8 @@ bool Site::input(const std::string& path) {
 }
 
 bool Site::initialize(const std::string& dir) {
+    const RunningGuard guard(*this, "initialize");
+    if (guard.refused()) return false;
     initialized = false;
     if (records.empty()) {
         setError("Empty input data.");
@@ -64,6 +96,8 @@ bool Site::initialize(const std::string& dir) {
 }
 
 bool Site::model() {
+    const RunningGuard guard(*this, "model");
+    if (guard.refused()) return false;
     if (!initialized) {
         setError("Error: model not initialized (call input and initialize first).");
         return false;
@@ -99,9 +133,9 @@ bool Site::model() {
             if (withShrub && !shrub.waterStep(r, *this)) return false;
             if (!soil.waterStep(r, *this)) return false;
         }
-        tree.output(rec, *this);
-        if (withShrub) shrub.output(rec, *this);
-        soil.output(rec, *this);
+        if (!tree.output(rec, *this)) return false;
+        if (withShrub && !shrub.output(rec, *this)) return false;
+        if (!soil.output(rec, *this)) return false;
         const int n = rec.subSteps;
         if (std::fabs(rec.observedFlux) < kObservationLimit) {
             const double o = rec.observedFlux;
@@ -113,10 +147,9 @@ bool Site::model() {
             syy += y * y;
             soy += o * y;
         }
-        writeLineStart(outputFile, rec.day, rec.hour, rec.minute);
-        for (double* s : {&sumGpp, &sumRespiration, &sumH, &sumLE}) writeMean(outputFile, *s, n);
-        outputFile << '\n';
-        outputFile.flush();
+        if (!writeDataLine(*this, outputFile, directory + "site.csv", rec,
+                           recordMeans({&sumGpp, &sumRespiration, &sumH, &sumLE}, n)))
+            return false;
     }
     if (!modelled.empty()) {
         const double m = static_cast<double>(modelled.size());
@@ -144,7 +177,10 @@ bool Site::readParameters(const std::string& path) {
     const std::vector<ParameterKey> keys = {
         {"_type", &_type, nullptr, [](double v) { return v == 0 || v == 1; }, ": Bad site type."},
         {"_restart", &_restart, nullptr, nullptr, ""},
-        {"_dt", &_dt, nullptr, [](double v) { return v >= 1; }, ": Bad time step."},
+        // The foliage and stem temperatures are stable at any sub-step; the
+        // soil's top layer, stepped forward explicitly against the air,
+        // is not beyond some 500 s in a brisk wind under the canopy.
+        {"_dt", &_dt, nullptr, [](double v) { return v >= 1 && v <= kMaxSubStep; }, ": Bad time step (1 to 300 s)."},
         {"_zref", nullptr, &_zref, [](double v) { return v >= 1.0; }, ": Bad site reference height."},
     };
     return readParameterFile(*this, path, ParameterForm{true, false}, keys, [&] { return writeParameters(path); });
@@ -158,8 +194,7 @@ bool Site::writeParameters(const std::string& path) {
                        "    ->restart (1) from previous run or new start (0)");
     writeParameterLine(out, padded("_dt", 11), std::to_string(_dt), "    ->time step (s) to run model");
     writeParameterLine(out, padded("_zref", 11), _zref, "    ->reference height of measurements above canopy (m)");
-    out.close();
-    return true;
+    return finishParameterFile(*this, out, path);
 }
 
 std::string Site::queryParameter(const std::string& path, const Tokens& tokens) {

@@ -49,6 +49,10 @@ public:
     // record accumulators, summed over sub-steps (umol m-2 s-1, W m-2)
     double sumGpp = 0, sumRespiration = 0, sumH = 0, sumLE = 0;
     bool initialized = false;
+    // The operation (input, initialize or model) under way, or null. The
+    // callback runs inside each of them; a call back into the same site
+    // would reallocate the records or reopen the files under it.
+    const char* running = nullptr;
 
     void setError(const std::string& text) { error = text; }
     bool input(const std::string& path);

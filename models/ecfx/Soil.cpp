@@ -4,6 +4,7 @@
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
+#include "OutputLines.h"
 #include "ParameterFile.h"
 #include "Site.h"
 
@@ -34,7 +35,7 @@ bool Soil::initialize(const ForcingRecord& first, Site& site) {
     name = site.directory + "soil";
     surfaceTemperature = first.airTemperatureK;
     moistureFactor = 1;
-    fluxSum = 0;
+    fluxSum = sumH = sumLE = 0;
     dz.clear();
     if (!readParameters(site, name + ".par")) return false;
     if (!openOutput(site, name + ".csv")) return false;
@@ -128,8 +129,7 @@ bool Soil::writeParameters(Site& site, const std::string& path) {
     line(padded("_Td", 12), _Td - kZeroCelsius, "    ->permanent temperature in the deepest layer (C)");
     for (std::size_t i = 0; i < dz.size(); ++i)
         out << "_dz" << i + 1 << "        " << formatNumber(dz[i]) << "    ->thickness of layer " << i + 1 << " (m)\n";
-    out.close();
-    return true;
+    return finishParameterFile(site, out, path);
 }
 
 bool Soil::openOutput(Site& site, const std::string& path) {
@@ -148,22 +148,28 @@ bool Soil::openOutput(Site& site, const std::string& path) {
     return openOutputFile(site, outputFile, path, site._restart != 0,
                           {"Day of year", "Hour", "Minute", "Net surface energy flux (W m-2)",
                            std::to_string(N) + " columns of temperature (C)",
-                           std::to_string(N) + " columns of water content (m3 m-3)"});
+                           std::to_string(N) + " columns of water content (m3 m-3)",
+                           "Sensible heat flux of the surface (W m-2)", "Latent heat flux of the surface (W m-2)"});
 }
 
-void Soil::output(const ForcingRecord& r, Site& site) {
+bool Soil::output(const ForcingRecord& r, Site& site) {
     const int n = r.subSteps;
-    writeLineStart(outputFile, r.day, r.hour, r.minute);
-    writeMean(outputFile, fluxSum, n);
-    for (double& s : sumT) writeMean(outputFile, s, n);
+    // The site's fluxes include the surface's own.
+    site.sumH += sumH;
+    site.sumLE += sumLE;
+    std::vector<double> values = recordMeans({&fluxSum}, n);
+    for (double& s : sumT) {
+        values.push_back(s / n);
+        s = 0;
+    }
     for (std::size_t i = 0; i < layers(); ++i) {
-        outputFile << ", " << sumW[i] / (n * dz[i]) / 1000;
+        values.push_back(sumW[i] / (n * dz[i]) / 1000);
         sumW[i] = 0;
     }
-    outputFile << '\n';
-    outputFile.flush();
-    fine.output(r, site);
-    coarse.output(r, site);
+    // after the layers, so a restart finds them where it always did
+    for (double v : recordMeans({&sumH, &sumLE}, n)) values.push_back(v);
+    if (!writeDataLine(site, outputFile, name + ".csv", r, values)) return false;
+    return fine.output(r, site) && coarse.output(r, site);
 }
 
 }  // namespace ecfx

@@ -38,8 +38,16 @@ public:
     double runoff = 0;           // water that reached the surface and did not enter (kg m-2)
     double surfaceHumidity = 0;  // saturation specific humidity of the surface (kg kg-1)
     double moistureFactor = 1;   // of decomposition, 0 to 1
-    double fluxSum = 0;          // net surface energy flux summed over the record (W m-2)
+    double fluxSum = 0;          // surface flux into the ground summed over the record (W m-2)
     double sensibleHeat = 0;     // surface to air, of the last sub-step (W m-2)
+    double netRadiation = 0;     // of the surface, of the last sub-step (W m-2)
+    double latentHeat = 0;       // of the evaporation (dew negative), of the last sub-step (W m-2)
+    double evaporation = 0;      // from the top layer, dew negative, of the last sub-step (kg m-2 s-1)
+    double heatConductance = 0.1;    // surface to the air above it, of the last sub-step (m s-1)
+    double vapourConductance = 0.1;  // the same for water vapour (m s-1)
+    double bottomOutflow = 0;    // water the column gave the fixed deepest layer in the last sub-step (kg m-2)
+    double surfaceFlux = 0;      // into the ground at the surface, Rn - H - LE, of the last sub-step (W m-2)
+    double sumH = 0, sumLE = 0;  // sensible and latent heat summed over the record (W m-2)
     // per layer, index 0 at the top
     std::vector<double> T;            // K
     std::vector<double> C;            // apparent volumetric heat capacity (J m-3 K-1)
@@ -56,7 +64,7 @@ public:
     bool readParameters(Site& site, const std::string& path);
     bool writeParameters(Site& site, const std::string& path);
     bool openOutput(Site& site, const std::string& path);
-    void output(const ForcingRecord& r, Site& site);
+    bool output(const ForcingRecord& r, Site& site);
 
     bool energyStep(const ForcingRecord& r, Site& site);
     bool surfaceBalance(const ForcingRecord& r, Site& site);

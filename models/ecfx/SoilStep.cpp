@@ -25,9 +25,15 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     surfaceTemperature = (T[0] + T[1]) / 2;
     const double Ts = surfaceTemperature;
     const double Rn = (1 - _refl) * V + L - kSigma * std::pow(Ts, 4);
-    const double gH = std::max(0.1, 0.135 * std::sqrt(aero.uExchange / _rgh) * kMolarMassAir / aero.density);
-    sensibleHeat = rho * kCpAir * gH * (Ts - airBelowCanopy);
-    G[0] = Rn - sensibleHeat;
+    netRadiation = Rn;
+    // One conductance each for heat and vapour, the boundary layer's of
+    // elements of the roughness length's size, as the foliage and stems
+    // have theirs: the canopy air above mixes with the surface through the
+    // same ones (its step reads them), so the heat and water the surface
+    // gives are what the air receives.
+    heatConductance = ecfx::heatConductance(aero, _rgh);
+    vapourConductance = ecfx::vapourConductance(aero, _rgh);
+    sensibleHeat = rho * kCpAir * heatConductance * (Ts - airBelowCanopy);
     aeroConductance(aero, rho, sensibleHeat, airBelowCanopy, u, 1.0, _rgh);
 
     const double arriving = dt * Pw;  // kg m-2
@@ -35,12 +41,14 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     surfaceHumidity = 0;
     if (W[0] > 0 || arriving > 0)
         surfaceHumidity = saturationPressureK(Ts) * kMolarRatio / r.airPressure;
-    dW[0] = 0;
-    if (Ts - kZeroCelsius > 0) {
-        const double gv = std::max(0.01, 0.147 * std::sqrt(aero.uExchange / _rgh) * kMolarMassWater / rho);
-        // evaporation leaves the top layer; dew (a negative term) enters it
-        dW[0] = -(surfaceHumidity - qAir) * gv * rho * dt;
-    }
+    // evaporation leaves the top layer; dew (a negative term) enters it.
+    // The water that evaporates takes its latent heat from the surface.
+    evaporation = 0;
+    if (Ts - kZeroCelsius > 0) evaporation = (surfaceHumidity - qAir) * vapourConductance * rho;
+    latentHeat = kLatentHeat * evaporation;
+    dW[0] = -evaporation * dt;
+    surfaceFlux = Rn - sensibleHeat - latentHeat;
+    G[0] = surfaceFlux;
     if (arriving > 0) {
         const double room = dz[0] * _porosity * 1000 - W[0];  // kg m-2
         if (room > arriving) {
@@ -57,13 +65,14 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
 void Soil::moveWater(double dt) {
     const std::size_t N = layers();
     std::vector<double> psi(N);
+    double D = 0;  // drainage out of layer i (kg m-2)
     for (std::size_t i = 0; i < N; ++i) {
         const double theta = W[i] / 1000 / dz[i];  // m3 m-3
         const double s = theta / _porosity;
         if (i == 1) moistureFactor = std::pow(theta, _pw) / (std::pow(theta, _pw) + _kw);
         psi[i] = _psie * std::pow(s, -_b);                  // J kg-1
         const double K = _ks * std::pow(s, 2 * _b + 3);     // kg s m-3
-        double D = 0;
+        D = 0;
         if (W[i] > 0.05 * _porosity * dz[i] * 1000) {
             D = dt * K * 9.8;
             dW[i] -= D;
@@ -75,6 +84,9 @@ void Soil::moveWater(double dt) {
             dW[i] += Q;
         }
     }
+    // The deepest layer keeps its water: what flows into it (not what would
+    // drain out of it) leaves the column.
+    bottomOutflow = dW[N - 1] + D;
 }
 
 void Soil::conductHeat() {
@@ -116,14 +128,20 @@ bool Soil::waterStep(const ForcingRecord& r, Site& site) {
     // root water uptake: the transpiration of the active layers (kg m-2 s-1)
     double U = site.tree.water.transpiration;
     if (site._type == 1) U += site.shrub.water.transpiration;
+    // The deepest layer's share of the uptake comes from its fixed store.
+    bottomOutflow -= U * rootFraction[N - 1] * dt;
     for (std::size_t i = 0; i + 1 < N; ++i) {
         W[i] += dW[i] - U * rootFraction[i] * dt;
         const double Wmax = _porosity * dz[i] * 1000, Wmin = 0.05 * Wmax;
+        // A surplus passes down, a shortfall is made up from below; the last
+        // free layer exchanges them with the fixed deepest one.
         if (W[i] > Wmax) {
             if (i + 2 < N) W[i + 1] += W[i] - Wmax;
+            else bottomOutflow += W[i] - Wmax;
             W[i] = Wmax;
         } else if (W[i] < Wmin) {
             if (i + 2 < N) W[i + 1] -= Wmin - W[i];
+            else bottomOutflow -= Wmin - W[i];
             W[i] = Wmin;
         }
         // the heat flux (W m-2) over the layer's heat capacity per area
@@ -133,7 +151,10 @@ bool Soil::waterStep(const ForcingRecord& r, Site& site) {
     }
     sumT[N - 1] += T[N - 1] - kZeroCelsius;
     sumW[N - 1] += W[N - 1];
-    fluxSum += G[0];
+    // what enters at the surface, not what the top layer keeps of it
+    fluxSum += surfaceFlux;
+    sumH += sensibleHeat;
+    sumLE += latentHeat;
     T[0] = nearAir(T[0], r.airTemperatureK);
     if (!fine.carbonStep(site)) return false;
     return coarse.carbonStep(site);

@@ -2,6 +2,7 @@
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
+#include "OutputLines.h"
 #include "ParameterFile.h"
 #include "Plant.h"
 #include "Site.h"
@@ -61,8 +62,7 @@ bool Stem::writeParameters(Site& site, const std::string& path) {
     line("_rd25", _rd25, "    ->decomposiion rate of stem litter at T=0C (kgC kgC-1 yr-1)");
     line("_erd", _erd, "    ->activation energy of _rd25 (KJ mol-1)");
     line("_rt", _rt, "    ->residence time/life expectance (yr)");
-    out.close();
-    return true;
+    return finishParameterFile(site, out, path);
 }
 
 bool Stem::openOutput(Site& site, const std::string& path, bool restart) {
@@ -101,14 +101,11 @@ void Stem::carbonStep(const Plant& layer, const Site& site) {
     _litter += turnover;
 }
 
-void Stem::writeLine(const ForcingRecord& r) {
-    const int n = r.subSteps;
-    writeLineStart(outputFile, r.day, r.hour, r.minute);
-    for (double* s : {&sumT, &sumCarbon, &sumLitter, &sumRespiration, &sumDecomposition, &sumEvaporation, &sumRn,
-                      &sumH, &sumLE})
-        writeMean(outputFile, *s, n);
-    outputFile << '\n';
-    outputFile.flush();
+bool Stem::writeLine(const ForcingRecord& r, Site& site) {
+    return writeDataLine(site, outputFile, name + ".csv", r,
+                         recordMeans({&sumT, &sumCarbon, &sumLitter, &sumRespiration, &sumDecomposition,
+                                      &sumEvaporation, &sumRn, &sumH, &sumLE},
+                                     r.subSteps));
 }
 
 }  // namespace ecfx

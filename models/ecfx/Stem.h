@@ -42,7 +42,7 @@ public:
     bool openOutput(Site& site, const std::string& path, bool restart);
     // respiration, decomposition and, when dynamic, the carbon and litter update
     void carbonStep(const Plant& layer, const Site& site);
-    void writeLine(const ForcingRecord& r);
+    bool writeLine(const ForcingRecord& r, Site& site);
 };
 
 }  // namespace ecfx

@@ -31,6 +31,11 @@ struct ForcingSpec {
 };
 std::string forcingText(const ForcingSpec& spec);
 
+// Hourly forcing of `days` days from day 1 00:00: seasonal and daily cycles
+// of temperature, radiation and deficit, sky long-wave following the air
+// temperature, and a morning of rain every fifth day.
+std::string yearForcingText(int days);
+
 // Records the events; answers parameter queries from `answers` (file/key).
 class RecordingCallback : public SiteCallback {
 public:

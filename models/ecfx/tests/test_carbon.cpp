@@ -67,15 +67,22 @@ TEST(Carbon, SiteFluxesAreTheComponentsFluxes) {
     const auto site = columns(t.dir + "site.csv"), plant = columns(t.dir + "tree.csv"),
                foliage = columns(t.dir + "tree.foliage.csv"), leaf = columns(t.dir + "tree.leaf.csv"),
                stem = columns(t.dir + "tree.stem.csv"), fine = columns(t.dir + "root.fine.csv"),
-               coarse = columns(t.dir + "root.coarse.csv");
+               coarse = columns(t.dir + "root.coarse.csv"), soil = columns(t.dir + "soil.csv");
     for (std::size_t k = 0; k < site.size(); ++k) {
         auto near = [](double a, double b) { return std::fabs(a - b) <= 2e-5 * (std::fabs(a) + std::fabs(b)) + 1e-9; };
         EXPECT_TRUE(near(site[k][3], leaf[k][3])) << "GPP " << k;
         const double reco = foliage[k][6] + leaf[k][4] + stem[k][6] + stem[k][7] + fine[k][5] + fine[k][6] +
                             coarse[k][5] + coarse[k][6];
         EXPECT_TRUE(near(site[k][4], reco)) << "Reco " << k << " " << site[k][4] << " " << reco;
-        EXPECT_TRUE(near(site[k][5], plant[k][5])) << "H " << k;
-        EXPECT_TRUE(near(site[k][6], foliage[k][11] + stem[k][11])) << "LE " << k;
+        // the heat and water the foliage, the stems and the soil's surface give
+        // (the soil's two are its last columns)
+        const std::size_t n = soil[k].size();
+        // each printed with 6 significant digits
+        auto sumOf = [&](double a, double b, double c, double total) {
+            return std::fabs(total - (a + b + c)) <= 5e-6 * (std::fabs(a) + std::fabs(b) + std::fabs(c) + std::fabs(total)) + 1e-9;
+        };
+        EXPECT_TRUE(sumOf(foliage[k][10], stem[k][10], soil[k][n - 2], site[k][5])) << "H " << k << " " << site[k][5];
+        EXPECT_TRUE(sumOf(foliage[k][11], stem[k][11], soil[k][n - 1], site[k][6])) << "LE " << k;
     }
 }
 

@@ -44,7 +44,7 @@ TEST(Forcing, IntervalsBetweenLines) {
     const Case cases[] = {
         {at(100, 12, 30), true, 1800, ""},
         {at(100, 13, 0), true, 3600, ""},
-        {at(100, 14, 0), false, 0, "Bad time interval at 100  14  0  20  1  2  500  300  0  100  400"},
+        {at(100, 14, 0), false, 0, "Bad time interval at line 2: 100  14  0  20  1  2  500  300  0  100  400"},
         {at(100, 12, 0), false, 0, "Bad time interval at "},   // the same time twice
         {at(99, 12, 0), false, 0, "Bad time interval at "},    // a day back is a new year, far away
         {at(100, 24, 0), false, 0, "Bad hour value at "},
@@ -121,7 +121,7 @@ TEST(Forcing, LineForms) {
     // a line with too few values is named, not dropped
     r = readLines(at(100, 12, 0) + "\n100, 13, 0, 20, 1\n" + at(100, 14, 0) + "\n");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "Too few values at 100  13  0  20  1");
+    EXPECT_EQ(r.error, "Too few values at line 2: 100  13  0  20  1");
     // a column-name line that does not start with "#" reads its day as 0
     r = readLines("day hour minute t vpd u gsr lw prec p co2\n");
     EXPECT_EQ(r.error.rfind("Bad day of year value at ", 0), 0u);
@@ -148,7 +148,8 @@ TEST(Forcing, ValuesThatAreNoFiniteNumber) {
             const std::string line = "100 12 30" + values;
             const ReadResult r = readLines(at(100, 12, 0) + "\n" + line + "\n");
             EXPECT_FALSE(r.ok) << line;
-            EXPECT_EQ(r.error, std::string("Bad ") + names[column] + " value at " + line);
+            EXPECT_EQ(r.error, std::string("Bad ") + names[column] + " value at line 2, column " +
+                                  std::to_string(column + 4) + ": " + line);
             EXPECT_EQ(r.records.size(), 1u);
         }
     }
@@ -190,7 +191,51 @@ TEST(Forcing, InputRefusesANotANumberLine) {
     writeText(dir + "f.txt", at(100, 12, 0) + "\n" + at(100, 12, 30, " 20, 1, 2, nan, 300, 0, 100, 400") + "\n");
     Site site;
     EXPECT_FALSE(site.input(dir + "f.txt"));
-    EXPECT_EQ(site.error, "Bad global radiation value at 100  12  30  20  1  2  nan  300  0  100  400");
+    EXPECT_EQ(site.error, "Bad global radiation value at line 2, column 7: 100  12  30  20  1  2  nan  300  0  100  400");
+}
+
+TEST(Forcing, ImpossibleValues) {
+    // Finite values no forcing can hold are refused with the line and the
+    // column named; the values at the edge of the possible are read.
+    struct Case {
+        std::size_t column;  // 0-based among the value columns
+        const char* value;
+        bool ok;
+    };
+    const char* names[] = {"air temperature", "vapour pressure deficit", "wind speed",
+                           "global radiation", "long-wave radiation", "precipitation",
+                           "air pressure", "CO2 concentration"};
+    const Case cases[] = {
+        {0, "-300", false},   {0, "-273.16", false}, {0, "-273.15", true}, {2, "-0.1", false},
+        {2, "0", true},       {3, "-1.5", false},    {3, "-1", true},      {3, "-0.4", true},
+        {4, "-1", false},     {5, "-0.1", false},    {5, "0", true},       {6, "0", false},
+        {6, "-100", false},   {6, "1e-3", true},
+    };
+    const std::string good[] = {"20", "1", "2", "500", "300", "0", "100", "400"};
+    for (const Case& c : cases) {
+        std::string values;
+        for (std::size_t k = 0; k < 8; ++k) values += " " + (k == c.column ? std::string(c.value) : good[k]);
+        const std::string line = "100 12 30" + values;
+        const ReadResult r = readLines(at(100, 12, 0) + "\n" + line + "\n");
+        EXPECT_EQ(r.ok, c.ok) << line << " " << r.error;
+        if (!c.ok)
+            EXPECT_EQ(r.error, std::string("Bad ") + names[c.column] + " value at line 2, column " +
+                                   std::to_string(c.column + 4) + ": " + line);
+    }
+}
+
+TEST(Forcing, RefusedLineIsQuotedShortAndPrintable) {
+    // An 8 MB line of binary bytes is named by its number and an excerpt of
+    // at most 80 printable characters.
+    std::string huge = "100 12 30 20 1 2 500 300 0 100 400 ";
+    huge += std::string(8 << 20, '\x01');
+    huge[40] = '\x7f';
+    const ReadResult r = readLines(at(100, 12, 0) + "\n# comment\n" + huge + "\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind("Bad observed net flux value at line 3, column 12: 100 12 30", 0), 0u) << r.error.size();
+    EXPECT_LE(r.error.size(), 160u);
+    for (char ch : r.error) EXPECT_TRUE(ch >= 0x20 && ch <= 0x7e) << int(ch);
+    EXPECT_EQ(r.error.substr(r.error.size() - 3), "...");
 }
 
 TEST(Forcing, MissingFile) {

@@ -8,14 +8,16 @@
 namespace ecfx {
 namespace {
 
-// A tree layer of LAI 3 at 298 K with the given light in both passes,
-// wind 0.8317 m s-1 at the exchange height and air density 1.2.
+// A tree layer of LAI 6 at 298 K with the given light in both passes,
+// wind 0.8317 m s-1 at the exchange height and air density 1.2. Each pass
+// holds half the layer's carboxylation capacity (the leaf area of 3), so
+// the two together count the leaf area once.
 struct LeafCase {
     Site site;
     ForcingRecord r;
     LeafCase(double absorbed, double gsr) {
         Plant& p = site.tree;
-        p.foliage.carbon = 3.0 / p.foliage._sla;
+        p.foliage.carbon = 6.0 / p.foliage._sla;
         p.foliage.temperature = 298;
         p.radiation.absorbedDown = absorbed;
         p.radiation.absorbedUp = absorbed;
@@ -69,7 +71,8 @@ TEST(Leaf, WorkedCases) {
     }
     LeafCase c(200, 500);
     ASSERT_TRUE(c.leaf().iterate(c.r, c.site, c.site.tree, 0));
-    EXPECT_NEAR(c.leaf().darkRespiration, 4.5 / 1.92, 1e-4);
+    // the dark respiration is the whole layer's, counted in one pass
+    EXPECT_NEAR(c.leaf().darkRespiration, 9.0 / 1.92, 1e-4);
 }
 
 TEST(Leaf, PassesAddUpAndFillTheSums) {
@@ -93,11 +96,11 @@ TEST(Leaf, Darkness) {
     ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 1));
     ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 0));
     EXPECT_EQ(leaf.grossAssimilation, 0);
-    EXPECT_NEAR(leaf.sumRd, 4.5, 1e-12);
+    EXPECT_NEAR(leaf.sumRd, 9.0, 1e-12);
     EXPECT_EQ(leaf.sumA + leaf.sumVm + leaf.sumJ + leaf.sumGs, 0);
-    const double es = 0.611 * std::exp(17.502 * 24.85 / (24.85 + 240.97));
-    const double rhoV = 0.018016 * es / (0.0083144598 * 298);
-    EXPECT_NEAR(leaf.stomatalConductance, 0.003 * 0.018016 / rhoV, 1e-15);
+    // the minimum conductance converted as by day (mol m-2 s-1 to m s-1
+    // through the air's density), not through the vapour's (58 times more)
+    EXPECT_NEAR(leaf.stomatalConductance, 0.003 * 0.018016 / c.r.airDensity, 1e-18);
 }
 
 TEST(Leaf, HumidityFactor) {

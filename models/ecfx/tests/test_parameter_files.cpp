@@ -191,11 +191,14 @@ struct Refusal {
 
 TEST(ParameterFiles, RefusedValues) {
     const Refusal cases[] = {
-        {"site.par", "_dt 0\n", ": Bad time step.", true},
-        {"site.par", "_dt nan\n", ": Bad time step.", true},
+        {"site.par", "_dt 0\n", ": Bad time step (1 to 300 s).", true},
+        {"site.par", "_dt nan\n", ": Bad time step (1 to 300 s).", true},
+        // the soil's top layer goes unstable at sub-steps of some 500 s
+        {"site.par", "_dt 301\n", ": Bad time step (1 to 300 s).", true},
+        {"site.par", "_dt 3600\n", ": Bad time step (1 to 300 s).", true},
         {"site.par", "_type 2\n", ": Bad site type.", true},
         {"site.par", "_type 4294967297\n", ": Bad site type.", true},  // 2^32 + 1 does not wrap to 1
-        {"site.par", "_dt -4294967286\n", ": Bad time step.", true},    // nor -2^32 + 10 to 10
+        {"site.par", "_dt -4294967286\n", ": Bad time step (1 to 300 s).", true},    // nor -2^32 + 10 to 10
         {"site.par", "_zref nan\n", ": Bad site reference height.", true},
         {"site.par", "_zref 0.5\n", ": Bad site reference height.", true},
         {"tree.par", "_pai 0\n", ": Bad _pai value.", true},
@@ -206,8 +209,11 @@ TEST(ParameterFiles, RefusedValues) {
         {"tree.par", "_ztop 31\n", "Tree top above site reference height.", false},
         {"shrub.par", "_ztop 6\n", "Shrub top above tree foliage bottem.", false},
         {"tree.foliage.par", "_abs 0.9\n_refl 0.13\n", ": _abs+_refl > 1.", true},
-        {"tree.foliage.par", "_lai120 -0.5\n", ": Bad _lai value.", true},
-        {"tree.foliage.par", "_lai120 nan\n", ": Bad _lai value.", true},
+        {"tree.foliage.par", "_lai120 -0.5\n", ": Bad _lai value (from 0 to 20).", true},
+        {"tree.foliage.par", "_lai120 nan\n", ": Bad _lai value (from 0 to 20).", true},
+        // a leaf area index of a million once stalled the radiation profile
+        {"tree.foliage.par", "_lai182 1e6\n", ": Bad _lai value (from 0 to 20).", true},
+        {"tree.foliage.par", "_lai182 20.001\n", ": Bad _lai value (from 0 to 20).", true},
         {"tree.foliage.par", "_lai0 1\n", ": Bad day number in key _lai0.", true},
         {"tree.foliage.par", "_lai366 1\n", ": Bad day number in key _lai366.", true},
         {"tree.foliage.par", "_lai400 1\n", ": Bad day number in key _lai400.", true},
@@ -380,7 +386,9 @@ TEST(OutputFiles, TitleBlocks) {
     const std::vector<std::string> root = with({"Life root carbon (kgC m-2)", "Dead root carbon (kgC m-2)",
                                                 "Respiration (umol m-2 s-2)", "Decomposition (umol m-2 s-2)"});
     const std::vector<std::string> soil = with({"Net surface energy flux (W m-2)", "8 columns of temperature (C)",
-                                                "8 columns of water content (m3 m-3)"});
+                                                "8 columns of water content (m3 m-3)",
+                                                "Sensible heat flux of the surface (W m-2)",
+                                                "Latent heat flux of the surface (W m-2)"});
     const std::vector<std::string> site = {"#Day of the year",
                                            "#Hour",
                                            "#Minute",

@@ -154,22 +154,25 @@ TEST(SurfaceWater, DryAndDrainingSurfaces) {
     EXPECT_EQ(p.water.drainage[0], 0);
     const double dq = 0.622 * saturationPressureK(293) / 100 - 0.006;
     const double gV = std::max(0.01, 0.147 * std::sqrt(1 / 0.1) * 0.018016 / 1.2);
-    EXPECT_NEAR(p.water.transpiration, 2 * 3 * 1.2 * dq / (1 / 0.004 + 1 / gV), 1e-15);
+    // the stomatal conductance is the canopy's per ground area: in series
+    // with the boundary layers of both sides of the leaves, leaf area counted once
+    EXPECT_NEAR(p.water.transpiration, 1.2 * dq / (1 / 0.004 + 1 / (2 * 3 * gV)), 1e-15);
     // a store of 1 kg m-2 in saturated air drains at 1/43200 kg m-2 s-1
     p.canopyHumidity = 0.622 * saturationPressureK(293) / 100;
     p.water.store[0] = 1;
     p.surfaceWater(0, 0, r, site);
     EXPECT_NEAR(p.water.drainage[0], 1.0 / 43200, 1e-18);
-    // dew: an empty store gains nothing from it in the store update, a
-    // positive store gains it
+    // dew adds to the store, empty or not, and what drains was in it
     p.canopyHumidity = 0.622 * saturationPressureK(293) / 100 + 0.002;
     for (double store : {0.0, 1.0}) {
         p.water.store[0] = store;
         p.surfaceWater(0, 0, r, site);
         const double E = p.water.evaporation[0], D = p.water.drainage[0];
         ASSERT_LT(E, 0);
+        EXPECT_LE(D * site._dt, store - E * site._dt);
         p.interception(site, 0);
-        EXPECT_NEAR(p.water.store[0], store == 0 ? 0.0 : store - (D + E) * site._dt, 1e-15) << store;
+        EXPECT_NEAR(p.water.store[0], store - (D + E) * site._dt, 1e-15) << store;
+        EXPECT_GT(p.water.store[0], store);
     }
 }
 

@@ -60,7 +60,9 @@ TEST(SiteLoop, SubStepsEventsAndCorrelation) {
         const Tokens tok = splitTokens(lines[i]);
         ASSERT_EQ(tok.size(), 7u);
         const double y = t.calls->modelledValues[i];
-        EXPECT_NEAR(y, toDouble(tok[3]) - toDouble(tok[4]), 1e-5 * (1 + std::fabs(y)));
+        // each of the two printed with 6 significant digits
+        const double gpp = toDouble(tok[3]), reco = toDouble(tok[4]);
+        EXPECT_NEAR(y, gpp - reco, 5e-6 * (std::fabs(gpp) + std::fabs(reco)) + 1e-12);
         const double o = t.calls->observedValues[i];
         so += o, sy += y, soo += o * o, syy += y * y, soy += o * y;
     }
