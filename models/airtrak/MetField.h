@@ -16,6 +16,7 @@
 
 #include "GridArray.h"
 #include "MetFieldTiles.h"
+#include "StoredValues.h"
 
 class TrajModel;
 
@@ -33,14 +34,17 @@ public:
     // Opens the file of data time dataHour (whole hours since serial day 0).
     void openDataHour(long long dataHour);
     void inquire(const char* name);
-    // Called by inquire only, under its hold of the netCDF library.
-    void getAttribute(const char* name, double* value, int* ivalue);
     bool hasVariable(const char* name);
     int readGrid(const char* name, double* buffer, int capacity);
     // The column of a variable at (row, column): from the tile cache, or with
     // one netCDF read of the column itself when readByTiles is off (the
-    // reference the cache is tested against).
+    // reference the cache is tested against). A value that means no data, or
+    // one the quantity cannot have, is refused naming the variable, the grid
+    // point, the data time and the file.
     void readColumn(const char* name, int row, int column, float* out, int count);
+    // Refuses a file whose latitudes, longitudes or levels differ from the
+    // grid in use (read from the start day's file).
+    void checkAxes();
 
     // ---- data times and columns
     // Makes the field hold the data time dataHour (whole hours since serial
@@ -120,11 +124,12 @@ public:
     int columns = 0;
     int total = 0;
     int type = 0;
-    int dimensionIds[3] = {0, 0, 0};
-    int dimensionLengths[3] = {0, 0, 0};
-    double scaleFactor = 1.0;
-    double addOffset = 0.0;
-    int missingValue = -32768;
+    int dimensionIds[4] = {0, 0, 0, 0};
+    int dimensionLengths[4] = {0, 0, 0, 0};
+    // A leading dimension of length 1 (the one time of a file written with
+    // a time axis) left out of the shape above: 0 or 1.
+    int leadingDimensions = 0;
+    StoredValues stored;  // packing and no-data markers
     std::vector<short> readBuffer;  // packed values; grows, never shrinks
 
     TrajModel* model;
@@ -166,6 +171,7 @@ public:
     struct NotDerived {};
 
     // ---- the open data time
+    std::string filePath;  // of the open file
     double dataTime_days = 0;
     long long dataHour = -1;
     int year = -1, month = -1, day = -1, hour = -1;
@@ -176,8 +182,8 @@ private:
         std::string name;
         bool present = false;
         int id = 0, dimensionCount = 0, levelCount = 0, rows = 0, columns = 0, type = 0;
-        double scaleFactor = 1.0, addOffset = 0.0;
-        int missingValue = -32768;
+        int leadingDimensions = 0;
+        StoredValues stored;
     };
     // Index in fileVariables_ of a variable, inquired on first use.
     int fileVariable(const char* name);
@@ -191,10 +197,9 @@ private:
     // All levels of a variable over the rows and columns of s, unpacked,
     // into out in the file's order (level plane after level plane).
     void readSlab(const FileVariable& v, const TileShape& s, float* out);
-    float unpacked(const FileVariable& v, short packed) const
-    {
-        return packed == v.missingValue ? 0.0f : static_cast<float>(packed * v.scaleFactor + v.addOffset);
-    }
+    // Refuses a column's values that mean no data (NaN once read) or that
+    // the quantity named cannot have.
+    void checkColumnValues(const char* name, int row, int column, const float* values, int count) const;
 
     // What a column is derived from, levels from the ground up. The 10 m
     // wind, 2 m temperature and the optional surface variables serve
@@ -242,6 +247,9 @@ private:
         const float *surfaceHeightTile = nullptr, *surfaceOmegaTile = nullptr, *boundaryLayerTile = nullptr;
     };
     BlockInputs blockInputs(int index);
+    // Whether every value a block's column at place at is derived from can
+    // be used; a column that cannot is left for its own reads to refuse.
+    bool blockColumnUsable(const BlockInputs& b, size_t at) const;
     void readBlock(BlockInputs& b);
     // Derives the listed blocks not derived yet, reading a block's tiles
     // while the blocks before it are derived only where the cap holds them all.

@@ -98,6 +98,7 @@ void MetField::load(long long wantedHour, MetField* ahead)
         takeFile(*ahead);
     else
         openDataHour(wantedHour);
+    checkAxes();
     // Every column and block of the new data time is still to be read.
     blockDerived_.assign(static_cast<size_t>(tiles.tileCount()), 0);
     if (++loadNumber_ == 0) {
@@ -228,6 +229,7 @@ void MetField::takeFile(MetField& ahead)
 {
     closeFile();
     std::swap(fileId, ahead.fileId);
+    std::swap(filePath, ahead.filePath);
     std::swap(fileVariables_, ahead.fileVariables_);
     std::swap(slotVariable_, ahead.slotVariable_);
     tiles.swapTiles(ahead.tiles);
@@ -405,6 +407,7 @@ long MetField::deriveBlockColumns(const BlockInputs& b, long from, long to, char
         }
         in.surfaceHeight = b.surfaceHeightTile ? b.surfaceHeightTile + at : nullptr;
         in.surfaceOmega = b.surfaceOmegaTile ? b.surfaceOmegaTile + at : nullptr;
+        if (!blockColumnUsable(b, static_cast<size_t>(at))) continue;  // refused if a parcel needs it
         try {
             if (b.pressureLevels)
                 derivePressureColumn(r, c, in, scratch);

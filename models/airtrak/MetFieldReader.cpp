@@ -1,6 +1,6 @@
 // netCDF access of a MetField: opening (with the size check), variable
-// shapes, packing attributes, grid variables, and columns served from tiles
-// (or read one by one).
+// shapes, packing and no-data attributes, grid variables, and columns served
+// from tiles (or read one by one).
 #include <netcdf.h>
 #include <sys/stat.h>
 
@@ -34,6 +34,7 @@ void MetField::open(const std::string& path)
             throwError("Failed to open ", path.c_str(), " for reading");
     }
     fileId = id;
+    filePath = path;
     fileVariables_.clear();
     slotVariable_.assign(kFieldSlotCount, -1);
     tiles.reset(model->latCount, model->lonCount);
@@ -65,6 +66,7 @@ void MetField::closeFile()
         nc_close(fileId);
     }
     fileId = 0;
+    filePath.clear();
     fileVariables_.clear();
     slotVariable_.assign(kFieldSlotCount, -1);
     year = month = day = hour = -1;
@@ -80,7 +82,7 @@ void MetField::inquire(const char* name)
     type = t;
     if (nc_inq_varndims(fileId, variableId, &dimensionCount) != NC_NOERR)
         throwError("Failed to get variable dimension for ", name);
-    if (dimensionCount < 1 || dimensionCount > 3) throwError("Unexpected dimensions of ", name);
+    if (dimensionCount < 1 || dimensionCount > 4) throwError("Unexpected dimensions of ", name);
     if (nc_inq_vardimid(fileId, variableId, dimensionIds) != NC_NOERR)
         throwError("Failed to get variable dimension ID for ", name);
     for (int i = 0; i < dimensionCount; ++i) {
@@ -89,6 +91,18 @@ void MetField::inquire(const char* name)
             throwError("Failed to get dimension length for ", name);
         if (length > 0x7fffffff) throwError("Unexpected dimensions of ", name);
         dimensionLengths[i] = static_cast<int>(length);
+    }
+    // Tools that write a time axis give a file of one data time a leading
+    // time dimension of length 1; it chooses nothing, and is read past.
+    leadingDimensions = 0;
+    if (dimensionCount == 4) {
+        if (dimensionLengths[0] != 1) throwError("Unexpected dimensions of ", name);
+        leadingDimensions = 1;
+        dimensionCount = 3;
+        for (int i = 0; i < 3; ++i) {
+            dimensionIds[i] = dimensionIds[i + 1];
+            dimensionLengths[i] = dimensionLengths[i + 1];
+        }
     }
     if (dimensionCount == 1) {
         levelCount = dimensionLengths[0];
@@ -105,31 +119,7 @@ void MetField::inquire(const char* name)
     const long long product = static_cast<long long>(levelCount) * rows * columns;
     if (product > 0x7fffffff) throwError("Unexpected dimensions of ", name);
     total = static_cast<int>(product);
-    scaleFactor = 1.0;
-    addOffset = 0.0;
-    missingValue = -32768;
-    getAttribute("scale_factor", &scaleFactor, nullptr);
-    getAttribute("add_offset", &addOffset, nullptr);
-    getAttribute("missing_value", nullptr, &missingValue);
-}
-
-void MetField::getAttribute(const char* name, double* value, int* ivalue)
-{
-    nc_type t;
-    size_t length = 0;
-    if (nc_inq_att(fileId, variableId, name, &t, &length) != NC_NOERR) return;
-    if (length != 1) throwError("Attribute length!=1 for ", name);
-    if (t == NC_DOUBLE) {
-        if (!value) throwError("*value is NULL for ", name);
-        if (nc_get_att_double(fileId, variableId, name, value) != NC_NOERR)
-            throwError("Failed to read attribute ", name);
-    } else if (t == NC_INT) {
-        if (!ivalue) throwError("*ivalue is NULL for ", name);
-        if (nc_get_att_int(fileId, variableId, name, ivalue) != NC_NOERR)
-            throwError("Failed to read attribute ", name);
-    } else {
-        throwError("Unexpected attribute type for ", name);
-    }
+    stored = readStoredValues(fileId, variableId, type);
 }
 
 bool MetField::hasVariable(const char* name)
@@ -141,7 +131,11 @@ bool MetField::hasVariable(const char* name)
     int id = 0;
     const bool present = nc_inq_varid(fileId, name, &id) == NC_NOERR;
     // Only an absence is kept here: a present variable is inquired whole when read.
-    if (!present) fileVariables_.push_back({name, false});
+    if (!present) {
+        FileVariable absent;
+        absent.name = name;
+        fileVariables_.push_back(absent);
+    }
     return present;
 }
 
@@ -175,9 +169,8 @@ int MetField::lookUpVariable(const char* name)
     v.rows = rows;
     v.columns = columns;
     v.type = type;
-    v.scaleFactor = scaleFactor;
-    v.addOffset = addOffset;
-    v.missingValue = missingValue;
+    v.leadingDimensions = leadingDimensions;
+    v.stored = stored;
     fileVariables_.push_back(v);
     return static_cast<int>(fileVariables_.size()) - 1;
 }
@@ -207,6 +200,7 @@ void MetField::readColumn(const char* name, int row, int column, float* out, int
         readSlab(v, {row, column, 1, 1}, out);
     }
     if (v.dimensionCount == 3 && model->levelsTopDown) std::reverse(out, out + count);
+    checkColumnValues(name, row, column, out, count);
 }
 
 void MetField::checkColumnRead(const FileVariable& v, const char* name, int count) const
@@ -216,7 +210,7 @@ void MetField::checkColumnRead(const FileVariable& v, const char* name, int coun
     // A variable on another grid than the model's would be read at the wrong
     // place (or past its end).
     if (v.rows != model->latCount || v.columns != model->lonCount) throwError("Variable does not fit the grid: ", name);
-    if (v.type != NC_FLOAT && v.type != NC_SHORT) throwError("Unexpected variable type");
+    if (v.type != NC_FLOAT && v.type != NC_DOUBLE && v.type != NC_SHORT) throwError("Unexpected variable type");
 }
 
 const float* MetField::tileAt(int index, int row, int column)
@@ -239,12 +233,15 @@ const float* MetField::tileAt(int index, int row, int column)
 
 void MetField::readSlab(const FileVariable& v, const TileShape& s, float* out)
 {
-    size_t start[3] = {0, 0, 0};
-    size_t edge[3] = {1, 1, 1};
-    const int d = v.dimensionCount - 2;  // the level dimension, when there is one, comes first
+    size_t start[4] = {0, 0, 0, 0};
+    size_t edge[4] = {1, 1, 1, 1};
+    // After a leading time dimension, the level dimension, when there is
+    // one, then rows and columns.
+    const int lead = v.leadingDimensions;
+    const int d = lead + v.dimensionCount - 2;
     start[d] = static_cast<size_t>(s.firstRow);
     start[d + 1] = static_cast<size_t>(s.firstColumn);
-    edge[0] = static_cast<size_t>(v.levelCount);
+    edge[lead] = static_cast<size_t>(v.levelCount);
     edge[d] = static_cast<size_t>(s.rows);
     edge[d + 1] = static_cast<size_t>(s.columns);
     const size_t n = static_cast<size_t>(v.levelCount) * s.rows * s.columns;
@@ -258,13 +255,18 @@ void MetField::readSlab(const FileVariable& v, const TileShape& s, float* out)
     {
         const auto lock = lockNetcdf();
         ElapsedTimer timer(readSeconds);
-        if (v.type == NC_FLOAT) {
+        if (v.type != NC_SHORT) {
+            // Doubles too, converted by the library.
             if (nc_get_vara_float(fileId, v.id, start, edge, out) != NC_NOERR)
                 throwError("Failed to read variable (float)");
-            return;
-        }
-        if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+        } else if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR) {
             throwError("Failed to read variable (short)");
+        }
     }
-    for (size_t at = 0; at < n; ++at) out[at] = unpacked(v, readBuffer[at]);
+    // Values meaning no data become NaN, refused where a column needs them.
+    const StoredValues& u = v.stored;
+    if (v.type != NC_SHORT)
+        for (size_t at = 0; at < n; ++at) out[at] = u.unpack(out[at]);
+    else
+        for (size_t at = 0; at < n; ++at) out[at] = u.unpack(readBuffer[at]);
 }

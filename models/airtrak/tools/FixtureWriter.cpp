@@ -33,11 +33,12 @@ Variable* find(std::vector<Variable>& variables, const std::string& name)
 }
 }  // namespace
 
-void writeNetcdf(const std::string& path, const std::vector<Dimension>& dimensions, const std::vector<Variable>& variables)
+void writeNetcdf(const std::string& path, const std::vector<Dimension>& dimensions, const std::vector<Variable>& variables,
+                 int format)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     int id = 0;
-    check(nc_create(path.c_str(), NC_CLOBBER, &id), "create " + path);
+    check(nc_create(path.c_str(), NC_CLOBBER | format, &id), "create " + path);
     std::vector<int> dimensionIds;
     for (const Dimension& d : dimensions) {
         int dimId = 0;
@@ -64,6 +65,9 @@ void writeNetcdf(const std::string& path, const std::vector<Dimension>& dimensio
             } else if (a.type == NC_INT) {
                 std::vector<int> n(a.values.begin(), a.values.end());
                 check(nc_put_att_int(id, varId, a.name.c_str(), NC_INT, n.size(), n.data()), a.name);
+            } else if (a.type == NC_CHAR) {
+                const std::string text(a.values.begin(), a.values.end());
+                check(nc_put_att_text(id, varId, a.name.c_str(), text.size(), text.data()), a.name);
             } else {
                 std::vector<short> n(a.values.begin(), a.values.end());
                 check(nc_put_att_short(id, varId, a.name.c_str(), NC_SHORT, n.size(), n.data()), a.name);
@@ -134,7 +138,7 @@ void writeFieldFile(const std::string& path, const FieldSet& set, double hour)
     grid2("W10M", set.omega10);
     grid2("PBLH", set.pblh);
     if (set.alter) set.alter(dims, vars);
-    writeNetcdf(path, dims, vars);
+    writeNetcdf(path, dims, vars, set.format);
 }
 
 void writeFieldSeries(const std::string& directory, const FieldSet& set, int year, int month, int day, int hour,
@@ -288,9 +292,12 @@ void writeFaultySets(const std::string& root)
          }},
         {"bad_4d_wind",
          [](auto& d, auto& v) {
-             d.push_back({"one", 1});
+             // Two times in one file (a single leading time is read past).
+             d.push_back({"two", 2});
              Variable* u = find(v, "UWND");
-             u->dimensions.insert(u->dimensions.begin(), "one");
+             u->dimensions.insert(u->dimensions.begin(), "two");
+             const std::vector<double> once = u->values;
+             u->values.insert(u->values.end(), once.begin(), once.end());
          }},
         {"bad_1d_surface",
          [](auto& d, auto& v) {

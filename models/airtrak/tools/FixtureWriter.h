@@ -29,8 +29,10 @@ struct Variable {
     std::vector<Attribute> attributes;
 };
 
-// Writes one file; throws std::runtime_error on failure.
-void writeNetcdf(const std::string& path, const std::vector<Dimension>& dimensions, const std::vector<Variable>& variables);
+// Writes one file (format: nc_create's format flag, classic by default);
+// throws std::runtime_error on failure.
+void writeNetcdf(const std::string& path, const std::vector<Dimension>& dimensions, const std::vector<Variable>& variables,
+                 int format = 0);
 
 using Field3 = std::function<double(double hour, int level, double lat, double lon)>;
 using Field2 = std::function<double(double hour, double lat, double lon)>;
@@ -47,6 +49,7 @@ struct FieldSet {
     Field2 surfaceHeight, omega10, pblh;    // optional: written only when set
     // Last changes to the variables of a file (for files with faults).
     std::function<void(std::vector<Dimension>&, std::vector<Variable>&)> alter;
+    int format = 0;  // nc_create's format flag: 0 classic, NC_NETCDF4 ...
 
     int levelCount() const { return pressure.empty() ? static_cast<int>(B.size()) : static_cast<int>(pressure.size()); }
 };

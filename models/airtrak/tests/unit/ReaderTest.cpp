@@ -60,9 +60,7 @@ TEST(Reader, ErrorTextPerBadFile)
         bool atInitialize;
         std::string message;
     } cases[] = {
-        {"bad_scale_float", false, "Unexpected attribute type for scale_factor!\n"},
         {"bad_attribute_length", false, "Attribute length!=1 for add_offset!\n"},
-        {"bad_missing_short", false, "Unexpected attribute type for missing_value!\n"},
         {"bad_lat_uneven", true, "Grid is not uniform in Lat!\n"},
         {"bad_lat_float", true, "Unexpected grid type!\n"},
         {"bad_lon_westward", true, "Longitude grid must be eastward!\n"},
@@ -91,17 +89,34 @@ TEST(Reader, ErrorTextPerBadFile)
     }
 }
 
-TEST(Reader, PackedMissingValueReadsAsZero)
+TEST(Reader, AttributeTypesTheConventionsAllowAreAccepted)
+{
+    // A float scale_factor of 1 and a short missing_value no value equals:
+    // the linear set's trajectory.
+    ModelAt reference("linear", 6, 2007, 1, 2, 0);
+    reference.model.addParcel(10, 0, 1000, false);
+    const auto expected = runToRecords(reference.model, 1, 6, 1, 1);
+    for (const char* set : {"bad_scale_float", "bad_missing_short"}) {
+        ModelAt m(set, 6, 2007, 1, 2, 0);
+        m.model.addParcel(10, 0, 1000, false);
+        std::vector<Record> records;
+        ASSERT_EQ(failureOf([&] { records = runToRecords(m.model, 1, 6, 1, 1); }), "no failure") << set;
+        ASSERT_EQ(records.size(), expected.size()) << set;
+        for (size_t k = 0; k < records.size(); ++k) EXPECT_EQ(records[k].lon, expected[k].lon) << set << " " << k;
+    }
+}
+
+TEST(Reader, PackedMissingValueIsRefused)
 {
     ModelAt m("packed", 6, 2007, 1, 2, 0);
     MetField& f = m.model.field0();
     f.load(kStartHour + 6);
-    f.ensureColumn(5, 3);
+    // Neither as 0 nor as any other number, whatever the scale and offset.
+    EXPECT_EQ(failureOf([&] { f.ensureColumn(5, 3); }),
+              "No data in UWND at longitude 6, latitude 0 (level 1 of 5 from the ground), 2007-01-02 06 UTC, in " +
+                  testData() + "/packed/200701/2007010206.cdf!\n");
     f.ensureColumn(5, 4);
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(f.U.at(k, 5, 3), 0.0f) << k;  // missing, whatever the scale and offset
-        EXPECT_FLOAT_EQ(f.U.at(k, 5, 4), 11.0f) << k;  // 600 * 0.01 + 5
-    }
+    for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(f.U.at(k, 5, 4), 11.0f) << k;  // 600 * 0.01 + 5
 }
 
 TEST(Reader, BoundaryLayerFromThetaWhenPblhIsAbsent)

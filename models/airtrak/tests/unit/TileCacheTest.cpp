@@ -61,15 +61,18 @@ fixture::FieldSet wavySet(bool hybrid, int step_deg = 5, double omegaScale = 1)
         s.pblh = nullptr;     // from the potential temperature
     } else {
         s.surfacePressure = [](double h, double lat, double lon) { return 100000 + 800 * std::sin(rad(lat + lon)) - 10 * h; };
-        // Wind packed as shorts, one column missing.
-        s.alter = [](auto&, std::vector<fixture::Variable>& variables) {
+        // Wind packed as shorts, one column missing: the node at 10N, 65E,
+        // where no parcel goes.
+        const size_t plane = s.lat.size() * s.lon.size();
+        const size_t missing = static_cast<size_t>(100 / step_deg) * s.lon.size() + static_cast<size_t>(65 / step_deg);
+        s.alter = [plane, missing](auto&, std::vector<fixture::Variable>& variables) {
             for (fixture::Variable& v : variables) {
                 if (v.name != "VWND") continue;
                 v.type = NC_SHORT;
                 v.attributes = {{"scale_factor", NC_DOUBLE, {0.002}}, {"add_offset", NC_DOUBLE, {1.0}},
                                 {"missing_value", NC_INT, {-32768}}};
                 for (size_t i = 0; i < v.values.size(); ++i)
-                    v.values[i] = i % (72 * 37) == 72 * 20 + 13 ? -32768.0 : std::round((v.values[i] - 1.0) / 0.002);
+                    v.values[i] = i % plane == missing ? -32768.0 : std::round((v.values[i] - 1.0) / 0.002);
             }
         };
     }
@@ -278,9 +281,11 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
         if (withOthers) model.addParcel(100, -30, 5000, false);
         return failureOf([&] { runToRecords(model, 1, 12, 1, 1, text); });
     };
+    const std::string refused = "Impossible value -1 of PRSS at longitude 200, latitude 40, 2007-01-02 00 UTC, in " +
+                                testData() + "/bad_column/200701/2007010200.cdf!\n";
     std::string columns;
     EXPECT_EQ(run(false, 20, 45, &columns), "no failure");
-    EXPECT_EQ(run(false, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n");
+    EXPECT_EQ(run(false, 200, 40, nullptr), refused);
     // The bad column's block derived on one thread and on several.
     for (int n : {1, 4}) {
         ThreadCount threads(n);
@@ -288,8 +293,8 @@ TEST(TileCache, ColumnThatCannotBeDerivedIsRefusedOnlyWhereParcelsGo)
         EXPECT_EQ(run(true, 20, 45, &tiles), "no failure") << n;
         EXPECT_FALSE(tiles.empty());
         EXPECT_EQ(tiles, columns) << n;
-        EXPECT_EQ(run(true, 200, 40, nullptr), "Non-positive surface pressure in PRSS!\n") << n;
-        EXPECT_EQ(run(true, 200, 40, nullptr, true), "Non-positive surface pressure in PRSS!\n") << n;
+        EXPECT_EQ(run(true, 200, 40, nullptr), refused) << n;
+        EXPECT_EQ(run(true, 200, 40, nullptr, true), refused) << n;
     }
 }
 

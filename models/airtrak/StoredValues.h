@@ -1,0 +1,38 @@
+// How the values a netCDF variable stores become values in its units, as
+// the CF conventions describe them: packing (scale_factor, add_offset) and
+// the stored values that mean "no data" (_FillValue, missing_value, and
+// anything outside valid_min, valid_max or valid_range).
+#pragma once
+
+#include <limits>
+#include <vector>
+
+struct StoredValues {
+    double scaleFactor = 1.0, addOffset = 0.0;
+    bool packed = false;  // scale_factor or add_offset other than 1 and 0
+    // Stored values that mean no data (exact in float for every type read).
+    std::vector<float> noData;
+    // Bounds in the stored units, and, for packed values whose valid_*
+    // attributes have another type than the stored one, in the unpacked units.
+    double validLow = -std::numeric_limits<double>::infinity();
+    double validHigh = std::numeric_limits<double>::infinity();
+    double validLowUnpacked = -std::numeric_limits<double>::infinity();
+    double validHighUnpacked = std::numeric_limits<double>::infinity();
+
+    // The value in the variable's units; NaN where the stored value means no data.
+    float unpack(float stored) const
+    {
+        bool none = !(stored >= validLow && stored <= validHigh);  // NaN stored included
+        for (float marker : noData) none = none || stored == marker;
+        if (none) return std::numeric_limits<float>::quiet_NaN();
+        if (!packed) return stored;
+        const float value = static_cast<float>(stored * scaleFactor + addOffset);
+        return value >= validLowUnpacked && value <= validHighUnpacked ? value
+                                                                        : std::numeric_limits<float>::quiet_NaN();
+    }
+};
+
+// The packing and no-data markers of variable variableId (of netCDF type
+// type) of an open file. An attribute of a type that holds no number, or of
+// a length it cannot have, is refused naming the attribute.
+StoredValues readStoredValues(int fileId, int variableId, int type);
