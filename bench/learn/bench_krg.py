@@ -1,7 +1,7 @@
 """Training time, accuracy and peak memory of krg against the OpenBLAS
-anchor (anchor_cholesky.py: one Cholesky factorisation of K + I/gamma for
-both right-hand sides), on the same data, sigma and gamma, on 1, 2, 4 and 8
-cores. Run setup.sh once first (it installs OpenBLAS for the anchor only).
+anchor (anchor_cholesky.py: LAPACK dpotrf on K + I/gamma and dpotrs for
+both right-hand sides, called directly), on the same data, sigma and gamma,
+on 1, 2, 4 and 8 cores. Run setup.sh once first (it installs OpenBLAS for the anchor only).
 
 Usage: /usr/bin/python3 bench_krg.py BUILD_DIR [--tol T] [--repeat R] [--cores 1,2,4,8] [n ...]
 
@@ -10,6 +10,9 @@ rule reaches 1e-6 of the target range at every n here (1e-12 leaves about
 2e-6). Each row runs Kavla and the anchor R times (default 3), alternately
 and in alternating order, and gives the median time of each, so that the
 load of other work on a shared machine falls on both alike.
+
+anchor_lapack_s is the median time of the anchor's dpotrf and dpotrs alone
+(its share of anchor_s; the rest is normalisation and the kernel).
 
 Accuracy is the largest difference of 200 held-out predictions from the
 anchor's (an exact solve to ~1e-13), divided by the target range. Times
@@ -122,13 +125,14 @@ def run_anchor(data, test, cores, folder):
     if "openblas" not in blas:
         raise RuntimeError("the anchor did not load OpenBLAS: run setup.sh")
     seconds = float(next(l for l in lines if l.startswith("SECONDS")).split()[1])
+    lapack_seconds = float(next(l for l in lines if l.startswith("LAPACK_SECONDS")).split()[1])
     predictions = np.array([float(l.split()[1]) for l in lines if l.startswith("P ")])
-    return seconds, predictions, peak_kb / 1024.0
+    return seconds, predictions, peak_kb / 1024.0, lapack_seconds
 
 
 print("tolerance %g; cores %s; median of %d alternating runs" % (TOL, CORES, REPEAT))
-print("n, cores, kavla_s, anchor_s, anchor/kavla, accuracy (max|dP|/range), kavla_peak_MB, anchor_peak_MB, "
-      "cg_iterations, kavla_runs_s, anchor_runs_s")
+print("n, cores, kavla_s, anchor_s, anchor/kavla, anchor_lapack_s, accuracy (max|dP|/range), kavla_peak_MB, "
+      "anchor_peak_MB, cg_iterations, kavla_runs_s, anchor_runs_s")
 available = len(os.sched_getaffinity(0))
 for n in SIZES:
     data = make(n)
@@ -137,7 +141,7 @@ for n in SIZES:
     for cores in CORES:
         if cores > available:
             continue
-        kavla_runs, anchor_runs = [], []
+        kavla_runs, anchor_runs, lapack_runs = [], [], []
         with tempfile.TemporaryDirectory() as folder:
             for run in range(REPEAT):
                 # Odd runs start with the anchor, even ones with Kavla.
@@ -146,10 +150,12 @@ for n in SIZES:
                         t_kavla, p_kavla, mb_kavla, iterations = run_kavla(data, test, cores, folder)
                         kavla_runs.append(t_kavla)
                     else:
-                        t_anchor, p_anchor, mb_anchor = run_anchor(data, test, cores, folder)
+                        t_anchor, p_anchor, mb_anchor, t_lapack = run_anchor(data, test, cores, folder)
                         anchor_runs.append(t_anchor)
+                        lapack_runs.append(t_lapack)
         t_kavla, t_anchor = np.median(kavla_runs), np.median(anchor_runs)
         accuracy = np.max(np.abs(p_kavla - p_anchor)) / target_range
-        print("%d, %d, %.3f, %.3f, %.2f, %.1e, %.0f, %.0f, %s, %s, %s" % (
-            n, cores, t_kavla, t_anchor, t_anchor / t_kavla, accuracy, mb_kavla, mb_anchor, iterations,
+        print("%d, %d, %.3f, %.3f, %.2f, %.3f, %.1e, %.0f, %.0f, %s, %s, %s" % (
+            n, cores, t_kavla, t_anchor, t_anchor / t_kavla, np.median(lapack_runs), accuracy, mb_kavla,
+            mb_anchor, iterations,
             " ".join("%.2f" % t for t in kavla_runs), " ".join("%.2f" % t for t in anchor_runs)), flush=True)

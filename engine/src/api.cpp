@@ -225,10 +225,48 @@ int64_t api_get_integer(EngineContext, ScriptValue value) {
   return 0;
 }
 
-double api_get_number(EngineContext, ScriptValue value) {
+namespace {
+
+// A number reader given a value that is no number fails the call inside a
+// run, naming the argument as the script wrote it and what it got: a text
+// or null read as 0 would pass wrong input on as a valid value. Outside a
+// run there is no call to fail, and the value reads as 0.
+void refuseNonNumber(EngineContext ctx, ScriptValue value) {
+  Context* c = ctx ? C(ctx) : tlsCurrent;
+  if (!c || c->running == 0) return;
+  const Value& v = val(value);
+  std::string what = "expected a number, got ";
+  if (v.t == Type::Str) {
+    std::string_view text = v.s->view();
+    const size_t shown = 40;
+    what += "the text \"" + std::string(text.substr(0, shown)) + (text.size() > shown ? "...\"" : "\"");
+  } else if (v.t == Type::Null || v.t == Type::Undef) {
+    what += "null";
+  } else {
+    const std::string kind = typeName(v.t);
+    what += (kind == "array" ? "an " : "a ") + kind;
+  }
+  for (int i = 0; i < c->primArgc; i++) {
+    if (&c->primArgs[i] != V(value)) continue;
+    // A method's object is argument 0: its first argument is 1, as in a call.
+    what = "argument " + std::to_string(c->primMethod ? i : i + 1) + ": " + what;
+    break;
+  }
+  c->fail(std::string(c->primName) + ": missing or bad arguments (" + what + ")");
+}
+
+}  // namespace
+
+double api_get_number(EngineContext ctx, ScriptValue value) {
   Value v = val(value);
-  if (v.t == Type::Str && !parseNumber(v.s->view(), v)) return 0.0;
-  return v.isNumber() ? v.num() : 0.0;
+  if (v.t == Type::Str) {
+    Value n;
+    if (parseNumber(v.s->view(), n)) return n.num();
+  } else if (v.isNumber()) {
+    return v.num();
+  }
+  refuseNonNumber(ctx, value);
+  return 0.0;
 }
 
 double api_get_real(EngineContext ctx, ScriptValue value) { return api_get_number(ctx, value); }

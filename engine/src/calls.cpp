@@ -40,7 +40,7 @@ Value callFunction(Context& c, FuncDef* f, Value* args, int argc) {
   return runBody(c, f, slots);
 }
 
-Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* args, int argc) {
+Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* args, int argc, bool method) {
   // Handlers see the arguments as an array of handles; a long one lives on the heap.
   std::vector<ScriptValue> heapHandles;
   ScriptValue* sv;
@@ -56,13 +56,22 @@ Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* arg
     size_t mark;
     const char* savedName;
     int savedLine;
+    const Value* savedArgs;
+    int savedArgc;
+    bool savedMethod;
     ~Scope() {
       c.releaseHandles(mark);
       c.primName = savedName;
       c.line = savedLine;
+      c.primArgs = savedArgs;
+      c.primArgc = savedArgc;
+      c.primMethod = savedMethod;
     }
-  } scope{c, c.handles.size(), c.primName, c.line};
+  } scope{c, c.handles.size(), c.primName, c.line, c.primArgs, c.primArgc, c.primMethod};
   c.primName = name;
+  c.primArgs = args;
+  c.primArgc = argc;
+  c.primMethod = method;
   Value out;
   try {
     ScriptValue r = h(reinterpret_cast<EngineContext>(&c), argc, sv);
@@ -96,7 +105,7 @@ Value callMethod(Context& c, const char* name, Value* args, int argc) {
   TypeTag tag = args[0].u->tag;
   PrimitiveHandler h = findPrimitive(name, tag);
   if (!h) c.fail(std::string("no method '") + name + "' for " + tagText(tag) + " values");
-  return callPrimitive(c, h, name, args, argc);
+  return callPrimitive(c, h, name, args, argc, true);
 }
 
 // ---- call nodes ----------------------------------------------------------------
@@ -143,7 +152,7 @@ Value MethodExpr::eval(Context& c, Value* fp) {
     cached = h;
     cachedTag = tag;
   }
-  return callPrimitive(c, cached, name.c_str(), vals, argc);
+  return callPrimitive(c, cached, name.c_str(), vals, argc, true);
 }
 
 }  // namespace kv

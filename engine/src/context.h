@@ -34,6 +34,9 @@ struct Context {
   std::deque<Value> handles;    // values made through the API, reclaimed per call
   int running = 0;              // nesting of runs and calls entered from outside
   const char* primName = "";    // the plug-in function being called, for input errors
+  const Value* primArgs = nullptr;  // its arguments, so that a reader can name the one it refuses
+  int primArgc = 0;
+  bool primMethod = false;      // argument 0 is the object the method was called on
   int line = 0;                 // the script line being run
   bool hasPending = false;      // an error inside api_call_func, raised on return
   std::string pending;

@@ -278,7 +278,7 @@ struct ReturnStmt : Stmt {
 // ---- calls shared with the API -----------------------------------------------
 
 Value callFunction(Context& c, FuncDef* f, Value* args, int argc);
-Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* args, int argc);
+Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* args, int argc, bool method = false);
 // The user-value protocol: __get / __set through the receiver's tag.
 Value callMethod(Context& c, const char* name, Value* args, int argc);
 

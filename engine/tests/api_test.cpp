@@ -274,6 +274,49 @@ TEST(Api, ReadersConvertOtherKinds) {
   EXPECT_TRUE(api_is_user(api_create_user(nullptr, nullptr, 0, nullptr, 0)));
 }
 
+// Number readers take numbers and numeric texts; anything else fails the
+// call, naming the argument as the script counts it (a method's first
+// argument after the object is 1) and what it got.
+TEST(Api, NumberReadersRefuseWhatIsNoNumber) {
+  struct Case {
+    const char* call;
+    const char* result;  // the value read, or the end of the run's message
+  };
+  const Case cases[] = {
+      {"tp_sum(2.5, 4)", "6.5"},
+      {"tp_sum(\"0.5\", \" 7 \")", "7.5"},
+      {"tp_sum(\"1e3\")", "1000.0"},
+      {"tp_sum(1, \"abc\")", "tp_sum: missing or bad arguments (argument 2: expected a number, got the text \"abc\")"},
+      {"tp_sum(\"\")", "tp_sum: missing or bad arguments (argument 1: expected a number, got the text \"\")"},
+      {"tp_sum(\"ten\", 45)", "(argument 1: expected a number, got the text \"ten\")"},
+      {"tp_sum(\"0.5 m\")", "(argument 1: expected a number, got the text \"0.5 m\")"},
+      {"tp_sum(null)", "tp_sum: missing or bad arguments (argument 1: expected a number, got null)"},
+      {"tp_sum(3, [1])", "(argument 2: expected a number, got an array)"},
+      {"tp_sum(tp_new_b(1))", "(argument 1: expected a number, got a user)"},
+      {"tp_new_a(4).scaled(\"0.25\")", "1.0"},
+      {"tp_new_a(4).scaled(\"x\")", "scaled: missing or bad arguments (argument 1: expected a number, got the text \"x\")"},
+      {"tp_new_a(4).scaled(null)", "scaled: missing or bad arguments (argument 1: expected a number, got null)"},
+      {"tp_sum_of([1, \"2\", 3.5])", "6.5"},
+      {"tp_sum_of([1, \"two\"])", "tp_sum_of: missing or bad arguments (expected a number, got the text \"two\")"},
+      {"tp_sum(\"0123456789012345678901234567890123456789-and-more\")",
+       "got the text \"0123456789012345678901234567890123456789...\")"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun r(std::string("OUT.v = ") + c.call + ";");
+    const std::string expected = c.result;
+    if (r.ok == 1) {
+      EXPECT_EQ(r.get("v"), expected) << c.call;
+    } else {
+      const std::string msg = r.error;
+      EXPECT_TRUE(msg.size() >= expected.size() && msg.compare(msg.size() - expected.size(), expected.size(), expected) == 0)
+          << c.call << ": " << msg;
+    }
+  }
+  // Outside a run there is no call to fail: the value reads as 0.
+  EXPECT_DOUBLE_EQ(api_get_number(nullptr, api_create_string(nullptr, "abc")), 0.0);
+  EXPECT_DOUBLE_EQ(api_get_real(nullptr, nullptr), 0.0);
+}
+
 TEST(Api, LongMessagesAreCutToFitTheBuffer) {
   struct Guarded {
     char msg[KV_MESSAGE_SIZE];

@@ -154,6 +154,26 @@ extern "C" ScriptValue tp_first_byte(EngineContext ctx, int32_t argc, ScriptValu
   return api_create_integer(ctx, *static_cast<unsigned char*>(api_get_user(ctx, argv[0], 0)));
 }
 
+// Number readers as plug-ins use them: tp_sum(x...) adds its arguments,
+// tp_sum_of(array) the array's elements by position, a.scaled(x) gives x
+// times the object's id.
+extern "C" ScriptValue tp_sum(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  double sum = 0;
+  for (int32_t i = 0; i < argc; i++) sum += api_get_number(ctx, argv[i]);
+  return api_create_real(ctx, sum);
+}
+extern "C" ScriptValue tp_sum_of(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 1) api_input_error(ctx);
+  double sum = 0;
+  for (int32_t i = 0; i < api_get_array_size(argv[0]); i++) sum += api_get_real(ctx, api_get_array_object2(ctx, argv[0], i));
+  return api_create_real(ctx, sum);
+}
+extern "C" ScriptValue tp_scaled(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  Thing* t = static_cast<Thing*>(api_get_user(ctx, argv[0], kTagA));
+  return api_create_real(ctx, double(t->id) * api_get_number(ctx, argv[1]));
+}
+
 extern "C" ScriptValue tp_destroyed(EngineContext ctx, int32_t, ScriptValue*) { return api_create_integer(ctx, destroyed.load()); }
 
 struct Registrar {
@@ -177,6 +197,9 @@ struct Registrar {
     api_add_primitive("tp_destroyed", 0, tp_destroyed);
     api_add_primitive("tp_throw_foreign", 0, tp_throw_foreign);
     api_add_primitive("tp_first_byte", 0, tp_first_byte);
+    api_add_primitive("tp_sum", 0, tp_sum);
+    api_add_primitive("tp_sum_of", 0, tp_sum_of);
+    api_add_primitive("scaled", kTagA, tp_scaled);
   }
 } registrar;
 

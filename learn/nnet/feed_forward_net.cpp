@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "cholesky.h"
@@ -141,12 +142,22 @@ void FeedForwardNet::reportNeurons() {
   api_call_func(context, callback, 5, args);
 }
 
-std::string FeedForwardNet::checkTraining(double mu, double step) const {
+std::string FeedForwardNet::checkTraining(int64_t epochs, double mu, double step) const {
+  if (epochs < 0) return "epochs must be >= 0, got " + std::to_string(epochs);
   if (!(mu >= 0.0) || !std::isfinite(mu)) return "mu must be a finite number >= 0";
   if (!std::isfinite(step)) return "step must be a finite number";
   for (const std::string& why : {nonFiniteMessage("data contains", inputs, nrows, ninputs, ninputs),
                                  nonFiniteMessage("targets contain", targets, nrows, 1, 1)})
     if (!why.empty()) return why;
+  // The output neuron is a sigmoid: a target beyond 0 to 1 can never be
+  // met, and chasing it drives the weights without bound.
+  for (uint64_t r = 0; r < nrows; ++r)
+    if (targets[r] < 0.0 || targets[r] > 1.0) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%.10g", targets[r]);
+      return std::string("targets must lie between 0 and 1 (the output neuron's range), got ") + value +
+             " at row " + std::to_string(r);
+    }
   return std::string();
 }
 
@@ -154,7 +165,7 @@ void FeedForwardNet::train(int64_t epochs, int64_t hiddenCount, double mu, doubl
   if (training_) api_runtime_error(context, "training in progress.");
   TrainingMark mark(training_);
   if (hiddenCount < 2 || ninputs < 2 || nrows < ninputs) api_runtime_error(context, "bad input");
-  const std::string failure = checkTraining(mu, step);
+  const std::string failure = checkTraining(epochs, mu, step);
   if (!failure.empty()) api_runtime_error(context, failure.c_str());
   if (hidden.empty()) {
     // (ninputs + 2) * nhidden + 1 parameters, and their square for N.

@@ -47,7 +47,7 @@ public:
   // Why training with these settings on the current buffers cannot work, or
   // an empty text: NaN or inf in the data would otherwise surface as a
   // "singular system" of the normal equations.
-  std::string checkTraining(double mu, double step) const;
+  std::string checkTraining(int64_t epochs, double mu, double step) const;
   void train(int64_t epochs, int64_t hiddenCount, double mu, double step);
   void predict();
 

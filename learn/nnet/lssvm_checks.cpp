@@ -7,8 +7,18 @@
 
 namespace kvlearn {
 
+namespace {
+
+// Rows of no columns make every kernel value 1: the fit is the mean of the
+// targets whatever the data, which no caller means.
+std::string columnsMessage(uint64_t ncols) {
+  return ncols > 0 ? std::string() : "ncols must be > 0, got 0";
+}
+
+}  // namespace
+
 std::string LssvmModel::checkTraining() const {
-  for (const std::string& why : {positiveMessage("sigma", sigma), positiveMessage("gamma", gamma),
+  for (const std::string& why : {columnsMessage(ncols), positiveMessage("sigma", sigma), positiveMessage("gamma", gamma),
                                  toleranceMessage(tolerance),
                                  nonFiniteMessage("data contains", data, rowCount, ncols, ncols),
                                  nonFiniteMessage("targets contain", targets, rowCount, 1, 1)})
@@ -18,7 +28,7 @@ std::string LssvmModel::checkTraining() const {
 
 std::string LssvmModel::checkPrediction() const {
   for (const std::string& why :
-       {positiveMessage("sigma", sigma), nonFiniteMessage("new data contains", data, rowCount, ncols, ncols),
+       {columnsMessage(ncols), positiveMessage("sigma", sigma), nonFiniteMessage("new data contains", data, rowCount, ncols, ncols),
         nonFiniteMessage("weights contain", weights, trainingRowCount, 1, 1),
         nonFiniteMessage("training data contains", trainingData, trainingRowCount, ncols, ncols)})
     if (!why.empty()) return why;

@@ -124,7 +124,7 @@ extern "C" ScriptValue lssvm_train(EngineContext ctx, int32_t argc, ScriptValue*
   LssvmModel* m = lssvmModel(ctx, argv);
   const uint64_t rows = count(ctx, argv[3]);
   const uint64_t cols = count(ctx, argv[4]);
-  // No rows leave the bias 0 / 0; rows of no columns are a constant kernel.
+  // No rows leave the bias 0 / 0.
   if (rows == 0) api_runtime_error(ctx, "bad data size");
   const double* x = scriptDoubles(ctx, argv[1], cells(ctx, rows, cols));
   double* y = scriptDoubles(ctx, argv[2], rows);

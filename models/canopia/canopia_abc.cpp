@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "canopia_checks.h"
 #include "canopia_model.h"
 #include "canopia_params.h"
 
@@ -10,6 +12,13 @@ namespace {
 constexpr double kFailureCost = 1e32;
 constexpr int kVariablesPerRow = 5;
 constexpr double kMissingObservation = 999.9;  // |observed| at or above marks a gap
+
+// A refusal is printed, as the other failures are, and costs kFailureCost.
+double refused(const std::string& why) {
+    std::printf("%s\n", why.c_str());
+    std::fflush(stdout);
+    return kFailureCost;
+}
 }  // namespace
 
 extern "C" double abc(const double* data, int rows, int nvars, const char* const* names, const double* values,
@@ -31,6 +40,16 @@ extern "C" double abc(const double* data, int rows, int nvars, const char* const
         return kFailureCost;
     }
     if (data == nullptr) return kFailureCost;
+    const std::string badParameter = checkCanopiaParams(params);
+    if (!badParameter.empty()) return refused(badParameter);
+    // Drivers are checked where an observation makes the row count; a gap
+    // row may carry gaps in its drivers too, and adds nothing to the cost.
+    for (int row = 0; row < rows; ++row) {
+        const double* r = data + static_cast<long>(row) * kVariablesPerRow;
+        if (!(std::fabs(r[0]) < kMissingObservation)) continue;
+        const std::string badDriver = checkCanopiaDrivers(r[1], r[2], r[3], r[4], " at row " + std::to_string(row));
+        if (!badDriver.empty()) return refused(badDriver);
+    }
 
     double sumAbsoluteError = 0;
     int usableRows = 0;

@@ -1,5 +1,6 @@
 #include "canopia_params.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -63,4 +64,13 @@ const std::string& parameterHelpText() {
 void printParameterHelp() {
     std::fputs(parameterHelpText().c_str(), stdout);
     std::fflush(stdout);
+}
+
+const char* firstNonFiniteParameter(const CanopiaParams& params, double* value) {
+    for (const ParameterEntry& entry : parameterTable)
+        if (!std::isfinite(params.*entry.member)) {
+            *value = params.*entry.member;
+            return entry.name;
+        }
+    return nullptr;
 }

@@ -35,3 +35,7 @@ const std::string& parameterHelpText();
 
 // Writes the help text to the standard output, unchanged.
 void printParameterHelp();
+
+// The name of the first parameter, in help-text order, whose value is NaN or
+// infinite, with that value in *value; null when all are finite.
+const char* firstNonFiniteParameter(const CanopiaParams& params, double* value);

@@ -1,7 +1,9 @@
 // Script functions of the canopia module: the constructor `canopia` and the
 // methods `__set`, `__get`, `nee` and `see` of its parameter object.
 #include <cstdint>
+#include <string>
 
+#include "canopia_checks.h"
 #include "canopia_model.h"
 #include "canopia_params.h"
 #include "kvlib.h"
@@ -38,6 +40,20 @@ double* doublesOf(EngineContext ctx, ScriptValue buffer, int64_t count) {
     return data;
 }
 
+// Fails the call with a check's message; does nothing for an empty one.
+void refuse(EngineContext ctx, const std::string& why) {
+    if (!why.empty()) api_runtime_error(ctx, why.c_str());
+}
+
+// The element count of a buffer form: 0 does nothing, below 0 is refused.
+int64_t countOf(EngineContext ctx, ScriptValue value) {
+    const int64_t count = api_get_integer(ctx, value);
+    if (count < 0) refuse(ctx, "count must be >= 0, got " + std::to_string(count));
+    return count;
+}
+
+std::string atElement(int64_t i) { return " at element " + std::to_string(i); }
+
 extern "C" ScriptValue canopia_new(EngineContext ctx, int32_t, ScriptValue*) {
     return api_create_user(ctx, new CanopiaParams(), 0, destroyParams, kCanopiaTag);
 }
@@ -63,17 +79,23 @@ extern "C" ScriptValue canopia_nee(EngineContext ctx, int32_t argc, ScriptValue*
     if (argc < 5) api_input_error(ctx);
     CanopiaParams& params = paramsOf(ctx, argv[0]);
     if (api_is_number(argv[1])) {
-        return api_create_real(ctx, netExchange(params, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2]),
-                                                api_get_number(ctx, argv[3]), api_get_number(ctx, argv[4])));
+        const double T = api_get_number(ctx, argv[1]), PAR = api_get_number(ctx, argv[2]),
+                     VPD = api_get_number(ctx, argv[3]), wind = api_get_number(ctx, argv[4]);
+        refuse(ctx, checkCanopiaParams(params));
+        refuse(ctx, checkCanopiaDrivers(T, PAR, VPD, wind, ""));
+        return api_create_real(ctx, netExchange(params, T, PAR, VPD, wind));
     }
     if (argc < 7) api_input_error(ctx);
-    const int64_t count = api_get_integer(ctx, argv[6]);
-    if (count <= 0) return nullptr;
+    const int64_t count = countOf(ctx, argv[6]);
+    if (count == 0) return nullptr;
     double* out = doublesOf(ctx, argv[1], count);
     const double* T = doublesOf(ctx, argv[2], count);
     const double* PAR = doublesOf(ctx, argv[3], count);
     const double* VPD = doublesOf(ctx, argv[4], count);
     const double* wind = doublesOf(ctx, argv[5], count);
+    // Every element is checked before any output is written.
+    refuse(ctx, checkCanopiaParams(params));
+    for (int64_t i = 0; i < count; ++i) refuse(ctx, checkCanopiaDrivers(T[i], PAR[i], VPD[i], wind[i], atElement(i)));
     for (int64_t i = 0; i < count; ++i) out[i] = netExchange(params, T[i], PAR[i], VPD[i], wind[i]);
     return nullptr;
 }
@@ -83,15 +105,19 @@ extern "C" ScriptValue canopia_see(EngineContext ctx, int32_t argc, ScriptValue*
     if (argc < 3) api_input_error(ctx);
     CanopiaParams& params = paramsOf(ctx, argv[0]);
     if (api_is_number(argv[1])) {
-        return api_create_real(
-            ctx, lightResponseExchange(params, api_get_number(ctx, argv[1]), api_get_number(ctx, argv[2])));
+        const double T = api_get_number(ctx, argv[1]), PAR = api_get_number(ctx, argv[2]);
+        refuse(ctx, checkCanopiaParams(params));
+        refuse(ctx, checkCanopiaLightDrivers(T, PAR, ""));
+        return api_create_real(ctx, lightResponseExchange(params, T, PAR));
     }
     if (argc < 5) api_input_error(ctx);
-    const int64_t count = api_get_integer(ctx, argv[4]);
-    if (count <= 0) return nullptr;
+    const int64_t count = countOf(ctx, argv[4]);
+    if (count == 0) return nullptr;
     double* out = doublesOf(ctx, argv[1], count);
     const double* T = doublesOf(ctx, argv[2], count);
     const double* PAR = doublesOf(ctx, argv[3], count);
+    refuse(ctx, checkCanopiaParams(params));
+    for (int64_t i = 0; i < count; ++i) refuse(ctx, checkCanopiaLightDrivers(T[i], PAR[i], atElement(i)));
     for (int64_t i = 0; i < count; ++i) out[i] = lightResponseExchange(params, T[i], PAR[i]);
     return nullptr;
 }

@@ -35,4 +35,9 @@ struct SlvxRecords {
 // was a record.
 std::string readSlvxRecords(std::istream& in, SlvxRecords& records);
 
+// Refuses the first value that no weather has (a negative humidity, more
+// rain in a step of dt seconds than any storm brings), naming its line,
+// column and value; empty when every record can be used.
+std::string checkSlvxRecords(const SlvxRecords& records, double dt);
+
 #endif

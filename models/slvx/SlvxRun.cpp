@@ -100,7 +100,8 @@ std::string SlvxModel::run() {
 
     // Bad forcing fails before anything is set up or written.
     SlvxRecords records;
-    const std::string inputFailure = readSlvxRecords(input, records);
+    std::string inputFailure = readSlvxRecords(input, records);
+    if (inputFailure.empty()) inputFailure = checkSlvxRecords(records, dt);
     if (!inputFailure.empty()) {
         closeFiles();
         return inputFailure;

@@ -82,6 +82,25 @@ cost, text = call(good[:, :4], 4, {})
 check(cost == FAIL and text == "Model requires 5 variable data but got 4\n", "four variables: 1e32 and message")
 cost, text = call(np.zeros((3, 7)), 7, {})
 check(cost == FAIL and text == "Model requires 5 variable data but got 7\n", "seven variables: 1e32 and message")
+# parameters and drivers that no canopy has: 1e32 and the reason, one row each
+nan_temperature = good.copy()
+nan_temperature[3, 1] = math.nan
+gap_with_nan = good.copy()
+gap_with_nan[3, 0] = 9999.0
+gap_with_nan[3, 1:] = math.nan
+IMPOSSIBLE = [
+    (good, {"vmax": math.nan}, "vmax must be a finite number, got nan\n"),
+    (good, {"LAI": 1e308}, "LAI must lie between 0 and 50 m2 m-2, got 1e+308\n"),
+    (good, {"LAI": -1.0}, "LAI must lie between 0 and 50 m2 m-2, got -1\n"),
+    (nan_temperature, {}, "temperature must be a finite number above -273 C, got nan at row 3\n"),
+    (gap_with_nan, {}, None),  # a gap row's drivers add nothing to the cost
+]
+for rows, params, message in IMPOSSIBLE:
+    cost, text = call(rows, 5, params)
+    if message is None:
+        check(math.isfinite(cost) and cost < FAIL and text == "", "gap row with NaN drivers: finite cost")
+    else:
+        check(cost == FAIL and text == message, "%r: 1e32 and %r (got %r, %r)" % (params, message, cost, text))
 # null pointers the call would have to read: the failure value, no crash
 def call_raw(data_ptr, rows, names, values, nnames):
     return abc(data_ptr, rows, 5, names, values, nnames, None)

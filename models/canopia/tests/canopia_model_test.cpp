@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "canopia_checks.h"
 #include "canopia_model.h"
 #include "canopia_params.h"
 #include "canopia_root.h"
@@ -121,6 +122,54 @@ TEST(NetExchange, CyclingIterationGivesTheFixedPointSilently) {
     testing::internal::CaptureStdout();
     netExchange(p, 25, 1000, 3, 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Iterate() failed to converge.\n");
+}
+
+// Parameters and drivers that no canopy has are refused by name and value;
+// the limits themselves pass.
+TEST(CanopiaChecks, RefuseImpossibleParametersAndDrivers) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct ParamCase {
+        const char* name;
+        double value;
+        const char* message;  // empty: accepted
+    };
+    const ParamCase params[] = {
+        {"vmax", nan, "vmax must be a finite number, got nan"},
+        {"jmax", -inf, "jmax must be a finite number, got -inf"},
+        {"CO2", inf, "CO2 must be a finite number, got inf"},
+        {"LAI", 1e308, "LAI must lie between 0 and 50 m2 m-2, got 1e+308"},
+        {"LAI", -0.5, "LAI must lie between 0 and 50 m2 m-2, got -0.5"},
+        {"LAI", nan, "LAI must be a finite number, got nan"},
+        {"LAI", 50, ""},
+        {"LAI", 0, ""},
+        {"vmax", 0, ""},
+    };
+    for (const ParamCase& c : params) {
+        CanopiaParams p;
+        *findParameter(p, c.name) = c.value;
+        EXPECT_EQ(checkCanopiaParams(p), c.message) << c.name << " " << c.value;
+    }
+    struct DriverCase {
+        double T, PAR, VPD, wind;
+        const char* message;
+    };
+    const DriverCase drivers[] = {
+        {nan, 500, 1, 2, "temperature must be a finite number above -273 C, got nan at row 4"},
+        {-273, 500, 1, 2, "temperature must be a finite number above -273 C, got -273 at row 4"},
+        {25, inf, 1, 2, "PAR must be a finite number, got inf at row 4"},
+        {25, 500, nan, 2, "VPD must be a finite number, got nan at row 4"},
+        {25, 500, 1, -inf, "wind must be a finite number, got -inf at row 4"},
+        {-40, 0, -1, 0, ""},
+    };
+    for (const DriverCase& c : drivers) {
+        EXPECT_EQ(checkCanopiaDrivers(c.T, c.PAR, c.VPD, c.wind, " at row 4"), c.message) << c.T;
+        // the light response reads temperature and PAR alone
+        const std::string light = checkCanopiaLightDrivers(c.T, c.PAR, " at row 4");
+        if (std::isfinite(c.VPD) && std::isfinite(c.wind))
+            EXPECT_EQ(light, c.message) << c.T;
+        else
+            EXPECT_EQ(light, "") << c.T;
+    }
 }
 
 }  // namespace

@@ -62,6 +62,13 @@ TEST_F(SlvxRunFailure, BadForcingIsNamedAndTheModelKeepsItsState) {
          "Line 21 holds 12 values, not the 11 of a record (a decimal comma?)."},
         {-1, "2001,1,19,290,5,0.006,2,0,320,0,97500,380",
          "Line 21 holds 12 values, not the 11 of a record (a decimal comma?)."},
+        // values that no weather has, which the step would pass on as results
+        {kSpecificHumidity, "-1", "Line 21, column 5 (specific humidity): -1 lies outside 0 to 0.1 kg/kg."},
+        {kSpecificHumidity, "0.5", "Line 21, column 5 (specific humidity): 0.5 lies outside 0 to 0.1 kg/kg."},
+        {kPrecipitation, "1e30",
+         "Line 21, column 9 (precipitation): 1e+30 lies outside 0 to 500 mm (500 mm an hour over a step of 3600 s)."},
+        {kPrecipitation, "-0.2",
+         "Line 21, column 9 (precipitation): -0.2 lies outside 0 to 500 mm (500 mm an hour over a step of 3600 s)."},
         // finite values under which the step itself gives NaN
         {kAirPressure, "0",
          "Line 21, column 10 (air pressure): 0 makes the step produce a value that is not a finite number."},
