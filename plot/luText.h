@@ -52,6 +52,9 @@ public:
     float sExtent = 0, tExtent = 0;
     float color[4] = {0, 0, 0, -1};
     int32_t resolution = 96;
+    // Set for a text placed on a globe: it is hidden by what lies in front
+    // of it. Other texts are drawn over everything, as labels are.
+    bool depthTested = false;
 
 private:
     // One rendered glyph waiting to be copied into the bitmap: its left
