@@ -17,7 +17,9 @@ luAxis::luAxis(luFreetype* holder) : font(holder) {
 }
 
 bool luAxis::setRange(double min, double max, bool forward) {
-    if (!(max > min)) return false;
+    // An infinite or undefined bound (or a width that overflows) leaves
+    // nothing to map values onto, like an empty range.
+    if (!(max > min) || !std::isfinite(max - min)) return false;
     rangeMin = min;
     rangeMax = max;
     tickStart = min;

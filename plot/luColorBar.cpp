@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 luColorBar::luColorBar(luFreetype* holder) : font(holder) {
     tag = TagColorBar;
     line.parent = this;
@@ -49,6 +51,15 @@ void luColorBar::setDiscrete(bool discrete) {
 
 void luColorBar::interpolate(uint64_t k) {
     if (k == 0 || stopValues.empty()) return;
+    // (stops - 1) x k + stops, counted before anything is made.
+    uint64_t stops = stopValues.size(), count;
+    if (__builtin_mul_overflow(stops - 1, k, &count) || __builtin_add_overflow(count, stops, &count))
+        count = UINT64_MAX;
+    if (count > luMaxColorStops) {
+        std::string text = "Too many colour stops: " + std::to_string(count) + " (at most " +
+                           std::to_string(luMaxColorStops) + ")";
+        luRaiseError(text.c_str());
+    }
     reset();
     std::vector<std::array<float, 4>> colors{stopColors[0]};
     std::vector<float> values{stopValues[0]};

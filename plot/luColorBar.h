@@ -11,6 +11,9 @@
 #include "luDrawables.h"
 #include "luText.h"
 
+// The most stops a colour bar is interpolated to: each stop has a label.
+constexpr uint64_t luMaxColorStops = 65536;
+
 class luFreetype;
 
 class luColorBar : public luTransform {
@@ -25,6 +28,8 @@ public:
     std::array<float, 4> lookup(double x) const;
     void setDiscrete(bool discrete);
     // Inserts k stops between every two neighbouring stops.
+    // Refused with "Too many colour stops: <count> (at most <bound>)", the
+    // bar unchanged, when the stops would number more than luMaxColorStops.
     void interpolate(uint64_t k);
     void setLabelDigits(int64_t count, bool exponent);
     // Throws the built geometry and labels away; the next draw builds them.

@@ -30,6 +30,10 @@ bool samePoint(const float* a, const luVec3& b) {
 
 luVec3 point(const float* p) { return {p[0], p[1], p[2]}; }
 
+// A corner that is not a number (a hole in the data) or infinite gives no
+// crossing that is a point: the cell or triangle it belongs to is left out.
+bool usable(const luFieldPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.v); }
+
 // A crossed edge's ends hold different values, so which end the
 // interpolation starts from changes only the last bits; starting always from
 // the same end gives every cell or triangle that shares the edge the same
@@ -49,7 +53,7 @@ luVec3 luContourCrossing(const luFieldPoint& p, const luFieldPoint& q, float lev
 int luContourTriangle(luVertex* out, float level, const luFieldPoint& a, const luFieldPoint& b,
                       const luFieldPoint& c) {
     int code = (a.v >= level ? 1 : 0) + (b.v >= level ? 2 : 0) + (c.v >= level ? 4 : 0);
-    if (!out || code == 0 || code == 7) return code;
+    if (!out || code == 0 || code == 7 || !usable(a) || !usable(b) || !usable(c)) return code;
     switch (code) {
     case 1: case 6: addSegment(out, edgeCrossing(a, b, level), edgeCrossing(a, c, level)); break;
     case 2: case 5: addSegment(out, edgeCrossing(b, a, level), edgeCrossing(b, c, level)); break;
@@ -61,7 +65,7 @@ int luContourTriangle(luVertex* out, float level, const luFieldPoint& a, const l
 int luContourCell(luVertex* out, float level, const luFieldPoint& p0, const luFieldPoint& p1,
                   const luFieldPoint& p2, const luFieldPoint& p3) {
     int code = (p0.v >= level ? 1 : 0) + (p1.v >= level ? 2 : 0) + (p2.v >= level ? 4 : 0) + (p3.v >= level ? 8 : 0);
-    if (!out || code == 0 || code == 15) return code;
+    if (!out || code == 0 || code == 15 || !usable(p0) || !usable(p1) || !usable(p2) || !usable(p3)) return code;
     auto cross = [level](const luFieldPoint& p, const luFieldPoint& q) { return edgeCrossing(p, q, level); };
     switch (code) {
     case 1: case 14: addSegment(out, cross(p0, p1), cross(p0, p3)); break;

@@ -18,14 +18,21 @@ void smoothing(bool smooth, GLenum which) {
         glHint(which == GL_POINT_SMOOTH ? GL_POINT_SMOOTH_HINT : GL_LINE_SMOOTH_HINT, GL_NICEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
     } else {
         glDisable(which);
         glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
     }
+    depth(smooth);
+}
+
+void depth(bool smooth) {
+    // Smoothed edges blend into what lies behind them, so they must not hide
+    // what is drawn later; but they are still hidden themselves by what lies
+    // in front (the far side of a globe), and a line at a surface's own depth
+    // still shows on it.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(smooth ? GL_LEQUAL : GL_LESS);
+    glDepthMask(smooth ? GL_FALSE : GL_TRUE);
 }
 
 void colorMaterial() {

@@ -82,6 +82,9 @@ bool begin(const luTransform& drawable, const luVertex* vertices, const float ow
 // Smoothing and blending of points and lines (which = GL_POINT_SMOOTH or
 // GL_LINE_SMOOTH).
 void smoothing(bool smooth, GLenum which);
+// The depth test stays on for every primitive; a smooth one passes at equal
+// depth and writes no depth.
+void depth(bool smooth);
 // The surface of a drawable without a material of its own: colour material
 // for ambient and diffuse, and GL's default specular, emission and
 // shininess, whatever material was drawn before.

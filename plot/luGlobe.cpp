@@ -8,6 +8,7 @@
 #include "luGeo.h"
 #include "luGshhs.h"
 #include "luSolids.h"
+#include "luText.h"
 
 namespace {
 constexpr double radiansPerDegree = 0.01745329251994;
@@ -83,9 +84,19 @@ void luGlobe::addObject(luObject* object) {
 
 void luGlobe::addObjectAt(luObject* object, double lon, double lat, double height) {
     auto* stand = new luNode();
-    stand->setTranslate(float(radius * 1.01 + height), 0, 0);
-    stand->setRotateY(float(-lat));
-    stand->setRotateZ(float(lon));
+    if (object->tag == TagText) {
+        // A text lies flat on the sphere to be read: its x axis east, its y
+        // axis north and its face outwards, and it is hidden by the globe
+        // when it stands on the far side.
+        stand->setTranslate(0, 0, float(radius * 1.01 + height));
+        stand->setRotateX(float(90 - lat));
+        stand->setRotateZ(float(lon + 90));
+        static_cast<luText*>(object)->depthTested = true;
+    } else {
+        stand->setTranslate(float(radius * 1.01 + height), 0, 0);
+        stand->setRotateY(float(-lat));
+        stand->setRotateZ(float(lon));
+    }
     luNode::add(stand, object);
     luNode::add(objects.get(), stand);
     object->parent = this;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvscriptfile.h"
+#include "luPng.h"
 
 namespace {
 // Largest raster we agree to decode: 2^26 pixels (256 MiB of RGBA).
@@ -187,7 +188,7 @@ bool luWriteImage(const char* path, gdImageStruct* image) {
     luUpperExtension(path, ext);
     bool written = true;
     if (!std::strcmp(ext, ".GIF")) gdImageGif(image, file);
-    else if (!std::strcmp(ext, ".PNG")) gdImagePng(image, file);
+    else if (!std::strcmp(ext, ".PNG")) written = luPngWrite(image, file);
     else if (!std::strcmp(ext, ".JPG")) gdImageJpeg(image, file, -1);
     else written = false;
     bool closed = std::fclose(file) == 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "luDrawables.h"
@@ -140,6 +141,13 @@ void luBuildIsosurface(luPolygon* polygon, const double* values, const double* x
                     int64_t ci = i + (corner & 1), cj = j + (corner >> 1 & 1), ck = k + (corner >> 2 & 1);
                     c[size_t(corner)] = {float(x[ci]), float(y[cj]), float(z[ck]), float(values[ck * slab + cj * nx + ci])};
                 }
+                // A corner that is not a number (a hole in the data) or
+                // infinite would spread through the cell's centre into every
+                // tetrahedron: the cell is left out.
+                if (!std::all_of(c.begin(), c.end(), [](const luFieldPoint4& p) {
+                        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.v);
+                    }))
+                    continue;
                 const luFieldPoint4 centre = mean({&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]});
                 bool growingCell = (c[1].x - c[0].x) * (c[2].y - c[0].y) * (c[4].z - c[0].z) > 0;
                 const FaceOrder& order = growingCell ? growing : flipped;

@@ -50,14 +50,11 @@ void luPolygon::draw(luDrawState* state) {
         }
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
     } else {
         for (auto& s : smoothings) glDisable(s[0]);
         glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
     }
+    luDraw::depth(smooth);
     if (material && material->enabled) material->render(state);
     else luDraw::colorMaterial();
     if (texture) texture->render(state);

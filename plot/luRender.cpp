@@ -7,9 +7,11 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "kvscriptfile.h"
 #include "luImageIO.h"
+#include "luPng.h"
 #include "luSharedBytes.h"
 
 luRender::luRender() {
@@ -115,13 +117,19 @@ int32_t luRender::toFile(const char* name) {
     freeEncoded();
     int size = 0;
     void* made = nullptr;
+    std::vector<unsigned char> png; // PNG bytes are ours, the others libgd's
     if (!std::strcmp(ext, ".GIF")) made = gdImageGifPtr(image, &size);
-    else if (!std::strcmp(ext, ".PNG")) made = gdImagePngPtr(image, &size);
+    else if (!std::strcmp(ext, ".PNG")) {
+        if (luPngEncode(image, png)) {
+            made = png.data();
+            size = int(png.size());
+        }
+    }
     else if (!std::strcmp(ext, ".JPG")) made = gdImageJpegPtr(image, &size, 80);
     else luRaiseError("Unexpected image format");
     // Kept in a shared block: script values over it hold their own share.
     if (made && size > 0) encoded = luSharedBytesCopy(made, size_t(size));
-    gdFree(made);
+    if (made != png.data()) gdFree(made);
     if (made && size > 0 && !encoded) throw std::bad_alloc();
     if (!encoded) size = 0;
     encodedLength = size;

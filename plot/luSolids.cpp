@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "luDrawables.h"
@@ -45,8 +46,34 @@ float luNormalize(luVec3& a) {
     return length;
 }
 
+namespace {
+// Whole part of r x 2 pi / 5, at least `least`, computed in reals: a radius
+// whose count does not fit is given a count past every bound, not one
+// wrapped to a few points.
+int64_t pointsRound(double r, int64_t least) {
+    double whole = std::floor(r * twoPi / 5);
+    if (!(whole < 0x1p62)) return int64_t(1) << 62;
+    return std::max(least, int64_t(whole));
+}
+
+// count x factor, saturated past every bound.
+uint64_t times(uint64_t count, uint64_t factor) {
+    uint64_t product;
+    return __builtin_mul_overflow(count, factor, &product) ? UINT64_MAX : product;
+}
+
+// A solid is built only when its vertex count, computed before anything is
+// made, is within the bound; otherwise the polygon keeps what it had.
+void checkVertices(const char* solid, uint64_t count) {
+    if (count <= luMaxSolidVertices) return;
+    std::string text = std::string("Too many vertices for a ") + solid + ": " + std::to_string(count) +
+                       " (at most " + std::to_string(luMaxSolidVertices) + ")";
+    luRaiseError(text.c_str());
+}
+} // namespace
+
 luCircle luCircleSegments(double r) {
-    int32_t count = std::max(5, int32_t(r * twoPi / 5));
+    int64_t count = pointsRound(r, 5);
     return {count, twoPi / double(count - 1)};
 }
 
@@ -72,9 +99,10 @@ void luBuildBox(luPolygon* polygon, double h) {
 }
 
 void luBuildCone(luPolygon* polygon, double height, double radius) {
-    Filling f(polygon, GL_QUAD_STRIP);
     luCircle circle = luCircleSegments(radius);
-    for (int32_t i = 0; i < circle.count; ++i) {
+    checkVertices("cone", times(uint64_t(circle.count), 2));
+    Filling f(polygon, GL_QUAD_STRIP);
+    for (int64_t i = 0; i < circle.count; ++i) {
         double theta = i * circle.step, c = std::cos(theta), s = std::sin(theta);
         // The rim tangent crossed with the slope towards the apex.
         luVec3 normal = luCross({float(-radius * s), float(radius * c), 0},
@@ -86,10 +114,11 @@ void luBuildCone(luPolygon* polygon, double height, double radius) {
 }
 
 void luBuildCylinder(luPolygon* polygon, double height, double radius) {
+    int64_t n = pointsRound(radius, 16);
+    checkVertices("cylinder", times(uint64_t(n), 2));
     Filling f(polygon, GL_QUAD_STRIP);
-    int32_t n = std::max(16, int32_t(radius * twoPi / 5));
     double step = twoPi / double(n - 1);
-    for (int32_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < n; ++i) {
         double c = std::cos(i * step), s = std::sin(i * step);
         luVec3 normal{float(c), float(s), 0};
         f.add(radius * c, radius * s, height, normal);
@@ -98,11 +127,12 @@ void luBuildCylinder(luPolygon* polygon, double height, double radius) {
 }
 
 void luBuildDisk(luPolygon* polygon, double radius) {
+    luCircle circle = luCircleSegments(radius);
+    checkVertices("disk", uint64_t(circle.count) + 1);
     Filling f(polygon, GL_TRIANGLE_FAN);
     const luVec3 up{0, 0, 1};
     f.add(0, 0, 0, up);
-    luCircle circle = luCircleSegments(radius);
-    for (int32_t i = 0; i < circle.count; ++i)
+    for (int64_t i = 0; i < circle.count; ++i)
         f.add(radius * std::cos(i * circle.step), radius * std::sin(i * circle.step), 0, up);
 }
 
@@ -146,8 +176,9 @@ void luBuildSphere(luPolygon* polygon, double radius, int64_t level) {
 }
 
 void luBuildTorus(luPolygon* polygon, double ringRadius, double tubeRadius) {
-    Filling f(polygon, GL_QUADS);
     luCircle ring = luCircleSegments(ringRadius), tube = luCircleSegments(tubeRadius);
+    checkVertices("torus", times(times(uint64_t(ring.count - 1), uint64_t(tube.count - 1)), 4));
+    Filling f(polygon, GL_QUADS);
     auto corner = [&](double theta, double phi) {
         double w = tubeRadius * std::cos(phi) + ringRadius;
         // The tangent along the ring crossed with the tangent round the tube.
@@ -158,8 +189,8 @@ void luBuildTorus(luPolygon* polygon, double ringRadius, double tubeRadius) {
         luNormalize(normal);
         f.add(std::cos(theta) * w, std::sin(theta) * w, tubeRadius * std::sin(phi), normal);
     };
-    for (int32_t i = 1; i < ring.count; ++i)
-        for (int32_t j = 1; j < tube.count; ++j) {
+    for (int64_t i = 1; i < ring.count; ++i)
+        for (int64_t j = 1; j < tube.count; ++j) {
             double theta0 = (i - 1) * ring.step, theta1 = i * ring.step;
             double phi0 = (j - 1) * tube.step, phi1 = j * tube.step;
             corner(theta0, phi0);

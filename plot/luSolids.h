@@ -22,10 +22,16 @@ float luNormalize(luVec3& a);
 // Points round a circle of radius r: one per 5 units of circumference, at
 // least 5; the last repeats the first.
 struct luCircle {
-    int32_t count;
+    int64_t count;
     double step; // radians
 };
 luCircle luCircleSegments(double r);
+
+// The most vertices one solid is built with (about 100 MB of vertices and
+// normals); a cone, cylinder, disk or torus that would need more is refused
+// with "Too many vertices for a <solid>: <count> (at most <bound>)" before
+// anything is allocated.
+constexpr uint64_t luMaxSolidVertices = uint64_t(1) << 22;
 
 void luBuildBox(luPolygon* polygon, double h);
 void luBuildCone(luPolygon* polygon, double height, double radius);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "luFreetype.h"
 #include "luLight.h"
@@ -35,6 +36,14 @@ bool isHexDigit(char c) {
 
 // Largest side of the text's texture.
 const int32_t maxTextureSide = 2048;
+
+// "Text too wide: 3912 pixels, 1864 more than the 2048 a text can hold".
+[[noreturn]] void tooLarge(const char* way, int64_t pixels) {
+    std::string text = std::string("Text too ") + way + ": " + std::to_string(pixels) + " pixels, " +
+                       std::to_string(pixels - maxTextureSide) + " more than the " + std::to_string(maxTextureSide) +
+                       " a text can hold";
+    luRaiseError(text.c_str());
+}
 
 // Decodes UTF-8 into code points; false on a malformed sequence.
 bool decodeUtf8(const std::string& text, std::vector<uint32_t>& out) {
@@ -121,7 +130,9 @@ int32_t luText::setFontSize(int32_t mode) {
 void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs) {
     if (!font || code == 0) return;
     if (code == 32) {
-        pen += int32_t(double(size) * 0.7 + 0.5);
+        int32_t space = int32_t(double(size) * 0.7 + 0.5);
+        if (measuredPen >= 0) measuredPen += space;
+        else pen += space;
         return;
     }
     int32_t offset = setFontSize(mode);
@@ -132,8 +143,9 @@ void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs)
     // A glyph larger than the biggest text bitmap could never be shown:
     // it is refused from its outline's size, before rendering it would
     // take gigabytes at a huge font size.
-    if (slot->metrics.width / 64 > maxTextureSide || slot->metrics.height / 64 > maxTextureSide)
-        luRaiseError("Bad buffer index");
+    if (slot->metrics.height / 64 > maxTextureSide) tooLarge("high", slot->metrics.height / 64);
+    if (measuredPen < 0 && slot->metrics.width / 64 > maxTextureSide) measuredPen = pen;
+    if (measuredPen >= 0) return measure(slot);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) ||
         (slot->bitmap.rows > 0 && slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY))
         luRaiseError("Failed to render character");
@@ -142,15 +154,25 @@ void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs)
     if (pen == 0 && bx < 0) pen = -bx; // the first glyph is not cut on the left
     const FT_Bitmap& source = slot->bitmap;
     Placed glyph{pen + bx, int32_t(size) + offset + by, int32_t(source.width), int32_t(source.rows), {}};
-    // Ink past the widest bitmap already dooms the text: stop before
-    // keeping more glyphs that would never be shown.
-    if (int64_t(glyph.x) + glyph.width > maxTextureSide) luRaiseError("Bad buffer index");
+    // Ink past the widest bitmap already dooms the text: keep no more
+    // glyphs that would never be shown, only measure the rest.
+    if (int64_t(glyph.x) + glyph.width > maxTextureSide) {
+        measuredPen = pen;
+        return measure(slot);
+    }
     glyph.grey.resize(size_t(glyph.width) * size_t(glyph.height));
     for (int32_t i = 0; i < glyph.height; ++i)
         std::memcpy(&glyph.grey[size_t(i) * size_t(glyph.width)], source.buffer + ptrdiff_t(i) * source.pitch,
                     size_t(glyph.width));
     glyphs.push_back(std::move(glyph));
     pen += advance;
+}
+
+void luText::measure(FT_GlyphSlotRec_* slot) {
+    int64_t bx = slot->metrics.horiBearingX / 64;
+    if (measuredPen == 0 && bx < 0) measuredPen = -bx;
+    measuredRight = std::max(measuredRight, measuredPen + bx + int64_t(slot->metrics.width / 64));
+    measuredPen += slot->advance.x / 64;
 }
 
 void luText::drawRun(const std::string& run, int32_t mode, std::vector<Placed>& glyphs) {
@@ -174,9 +196,10 @@ void luText::compose(const std::vector<Placed>& glyphs) {
         highest = std::max(highest, glyph.top);
         width = std::max(width, glyph.x + glyph.width);
     }
+    if (measuredPen >= 0) tooLarge("wide", std::max({measuredRight, measuredPen, int64_t(width)}));
     rows = highest - lowest + 1;
     pen = width;
-    if (pen > maxTextureSide || rows > maxTextureSide) luRaiseError("Bad buffer index");
+    if (rows > maxTextureSide) tooLarge("high", rows);
     textureWidth = luNextPowerOfTwo(pen);
     textureHeight = luNextPowerOfTwo(rows);
     bitmap.assign(size_t(textureWidth) * size_t(textureHeight), 0);
@@ -206,6 +229,8 @@ void luText::layout(const char* text) {
     if (!text || !*text) return;
     try {
         pen = 0;
+        measuredPen = -1;
+        measuredRight = 0;
         std::vector<Placed> glyphs;
         std::string pending;
         int32_t mode = 0;
@@ -257,7 +282,13 @@ void luText::draw(luDrawState* state) {
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
+    if (depthTested) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_POLYGON_STIPPLE);
     // The default texture object, so no texture of another drawable is

@@ -30,6 +30,8 @@ uint32_t luParseHex(const char* four);
 // The code point of a Greek letter's name, or 0.
 int32_t luGreekCodePoint(const char* name, size_t length);
 
+struct FT_GlyphSlotRec_;
+
 class luText : public luTransform {
 public:
     explicit luText(luFreetype* font = nullptr);
@@ -52,6 +54,9 @@ public:
     float sExtent = 0, tExtent = 0;
     float color[4] = {0, 0, 0, -1};
     int32_t resolution = 96;
+    // Set for a text placed on a globe: it is hidden by what lies in front
+    // of it. Other texts are drawn over everything, as labels are.
+    bool depthTested = false;
 
 private:
     // One rendered glyph waiting to be copied into the bitmap: its left
@@ -64,6 +69,11 @@ private:
     void drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs);
     void drawRun(const std::string& run, int32_t mode, std::vector<Placed>& glyphs);
     void compose(const std::vector<Placed>& glyphs);
+    // Once the ink passes the widest bitmap the text can not be shown: the
+    // rest is only measured, from the glyphs' outlines, so the refusal can
+    // say how wide it is. -1 while the text still fits.
+    int64_t measuredPen = -1, measuredRight = 0;
+    void measure(FT_GlyphSlotRec_* slot);
 };
 
 // The smallest size of text, in points, that labels and sub- or

@@ -19,22 +19,49 @@ namespace {
 // must not take the script's host down with it.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
+// A lost connection (the server gone, or the client killed) goes through
+// Xlib's I/O error handler, whose default prints and ends the process, and
+// then through the display's exit handler. For the preview's display the
+// first returns and the second raises, so the loss ends show with a runtime
+// error; any other display keeps the handler it had.
+Display* previewDisplay = nullptr;
+XIOErrorHandler previousIOHandler = nullptr;
+
+int previewIOError(Display* display) {
+    if (display != previewDisplay && previousIOHandler) return previousIOHandler(display);
+    return 0;
+}
+
+void previewConnectionLost(Display*, void* lost) {
+    *static_cast<bool*>(lost) = true;
+    luRaiseError("preview window is not available: the X connection was lost");
+}
+
 // The connection, window and image of one show, released however it ends.
 class PreviewWindow {
 public:
     explicit PreviewWindow(luRender& renderer) : renderer(renderer) {}
     ~PreviewWindow() {
         if (image) XDestroyImage(image); // frees the pixel block as well
-        if (window) XDestroyWindow(display, window);
-        if (gc) XFreeGC(display, gc);
+        // On a lost connection no request can go out: only the display's
+        // own memory is freed.
+        if (window && !lost) XDestroyWindow(display, window);
+        if (gc && !lost) XFreeGC(display, gc);
         if (display) XCloseDisplay(display);
-        if (display) XSetErrorHandler(previousHandler);
+        if (display) {
+            XSetErrorHandler(previousHandler);
+            XSetIOErrorHandler(previousIOHandler);
+            previewDisplay = nullptr;
+        }
     }
 
     void open() {
         display = XOpenDisplay(nullptr);
         if (!display) luRaiseError("preview window is not available: no X display (DISPLAY unset or unreachable)");
         previousHandler = XSetErrorHandler(ignoreXError);
+        previewDisplay = display;
+        previousIOHandler = XSetIOErrorHandler(previewIOError);
+        XSetIOErrorExitHandler(display, previewConnectionLost, &lost);
         // A held key repeats as presses only, without a release between
         // them: one turn per key that goes up, however long it was held.
         XkbSetDetectableAutoRepeat(display, True, nullptr);
@@ -172,6 +199,7 @@ private:
     XImage* image = nullptr;
     Atom deleteMessage = 0;
     bool directPixels = true;
+    bool lost = false; // the connection to the server is gone
     std::vector<uint32_t> frame; // GL's pixels for a visual of other words
     int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
 };

@@ -178,6 +178,42 @@ TEST(Contour, GridMatchesContourpy) {
     }
 }
 
+// Holes in the data (NaN) leave their cells out: no vertex that is not a
+// number, and the rest as contourpy draws it with the same cells left out.
+TEST(Contour, GridWithHolesLeavesTheirCellsOutAsContourpy) {
+    ScratchDir dir;
+    const int nx = 41, ny = 37;
+    std::vector<double> x(nx), y(ny), z(size_t(nx) * ny), file;
+    for (int i = 0; i < nx; ++i) x[size_t(i)] = -2 + 4.0 * i / (nx - 1);
+    for (int j = 0; j < ny; ++j) y[size_t(j)] = -1.5 + 3.0 * j / (ny - 1);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) z[size_t(j) * nx + size_t(i)] = hill(x[size_t(i)], y[size_t(j)]);
+    // A block of holes across the hill's rings, and single ones on them.
+    for (int j = 15; j < 20; ++j)
+        for (int i = 18; i < 24; ++i) z[size_t(j) * nx + size_t(i)] = NAN;
+    for (int k = 0; k < 30; ++k) z[size_t(k * 97 % (nx * ny))] = NAN;
+    file = x;
+    file.insert(file.end(), y.begin(), y.end());
+    file.insert(file.end(), z.begin(), z.end());
+    writeDoubles(dir.file("holes.bin"), file);
+    std::ostringstream args;
+    args << "holes " << nx << " " << ny << " " << dir.file("holes.bin");
+    for (double level : levels) args << " " << level;
+    Reference reference = runReference(args.str());
+    for (double level : levels) {
+        luVertex ours;
+        gridContour(&ours, x, y, z, float(level));
+        for (size_t i = 0; i < ours.count(); ++i)
+            for (int c = 0; c < 3; ++c) ASSERT_TRUE(std::isfinite(ours.tuple(i)[c])) << "level " << level << " point " << i;
+        expectSameVertices(points(ours), reference.vertices[level], 1e-5, "level " + std::to_string(level));
+    }
+    // A triangle with a corner that is not a number adds nothing.
+    luVertex out;
+    luContourTriangle(&out, 1, {0, 0, 0}, {1, 0, NAN}, {0, 1, 2});
+    luContourTriangle(&out, 1, {0, 0, 0}, {NAN, 0, 1.5f}, {0, 1, 2});
+    EXPECT_EQ(out.count(), 0u);
+}
+
 TEST(Contour, TrianglesMatchMatplotlibOnADelaunayTriangulation) {
     ScratchDir dir;
     std::mt19937 random(7);

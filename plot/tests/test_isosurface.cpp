@@ -155,6 +155,43 @@ TEST(Isosurface, SphereAreaAndVolumeAgainstClosedFormsAndSkimage) {
     EXPECT_GT(outward, 10000u);
 }
 
+// A hole in the data (NaN) next to the surface leaves out the eight cells
+// around it and nothing else: what remains is the whole grid's surface less
+// those cells' own surfaces, each built alone.
+TEST(Isosurface, HoleLeavesItsCellsOut) {
+    Grid g = distanceGrid(16, {0.03f, -0.02f, 0.01f});
+    const double r = 0.7;
+    luPolygon whole;
+    luBuildIsosurface(&whole, g.values.data(), g.axis.data(), g.n, g.axis.data(), g.n, g.axis.data(), g.n, float(r));
+    // The grid point nearest the surface along +x from the centre.
+    int64_t hx = 0;
+    for (int64_t i = 0; i < g.n; ++i)
+        if (std::fabs(g.values[size_t((g.n / 2) * g.n * g.n + (g.n / 2) * g.n + i)] - r) <
+            std::fabs(g.values[size_t((g.n / 2) * g.n * g.n + (g.n / 2) * g.n + hx)] - r))
+            hx = i;
+    const int64_t hy = g.n / 2, hz = g.n / 2;
+    size_t around = 0;
+    for (int64_t k = hz - 1; k <= hz; ++k)
+        for (int64_t j = hy - 1; j <= hy; ++j)
+            for (int64_t i = hx - 1; i <= hx; ++i) {
+                double cell[8];
+                for (int c = 0; c < 8; ++c)
+                    cell[c] = g.values[size_t((k + (c >> 2 & 1)) * g.n * g.n + (j + (c >> 1 & 1)) * g.n + i + (c & 1))];
+                luPolygon alone;
+                luBuildIsosurface(&alone, cell, &g.axis[size_t(i)], 2, &g.axis[size_t(j)], 2, &g.axis[size_t(k)], 2,
+                                  float(r));
+                around += alone.vertices->count();
+            }
+    ASSERT_GT(around, 0u);
+    std::vector<double> holed = g.values;
+    holed[size_t(hz * g.n * g.n + hy * g.n + hx)] = NAN;
+    luPolygon polygon;
+    luBuildIsosurface(&polygon, holed.data(), g.axis.data(), g.n, g.axis.data(), g.n, g.axis.data(), g.n, float(r));
+    EXPECT_EQ(polygon.vertices->count(), whole.vertices->count() - around);
+    for (const luVertex* array : {polygon.vertices.get(), polygon.normals.get()})
+        for (float value : array->values) ASSERT_TRUE(std::isfinite(value));
+}
+
 TEST(Isosurface, GridWithOneSideOfOneDrawsNothing) {
     double values[4] = {0, 1, 0, 1}, axis[2] = {0, 1};
     luPolygon polygon;

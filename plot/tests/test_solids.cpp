@@ -2,7 +2,10 @@
 // normals and winding per shape; a lit sphere probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <memory>
 
@@ -38,6 +41,47 @@ TEST(Solids, CircleSegments) {
         EXPECT_EQ(circle.count, c.count) << c.r;
         EXPECT_NEAR(circle.step * (circle.count - 1), 2 * M_PI, 1e-9); // the last point repeats the first
     }
+}
+
+// Vertex counts are computed first, in 64 bits, and a solid past the bound
+// is refused with its count, leaving the polygon as it was.
+TEST(Solids, CountsPastTheBoundAreRefusedBeforeBuilding) {
+    // Whole part of r x 2 pi / 5, in reals.
+    auto round = [](double r, double least) { return std::max(least, std::floor(r * 6.28318530717959 / 5)); };
+    struct Case { const char* name; void (*build)(luPolygon*); double count; } cases[] = {
+        {"torus", [](luPolygon* p) { luBuildTorus(p, 20000, 20000); }, 4 * (round(20000, 5) - 1) * (round(20000, 5) - 1)},
+        {"disk", [](luPolygon* p) { luBuildDisk(p, 3e9); }, round(3e9, 5) + 1},
+        {"cone", [](luPolygon* p) { luBuildCone(p, 1, 1e9); }, 2 * round(1e9, 5)},
+        {"cylinder", [](luPolygon* p) { luBuildCylinder(p, 1, 1e9); }, 2 * round(1e9, 16)},
+    };
+    for (const Case& c : cases) {
+        luPolygon polygon;
+        luBuildBox(&polygon, 1);
+        std::string message;
+        try {
+            c.build(&polygon);
+        } catch (const luError& e) {
+            message = e.text;
+        }
+        char count[32];
+        std::snprintf(count, sizeof count, "%.0f", c.count);
+        EXPECT_EQ(message, std::string("Too many vertices for a ") + c.name + ": " + count + " (at most 4194304)");
+        EXPECT_EQ(polygon.vertices->count(), 24u) << c.name; // the box is kept
+    }
+    // A radius whose count no integer holds is refused, not wrapped.
+    luPolygon polygon;
+    try {
+        luBuildDisk(&polygon, 1e300);
+        ADD_FAILURE() << "a disk of radius 1e300 was built";
+    } catch (const luError& e) {
+        EXPECT_EQ(std::string(e.text), "Too many vertices for a disk: 4611686018427387905 (at most 4194304)");
+    }
+    // Just within the bound: a disk of 4194303 rim points is built.
+    luPolygon disk;
+    double radius = 4194303 * 5 / 6.28318530717959 + 1e-3;
+    luBuildDisk(&disk, radius);
+    EXPECT_EQ(disk.vertices->count(), 4194304u);
+    EXPECT_EQ(luCircleSegments(3e9).count, int64_t(3769911184));
 }
 
 TEST(Solids, BoxFacesWoundCounterClockwiseOutward) {

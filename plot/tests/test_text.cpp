@@ -219,9 +219,21 @@ TEST(TextLayout, WideTextAndMissingGlyphs) {
     EXPECT_EQ(missing.pen, measure({'a', 0x4E00, 'b'}, 12).width);
     EXPECT_EQ(inkColumns(missing).size(), 3u);
 
-    luText huge(&font);
-    huge.size = 200;
-    EXPECT_EQ(raised(huge, std::string(40, 'W').c_str()), "Bad buffer index"); // wider than 2048
+    // Wider than the 2048 pixels of the widest bitmap: refused, saying how
+    // wide it is (from the glyphs' outlines, within a pixel or two of their
+    // bitmaps) and by how much too wide.
+    for (auto c : {std::make_pair(200, size_t(40)), std::make_pair(16, size_t(240))}) {
+        luText wideText(&font);
+        wideText.size = uint64_t(c.first);
+        std::string message = raised(wideText, std::string(c.second, 'W').c_str());
+        int width = measure(std::vector<uint32_t>(c.second, 'W'), c.first).width, said = 0, over = 0;
+        ASSERT_EQ(std::sscanf(message.c_str(), "Text too wide: %d pixels, %d more than the 2048 a text can hold", &said,
+                              &over), 2)
+            << message;
+        EXPECT_NEAR(said, width, 2) << message;
+        EXPECT_EQ(over, said - 2048) << message;
+        EXPECT_TRUE(wideText.bitmap.empty());
+    }
     luText none; // no font holder: nothing is made
     none.layout("abc");
     EXPECT_TRUE(none.bitmap.empty());
@@ -246,8 +258,8 @@ TEST(TextLayout, OversizedTextRefusedBeforeRendering) {
         luText one(&font), many(&font);
         one.size = 12000;
         many.size = 1500;
-        bool refused = raised(one, "W") == "Bad buffer index" &&
-                       raised(many, std::string(60, 'W').c_str()) == "Bad buffer index";
+        bool refused = raised(one, "W").rfind("Text too high: ", 0) == 0 &&
+                       raised(many, std::string(60, 'W').c_str()).rfind("Text too wide: ", 0) == 0;
         _exit(refused ? 0 : 1);
     }
     int status = 0;

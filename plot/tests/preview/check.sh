@@ -90,4 +90,29 @@ wait "$pid"; rc=$?
 [ "$(cat out.txt)" = "$(printf 'closed\nclosed again')" ] && ok "show returned twice" || bad "output: $(cat out.txt)"
 [ "$(compare -metric AE after.png ref_57_13.png null: 2>&1)" = "0" ] && ok "angles kept after the window closed" \
     || bad "after.png differs from ref_57_13.png"
+
+# The X connection killed while show is open (xkill closes the client's
+# connection): show ends with a runtime error, not Xlib ending the process.
+"$kvrun" "$here/preview.kvs" show >killed_out.txt 2>killed_err.txt &
+pid=$!
+window=""
+for _ in $(seq 1 100); do
+    window=$(xdotool search --name '^Lumora$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+if [ -z "$window" ]; then bad "no window to kill"; kill "$pid"; exit 1; fi
+xkill -id "$window" >/dev/null
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then bad "show did not end after its connection was killed"; kill "$pid"; fi
+wait "$pid"; rc=$?
+err=$(cat killed_err.txt)
+case "$rc:$err" in
+1:*"preview window is not available: the X connection was lost"*) ok "killed connection: runtime error of show" ;;
+*) bad "killed connection: rc $rc, '$err'" ;;
+esac
+case "$err" in
+*"X connection to"*) bad "killed connection: Xlib's own handler ran: '$err'" ;;
+esac
+[ ! -s killed_out.txt ] && ok "killed connection: the script stopped at show" || bad "output: $(cat killed_out.txt)"
 exit $fail

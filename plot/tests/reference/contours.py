@@ -2,6 +2,8 @@
 matplotlib's triangle contour generator over a Delaunay triangulation.
 
 grid   NX NY FILE LEVEL...  FILE holds x[NX], y[NY], z[NY][NX] as doubles
+holes  NX NY FILE LEVEL...  the same with NaN in z: a quad with a NaN corner is
+                            left out whole (no corner masking)
 triangles N FILE LEVEL...   FILE holds x[N], y[N], z[N]; prints the triangles first
 Prints "T i j k" per triangle and "P level x y" per contour vertex.
 """
@@ -10,12 +12,13 @@ import sys
 import numpy as np
 
 
-def grid(nx, ny, path, levels):
+def grid(nx, ny, path, levels, corner_mask=True):
     import contourpy
     data = np.fromfile(path, dtype=np.float64)
     x, y = data[:nx], data[nx:nx + ny]
     z = data[nx + ny:].reshape(ny, nx)
-    gen = contourpy.contour_generator(x, y, z, line_type=contourpy.LineType.Separate)
+    gen = contourpy.contour_generator(x, y, z, line_type=contourpy.LineType.Separate,
+                                      corner_mask=corner_mask)
     for level in levels:
         for line in gen.lines(level):
             for px, py in line:
@@ -40,7 +43,8 @@ def triangles(n, path, levels):
 
 if __name__ == "__main__":
     kind = sys.argv[1]
-    if kind == "grid":
-        grid(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], [float(v) for v in sys.argv[5:]])
+    if kind in ("grid", "holes"):
+        grid(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], [float(v) for v in sys.argv[5:]],
+             corner_mask=kind == "grid")
     else:
         triangles(int(sys.argv[2]), sys.argv[3], [float(v) for v in sys.argv[4:]])

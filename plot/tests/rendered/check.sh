@@ -93,7 +93,23 @@ within "isosurface: lit orange at the centre" "$(pixel plot_isosurface.png 400 3
 within "isosurface: little blue at the centre" "$(pixel plot_isosurface.png 400 300 | cut -d' ' -f3)" 0 90
 expect "isosurface: background in the corner" "$(pixel plot_isosurface.png 5 5)" "247 247 255"
 /usr/bin/python3 "$examples/gshhs_from_shapefile.py" gshhs_c.b >/dev/null
+# Nothing of the far side shows through a globe: shorelines drawn smooth
+# lie where an independent orthographic projection puts the near ones;
+# markers on the far side are hidden, also behind a near one drawn first.
+"$kvrun" "$here/globe_far_side.kvs"
+if /usr/bin/python3 "$here/globe_check.py" globe_far_side.png 200 200 150.15 75 32 20 2; then
+    echo "ok   globe: smooth shorelines only on the near hemisphere"
+else echo "FAIL globe: smooth shorelines off the near hemisphere"; fail=1; fi
+expect "globe: near marker not painted over by a far one" "$(pixel globe_far_side.png 263 151)" "0 255 0"
+expect "globe: far marker hidden" "$(pixel globe_far_side.png 193 271)" "255 255 255"
+convert globe_text.png -crop 120x60+140+170 +repage text_on_globe.png
+convert globe_flat_text.png -crop 120x60+140+170 +repage text_flat.png
+expect "globe: placed text faces out and reads as flat text; the far one hidden" \
+    "$(compare -metric AE -fuzz 5% text_on_globe.png text_flat.png null: 2>&1)" "0"
 "$kvrun" "$examples/plot_globe.kvs" >/dev/null
+if /usr/bin/python3 "$here/globe_check.py" plot_globe.png 400 300 230.23 75 32 20 12; then
+    echo "ok   globe example: shorelines only on the near hemisphere"
+else echo "FAIL globe example: shorelines off the near hemisphere"; fail=1; fi
 within "globe: draped field at the centre" "$(pixel plot_globe.png 400 300 | cut -d' ' -f1)" 150 255
 within "globe: shorelines inked near the centre" "$(darkest plot_globe.png 60x60+370+250)" 0 160
 expect "globe: space in the corner" "$(pixel plot_globe.png 5 5)" "13 13 31"
