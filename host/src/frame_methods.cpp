@@ -23,12 +23,15 @@ myFrame* receiverFrame(EngineContext ctx, ScriptValue* argv)
 // The window to park or bring back. A top-level window (the frame itself,
 // cast to a window) cannot become a child of the parking window or of the
 // frame, and the frame's own bars stay where the frame put them: both are
-// refused.
+// refused. So is a notebook's page or a splitter's pane, which its notebook
+// or splitter would go on using wherever it went.
 wxWindow* movableWindow(EngineContext ctx, ScriptValue* argv)
 {
     wxWindow* window = liveWindow(ctx, argv, 1, TagWindow);
     if (window->IsTopLevel() || isFrameBar(window))
         api_input_error(ctx);
+    if (isPageOrPane(window))
+        api_runtime_error(ctx, "the window is a page or pane of another window");
     return window;
 }
 

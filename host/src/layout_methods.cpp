@@ -168,6 +168,8 @@ ScriptValue sizer_add(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxWindow* window = liveWindow(ctx, argv, 1, tag);
     if (window->IsTopLevel() || isFrameBar(window))
         api_input_error(ctx);
+    if (isPageOrPane(window))
+        api_runtime_error(ctx, "the window is a page or pane of another window");
     if (!laysOutChildOf(sizer, window))
         api_runtime_error(ctx, "the window is not a child of the sizer's window");
     // A window is laid out by one sizer at a time: it leaves its old one.
@@ -257,7 +259,13 @@ void split(EngineContext ctx, ScriptValue* argv, bool reparent, bool sideBySide)
         || isFrameBar(first) || isFrameBar(second) || holdsSplitter(first, splitter)
         || holdsSplitter(second, splitter))
         return;
+    if (isPageOrPane(first) || isPageOrPane(second))
+        api_runtime_error(ctx, "the window is a page or pane of another window");
     if (reparent) {
+        // The splitter lays its panes out alone from now on.
+        for (wxWindow* pane : {first, second})
+            if (wxSizer* previous = pane->GetContainingSizer())
+                previous->Detach(pane);
         first->Reparent(splitter);
         second->Reparent(splitter);
     }
@@ -349,6 +357,6 @@ ScriptValue notebook_delete(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxWindow* page = notebook->GetPage(static_cast<size_t>(n));
     notebook->RemovePage(static_cast<size_t>(n));
     page->Hide();
-    wxTheApp->ScheduleForDestruction(page);
+    destroyLater(page);
     return nullptr;
 }

@@ -1,120 +1,209 @@
 #include "window_registry.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <wx/app.h>
+#include <wx/bookctrl.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
-#include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include "my_frame.h"
+#include "object_record.h"
 #include "type_tags.h"
 
 namespace {
 
-std::unordered_set<wxWindow*>& liveWindows()
+struct SizerEntry {
+    ScriptObjectRecord* record;
+    wxWindow* owner;
+};
+
+// Everything here lives until the process ends: values may be reclaimed (and
+// their records released) after static objects are gone.
+struct Registry {
+    std::unordered_map<wxWindow*, ScriptObjectRecord*> windows;
+    std::unordered_map<wxSizer*, SizerEntry> sizers;
+    std::unordered_map<wxWindow*, std::vector<wxSizer*>> sizersOf;
+    // Windows that wait to be destroyed, in the order they were given up.
+    std::unordered_set<wxWindow*> waiting;
+    std::vector<wxWindow*> waitingOrder;
+    bool idleBound = false;
+};
+
+Registry& registry()
 {
-    static std::unordered_set<wxWindow*> windows;
-    return windows;
+    static Registry* the = new Registry;
+    return *the;
 }
 
-// Each live sizer and the window that owns it (directly or through the
-// sizers it is nested in).
-std::unordered_map<wxSizer*, wxWindow*>& liveSizers()
+// The record is freed once its object is gone and no value refers to it.
+void releaseRecord(void* object)
 {
-    static std::unordered_map<wxSizer*, wxWindow*> sizers;
-    return sizers;
+    auto* record = static_cast<ScriptObjectRecord*>(object);
+    if (--record->values == 0 && !record->registered)
+        delete record;
+}
+
+void retire(ScriptObjectRecord* record)
+{
+    record->object = nullptr;
+    record->registered = false;
+    if (record->values == 0)
+        delete record;
+}
+
+ScriptValue valueOver(EngineContext ctx, ScriptObjectRecord* record, TypeTag tag)
+{
+    ++record->values;
+    return api_create_user(ctx, record, 0, releaseRecord, tag);
+}
+
+void forgetSizer(wxSizer* sizer)
+{
+    Registry& r = registry();
+    auto found = r.sizers.find(sizer);
+    if (found == r.sizers.end())
+        return;
+    auto owned = r.sizersOf.find(found->second.owner);
+    if (owned != r.sizersOf.end()) {
+        auto& list = owned->second;
+        list.erase(std::remove(list.begin(), list.end(), sizer), list.end());
+        if (list.empty())
+            r.sizersOf.erase(owned);
+    }
+    retire(found->second.record);
+    r.sizers.erase(found);
 }
 
 void onWindowDestroyed(wxWindowDestroyEvent& event)
 {
     event.Skip();
     auto* window = static_cast<wxWindow*>(event.GetEventObject());
-    // Only the window's own end: a child's destroy event may travel here too.
-    if (!window || liveWindows().erase(window) == 0)
+    Registry& r = registry();
+    // Only the window's own end: a child's destroy event travels here too.
+    auto found = window ? r.windows.find(window) : r.windows.end();
+    if (found == r.windows.end())
         return;
-    for (auto it = liveSizers().begin(); it != liveSizers().end();)
-        it = it->second == window ? liveSizers().erase(it) : std::next(it);
+    retire(found->second);
+    r.windows.erase(found);
+    r.waiting.erase(window);
+    auto owned = r.sizersOf.find(window);
+    if (owned != r.sizersOf.end()) {
+        const std::vector<wxSizer*> sizers = owned->second;
+        for (wxSizer* sizer : sizers)
+            forgetSizer(sizer);
+    }
 }
 
-void enter(wxWindow* window)
+ScriptObjectRecord* enter(wxWindow* window)
 {
-    if (liveWindows().insert(window).second)
-        window->Bind(wxEVT_DESTROY, onWindowDestroyed);
+    Registry& r = registry();
+    auto found = r.windows.find(window);
+    if (found != r.windows.end())
+        return found->second;
+    auto* record = new ScriptObjectRecord;
+    record->object = window;
+    r.windows.emplace(window, record);
+    window->Bind(wxEVT_DESTROY, onWindowDestroyed);
+    return record;
 }
 
-bool inTree(wxWindow* root, wxWindow* wanted)
+// A window waiting to be destroyed, or held by one, is gone for scripts.
+bool isGone(wxWindow* window)
 {
-    if (root == wanted)
-        return true;
-    for (wxWindow* child : root->GetChildren())
-        if (inTree(child, wanted))
+    const Registry& r = registry();
+    for (wxWindow* at = window; at; at = at->GetParent())
+        if (at->IsBeingDeleted() || (!r.waiting.empty() && r.waiting.count(at)))
             return true;
     return false;
 }
 
-bool inToolkitTree(wxWindow* wanted)
+void destroyWaiting(wxIdleEvent& event)
 {
-    for (wxWindow* top : wxTopLevelWindows)
-        if (inTree(top, wanted))
-            return true;
-    return false;
+    event.Skip();
+    Registry& r = registry();
+    if (r.waitingOrder.empty())
+        return;
+    std::vector<wxWindow*> order;
+    order.swap(r.waitingOrder);
+    for (wxWindow* window : order)
+        // A window destroyed meanwhile with its parent has left the set (and
+        // its address may be another waiting window's by now: that one is
+        // then destroyed here in its place, which is what it waits for).
+        if (r.waiting.erase(window))
+            delete window;
 }
 
 }  // namespace
+
+extern "C" ScriptValue kvw_window_value(EngineContext ctx, wxWindow* window, TypeTag tag)
+{
+    return wrapWindow(ctx, window, tag);
+}
 
 ScriptValue wrapWindow(EngineContext ctx, wxWindow* window, TypeTag tag)
 {
     if (!window)
         return nullptr;
-    enter(window);
-    return api_create_user(ctx, window, 0, nullptr, tag);
-}
-
-bool isLiveWindow(wxWindow* window)
-{
-    return window && (liveWindows().count(window) || inToolkitTree(window));
+    return valueOver(ctx, enter(window), tag);
 }
 
 wxWindow* liveWindow(EngineContext ctx, ScriptValue* argv, int index, TypeTag tag)
 {
-    auto* window = static_cast<wxWindow*>(api_get_user(ctx, argv[index], tag));
-    if (!liveWindows().count(window)) {
-        if (!window || !inToolkitTree(window))
+    void* held = api_get_user(ctx, argv[index], tag);
+    if (tag == TagFrame) {
+        myFrame* frame = myFrame::mainFrame();
+        if (!frame || held != frame)
             api_runtime_error(ctx, "the window no longer exists");
-        enter(window);
+        return frame;
     }
-    // A deleted notebook page waits for the end of the current event before
-    // it is destroyed, and its controls with it: they are gone for the
-    // script already.
-    for (wxWindow* at = window; at; at = at->GetParent())
-        if (at->IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(at)))
-            api_runtime_error(ctx, "the window no longer exists");
+    auto* record = static_cast<ScriptObjectRecord*>(held);
+    if (!record || record->mark != ScriptObjectRecord::signature || !record->object)
+        api_runtime_error(ctx, "the window no longer exists");
+    auto* window = static_cast<wxWindow*>(record->object);
+    if (isGone(window))
+        api_runtime_error(ctx, "the window no longer exists");
     return window;
 }
 
 ScriptValue wrapSizer(EngineContext ctx, wxSizer* sizer, wxWindow* owner)
 {
-    liveSizers()[sizer] = owner;
+    Registry& r = registry();
     enter(owner);
-    return api_create_user(ctx, sizer, 0, nullptr, TagSizer);
+    auto found = r.sizers.find(sizer);
+    if (found == r.sizers.end()) {
+        auto* record = new ScriptObjectRecord;
+        record->object = sizer;
+        found = r.sizers.emplace(sizer, SizerEntry{record, owner}).first;
+        r.sizersOf[owner].push_back(sizer);
+    }
+    return valueOver(ctx, found->second.record, TagSizer);
 }
 
 wxSizer* liveSizer(EngineContext ctx, ScriptValue* argv, int index)
 {
-    auto* sizer = static_cast<wxSizer*>(api_get_user(ctx, argv[index], TagSizer));
-    if (!liveSizers().count(sizer))
+    auto* record = static_cast<ScriptObjectRecord*>(api_get_user(ctx, argv[index], TagSizer));
+    if (!record || record->mark != ScriptObjectRecord::signature || !record->object)
+        api_runtime_error(ctx, "the sizer no longer exists");
+    auto* sizer = static_cast<wxSizer*>(record->object);
+    // A sizer set on a window that waits to be destroyed goes with it.
+    if (isGone(sizerOwner(sizer)))
         api_runtime_error(ctx, "the sizer no longer exists");
     return sizer;
 }
 
 wxWindow* sizerOwner(wxSizer* sizer)
 {
-    auto found = liveSizers().find(sizer);
-    return found == liveSizers().end() ? nullptr : found->second;
+    auto found = registry().sizers.find(sizer);
+    return found == registry().sizers.end() ? nullptr : found->second.owner;
 }
 
 void forgetSizerTree(wxSizer* sizer)
@@ -124,7 +213,26 @@ void forgetSizerTree(wxSizer* sizer)
     for (wxSizerItem* item : sizer->GetChildren())
         if (item->IsSizer())
             forgetSizerTree(item->GetSizer());
-    liveSizers().erase(sizer);
+    forgetSizer(sizer);
+}
+
+void destroyLater(wxWindow* window)
+{
+    if (!wxEventLoopBase::GetActive()) {
+        delete window;  // no event is being handled: nothing runs through it
+        return;
+    }
+    Registry& r = registry();
+    enter(window);  // so that its end, with its parent, leaves the set
+    if (!r.waiting.insert(window).second)
+        return;
+    r.waitingOrder.push_back(window);
+    // The application's idle event comes when the event queue is empty, just
+    // where the toolkit deletes its own pending objects.
+    if (!r.idleBound && wxTheApp) {
+        wxTheApp->Bind(wxEVT_IDLE, destroyWaiting);
+        r.idleBound = true;
+    }
 }
 
 bool isFrameBar(wxWindow* window)
@@ -133,12 +241,24 @@ bool isFrameBar(wxWindow* window)
         || wxDynamicCast(window, wxStatusBar);
 }
 
+bool isPageOrPane(wxWindow* window)
+{
+    wxWindow* parent = window->GetParent();
+    if (auto* book = wxDynamicCast(parent, wxBookCtrlBase))
+        return book->FindPage(window) != wxNOT_FOUND;
+    if (auto* splitter = wxDynamicCast(parent, wxSplitterWindow))
+        return splitter->IsSplit() && (splitter->GetWindow1() == window || splitter->GetWindow2() == window);
+    return false;
+}
+
 wxWindow* liveParentWindow(EngineContext ctx, ScriptValue* argv, int index)
 {
     wxWindow* parent = liveWindow(ctx, argv, index, TagWindow);
 #ifdef __WXGTK__
-    // A notebook keeps its windows as pages, outside a client area of its own.
-    if (!parent->m_wxwindow && !wxDynamicCast(parent, wxNotebook))
+    // A notebook has no client area of its own either: its pages are made by
+    // `add`, and any other child would be freed by GTK while the toolkit
+    // still draws it.
+    if (!parent->m_wxwindow || wxDynamicCast(parent, wxBookCtrlBase))
         api_runtime_error(ctx, "the window cannot hold other windows");
 #endif
     return parent;

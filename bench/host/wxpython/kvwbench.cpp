@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include "kvlib.h"
+#include "object_record.h"
 
 namespace {
 
@@ -12,7 +13,9 @@ ScriptValue bench_queue(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 3)
         api_input_error(ctx);
-    auto* window = static_cast<wxWindow*>(api_get_ptr(ctx, argv[0]));
+    auto* window = static_cast<wxWindow*>(recordObject(ctx, argv[0]));
+    if (!window)
+        api_runtime_error(ctx, "bench_queue: not a window");
     const int id = static_cast<int>(api_get_integer(ctx, argv[1]));
     const int64_t n = api_get_integer(ctx, argv[2]);
     for (int64_t i = 0; i < n; ++i)

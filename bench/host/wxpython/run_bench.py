@@ -22,7 +22,7 @@ os.makedirs(work)
 wx_flags = subprocess.run(["wx-config", "--cxxflags", "--libs"], capture_output=True,
                           text=True, check=True).stdout.split()
 subprocess.run(["g++", "-O2", "-shared", "-fPIC", os.path.join(here, "kvwbench.cpp"),
-                "-I", os.path.join(root, "engine"), "-o", os.path.join(work, "kvwbench.so"),
+                "-I", os.path.join(root, "engine"), "-I", os.path.join(root, "host", "src"), "-o", os.path.join(work, "kvwbench.so"),
                 "-L", os.path.join(build, "lib"), "-lkvlib"] + wx_flags, check=True)
 for name in ("events10k.kvs", "tree10k.kvs", "events10k.py", "tree10k.py"):
     shutil.copy(os.path.join(here, name), work)

@@ -33,6 +33,7 @@
 
 #include "font_codes.h"
 #include "kvlib.h"
+#include "object_record.h"
 #include "slider_styles.h"
 #include "type_tags.h"
 #include "utf8_text.h"
@@ -43,12 +44,20 @@ wxWindow* windowArgument(EngineContext ctx, ScriptValue* argv, int index)
 {
     if (!api_is_user(argv[index]) || !isWindowTag(api_get_type(argv[index])))
         api_runtime_error(ctx, "kvwtest: not a window value");
-    return static_cast<wxWindow*>(api_get_ptr(ctx, argv[index]));
+    // The main frame's own values hold the frame; every other value a record.
+    if (api_get_type(argv[index]) == TagFrame)
+        return static_cast<wxWindow*>(api_get_ptr(ctx, argv[index]));
+    auto* window = static_cast<wxWindow*>(recordObject(ctx, argv[index]));
+    if (!window)
+        api_runtime_error(ctx, "kvwtest: the window no longer exists");
+    return window;
 }
 
+// Made by kvw itself, so that it compares equal to kvw's own values over
+// the window and kvw's methods take it.
 ScriptValue windowValue(EngineContext ctx, wxWindow* window)
 {
-    return window ? api_create_user(ctx, window, 0, nullptr, TagWindow) : nullptr;
+    return window ? kvw_window_value(ctx, window, TagWindow) : nullptr;
 }
 
 ScriptValue integers(EngineContext ctx, std::initializer_list<long long> values)
@@ -344,7 +353,11 @@ ScriptValue user_sizer_item(EngineContext ctx, int32_t argc, ScriptValue* argv)
 
 wxSizer* sizerArgument(EngineContext ctx, ScriptValue* argv, int index)
 {
-    return static_cast<wxSizer*>(api_get_user(ctx, argv[index], TagSizer));
+    api_get_user(ctx, argv[index], TagSizer);
+    auto* sizer = static_cast<wxSizer*>(recordObject(ctx, argv[index]));
+    if (!sizer)
+        api_runtime_error(ctx, "kvwtest: the sizer no longer exists");
+    return sizer;
 }
 
 // user_sizer(sizer): [minimum width, minimum height, items, rows, columns,
