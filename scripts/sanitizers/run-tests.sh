@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The sanitizer stage of CI: builds every subsystem with AddressSanitizer and
+# UBSan into build-asan/ and runs their tests there. Extra arguments go to
+# ctest (e.g. -R ecfx). Each report also goes to a file of its own under
+# build-asan/sanitizer-reports/, and any file there fails the stage: a fault
+# in a test that expects its process to fail, or in a child process whose
+# output a test keeps to itself, would otherwise go unseen.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+here=$PWD/scripts/sanitizers
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j "$jobs"
+
+reports=$PWD/build-asan/sanitizer-reports
+rm -rf "$reports"; mkdir -p "$reports"
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
+
+# Not run here:
+# - the valgrind checks (ecfx.valgrind_year, luplot.valgrind, host.value_leak,
+#   host.use_after_destroy, learn.lent_memory): valgrind cannot run a program
+#   built with AddressSanitizer, which does their job in this stage.
+skip='valgrind|^host\.value_leak$|^host\.use_after_destroy$|^learn\.lent_memory$'
+status=0
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip" "$@" || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitizers: reports were written:"
+  for report in "$reports"/*; do echo "== $report"; cat "$report"; done
+  status=1
+fi
+exit "$status"
