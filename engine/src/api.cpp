@@ -232,7 +232,7 @@ namespace {
 // or null read as 0 would pass wrong input on as a valid value. Outside a
 // run there is no call to fail, and the value reads as 0.
 void refuseNonNumber(EngineContext ctx, ScriptValue value) {
-  Context* c = ctx ? C(ctx) : tlsCurrent;
+  Context* c = ctx ? C(ctx) : runningContext();
   if (!c || c->running == 0) return;
   const Value& v = val(value);
   std::string what = "expected a number, got ";
