@@ -396,15 +396,16 @@ def suite_restart(args):
 
 
 def test_bad_time_limit(args):
-    with tempfile.TemporaryDirectory() as work:
-        server = PrivateApache(args.module, args.kvlib, args.apache, extra_conf="KvTimeLimit soon\n",
-                               preload=args.preload)
+    for conf, message in (("KvTimeLimit soon", "KvTimeLimit takes a number of seconds"),
+                          ("KvMemoryLimit lots", "KvMemoryLimit takes a number of megabytes"),
+                          ("KvMemoryLimit -1", "KvMemoryLimit takes a number of megabytes")):
+        server = PrivateApache(args.module, args.kvlib, args.apache, extra_conf=conf + "\n", preload=args.preload)
         try:
             server.port = 1
             server.write_conf()
             run = subprocess.run([server.apache, "-t", "-f", server.conf], capture_output=True, text=True)
-            check(run.returncode != 0 and "KvTimeLimit takes a number of seconds" in run.stderr,
-                  "a bad KvTimeLimit is a configuration error: %r" % run.stderr)
+            check(run.returncode != 0 and message in run.stderr,
+                  "%r is a configuration error: %r" % (conf, run.stderr))
         finally:
             server.remove()
 
