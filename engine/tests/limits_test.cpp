@@ -58,6 +58,18 @@ TEST(Limits, SlowTurnsEndAtTheTimeLimit) {
   EXPECT_LT(r.get("turns"), 1000);
 }
 
+// Each turn compares two equal 64 MB texts: work that makes nothing, but
+// counts towards the clock's next reading all the same.
+TEST(Limits, TurnsComparingLongTextsEndAtTheTimeLimit) {
+  LimitedRun r("OUT.turns = 0;\nvar s = \"x\";\nwhile (length(s) < 60000000) s = s + s;\nvar t = s + \"\";\n"
+               "while (1) { if (s == t && !(s < t)) OUT.turns += 1; }\n",
+               1.0, 0);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_NE(std::string(r.error).find("time limit exceeded"), std::string::npos) << r.error;
+  EXPECT_GE(r.get("turns"), 0) << r.error;
+  EXPECT_LT(r.get("turns"), 1000);
+}
+
 // A string that doubles every turn meets the time limit, not the end of
 // the machine's memory.
 TEST(Limits, DoublingStringEndsAtTheTimeLimitOrTheMemoryLimit) {
