@@ -55,7 +55,7 @@ TEST(Limits, SlowTurnsEndAtTheTimeLimit) {
   EXPECT_EQ(r.ok, 0);
   EXPECT_NE(std::string(r.error).find("time limit exceeded"), std::string::npos) << r.error;
   EXPECT_GE(r.get("turns"), 0) << r.error;
-  EXPECT_LT(r.get("turns"), 1000);
+  EXPECT_LT(r.get("turns"), 500);  // the clock was read every 1,024 loop turns
 }
 
 // Each turn compares two equal 64 MB texts: work that makes nothing, but
@@ -67,7 +67,7 @@ TEST(Limits, TurnsComparingLongTextsEndAtTheTimeLimit) {
   EXPECT_EQ(r.ok, 0);
   EXPECT_NE(std::string(r.error).find("time limit exceeded"), std::string::npos) << r.error;
   EXPECT_GE(r.get("turns"), 0) << r.error;
-  EXPECT_LT(r.get("turns"), 1000);
+  EXPECT_LT(r.get("turns"), 500);  // the clock was read every 1,024 loop turns
 }
 
 // A string that doubles every turn meets the time limit, not the end of
