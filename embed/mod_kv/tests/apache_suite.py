@@ -500,11 +500,26 @@ def test_flooding_and_runaways(server, work):
         check(r.status == 500 and b"time limit exceeded" in r.body, "a runaway script ends at the limit: %r" % r)
 
 
+def resident_megabytes(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
 def test_memory_limit(server):
-    r = curl(server.url("/grow.kvs"))
-    check(r.status == 500 and b"grow.kvs:3: memory limit exceeded" in r.body, "a growing script ends at the limit: %r" % r)
+    """Scripts that grow for ever end at KvMemoryLimit (64 MB here), and the
+    worker gives the memory back."""
+    for i in range(4):
+        r = curl(server.url("/grow.kvs?i=%d" % i))
+        check(r.status == 500 and b"grow.kvs:3: memory limit exceeded" in r.body,
+              "a growing script ends at the limit: %r" % r)
     r = curl(server.url("/echo_id.kvs?id=66"))
     check(r.status == 200 and r.body.startswith(b"id=66;"), "the server answers after it: %r" % r)
+    children = subprocess.run(["pgrep", "-P", str(server.pid())], capture_output=True, text=True).stdout.split()
+    sizes = [resident_megabytes(int(pid)) for pid in children]
+    check(sizes and max(sizes) < 200, "the worker keeps little of what the scripts took: %r MB" % sizes)
 
 
 def test_swapped_script(server):
