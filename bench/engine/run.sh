@@ -30,6 +30,8 @@ g++ -O2 -std=c++17 -shared -fPIC -I"$root/engine" "$here/bench_plug.cpp" \
 gcc -O2 -shared -fPIC $(pkg-config --cflags lua5.4) "$here/bench_lua.c" -o "$work/bench_lua.so"
 g++ -O2 -std=c++17 -I"$root/engine" "$here/parse_bench.cpp" \
     -L"$build/lib" -lkvlib -Wl,-rpath,"$build/lib" -o "$work/parse_bench"
+g++ -O2 -std=c++17 -I"$root/engine" "$here/flood_bench.cpp" \
+    -L"$build/lib" -lkvlib -Wl,-rpath,"$build/lib" -o "$work/flood_bench"
 /usr/bin/python3 "$here/gen_script.py" > "$work/script1000.kvs"
 "$kvrun" "$work/script1000.kvs" >/dev/null   # the generated script must also run
 export LUA_CPATH="$work/?.so;;"
@@ -50,4 +52,7 @@ start-up empty.kvs empty.lua
 LIST
 echo
 taskset -c "$cpu" "$work/parse_bench" "$work/script1000.kvs" 2000
+echo
+taskset -c "$cpu" "$work/flood_bench" "$work"
+taskset -c "$cpu" "$lua" "$here/flood.lua" "$work"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load average $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -1,5 +1,6 @@
 // Binary operators. Integers stay integers under + - * // %, wrapping on
 // overflow; any real makes the result real; "/" always divides as reals.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -55,13 +56,18 @@ Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
         return Value::adopt(Type::Str, s);
       }
       break;
-    case BinOp::Eq: return Value::integer(valuesEqual(a, b));
-    case BinOp::Ne: return Value::integer(!valuesEqual(a, b));
+    case BinOp::Eq:
+    case BinOp::Ne:
+      // Comparing long texts is work that makes nothing: it counts towards
+      // the time limit's next clock read as making bytes does.
+      if (a.t == Type::Str && b.t == Type::Str) c.spend(std::min(a.s->len, b.s->len));
+      return Value::integer(valuesEqual(a, b) == (op == BinOp::Eq));
     case BinOp::Lt:
     case BinOp::Le:
     case BinOp::Gt:
     case BinOp::Ge:
       if (a.t == Type::Str && b.t == Type::Str) {
+        c.spend(std::min(a.s->len, b.s->len));
         int r = compareStr(a.s, b.s);
         bool v = op == BinOp::Lt ? r < 0 : op == BinOp::Le ? r <= 0 : op == BinOp::Gt ? r > 0 : r >= 0;
         return Value::integer(v);

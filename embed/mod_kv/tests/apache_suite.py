@@ -396,15 +396,16 @@ def suite_restart(args):
 
 
 def test_bad_time_limit(args):
-    with tempfile.TemporaryDirectory() as work:
-        server = PrivateApache(args.module, args.kvlib, args.apache, extra_conf="KvTimeLimit soon\n",
-                               preload=args.preload)
+    for conf, message in (("KvTimeLimit soon", "KvTimeLimit takes a number of seconds"),
+                          ("KvMemoryLimit lots", "KvMemoryLimit takes a number of megabytes"),
+                          ("KvMemoryLimit -1", "KvMemoryLimit takes a number of megabytes")):
+        server = PrivateApache(args.module, args.kvlib, args.apache, extra_conf=conf + "\n", preload=args.preload)
         try:
             server.port = 1
             server.write_conf()
             run = subprocess.run([server.apache, "-t", "-f", server.conf], capture_output=True, text=True)
-            check(run.returncode != 0 and "KvTimeLimit takes a number of seconds" in run.stderr,
-                  "a bad KvTimeLimit is a configuration error: %r" % run.stderr)
+            check(run.returncode != 0 and message in run.stderr,
+                  "%r is a configuration error: %r" % (conf, run.stderr))
         finally:
             server.remove()
 
@@ -499,11 +500,26 @@ def test_flooding_and_runaways(server, work):
         check(r.status == 500 and b"time limit exceeded" in r.body, "a runaway script ends at the limit: %r" % r)
 
 
+def resident_megabytes(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
 def test_memory_limit(server):
-    r = curl(server.url("/grow.kvs"))
-    check(r.status == 500 and b"grow.kvs:3: memory limit exceeded" in r.body, "a growing script ends at the limit: %r" % r)
+    """Scripts that grow for ever end at KvMemoryLimit (64 MB here), and the
+    worker gives the memory back."""
+    for i in range(4):
+        r = curl(server.url("/grow.kvs?i=%d" % i))
+        check(r.status == 500 and b"grow.kvs:3: memory limit exceeded" in r.body,
+              "a growing script ends at the limit: %r" % r)
     r = curl(server.url("/echo_id.kvs?id=66"))
     check(r.status == 200 and r.body.startswith(b"id=66;"), "the server answers after it: %r" % r)
+    children = subprocess.run(["pgrep", "-P", str(server.pid())], capture_output=True, text=True).stdout.split()
+    sizes = [resident_megabytes(int(pid)) for pid in children]
+    check(sizes and max(sizes) < 200, "the worker keeps little of what the scripts took: %r MB" % sizes)
 
 
 def test_swapped_script(server):
