@@ -207,7 +207,9 @@ KV_API void api_set_memory_limit(EngineContext ctx, int64_t bytes);
  *  - -1: the system's reason (errno set), or "not a regular file". The
  *    plug-in reports it as it reports a file it cannot open.
  * Call it with the ctx of the handler (or of the run it serves); it may be
- * called from a thread the plug-in started while that handler waits for it. */
+ * called from a thread the plug-in started while that handler runs. The
+ * engine calls a host's check on one thread at a time, so a check need not
+ * be safe to run concurrently. */
 #define KV_OPEN_READ 1
 #define KV_OPEN_WRITE 2
 #define KV_OPEN_APPEND 3

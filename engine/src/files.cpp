@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace kv {
@@ -16,7 +17,13 @@ PathVetting& threadPathVetting() {
 }
 
 bool pathAllowed(const PathVetting& vetting, const std::string& path, int use) {
-  return !vetting.check || vetting.check(vetting.data, path.c_str(), use) == 0;
+  if (!vetting.check) return true;
+  // One check at a time in the process: a plug-in's own threads open files
+  // while the script's thread may, and a host's check need not be safe to
+  // run on two threads at once (PHP's is not).
+  static std::recursive_mutex checking;
+  std::lock_guard<std::recursive_mutex> hold(checking);
+  return vetting.check(vetting.data, path.c_str(), use) == 0;
 }
 
 namespace {

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kvlib.h"
@@ -228,4 +231,52 @@ TEST(OpenFile, ScriptFilesAreRegularFilesOnly) {
       EXPECT_NE(std::string(msg).find("cannot open script '/dev/zero': not a regular file"), std::string::npos) << msg;
     }
   }
+}
+
+// A plug-in's own thread may open files while the script's thread does: the
+// host's check is never entered on two threads at once (PHP's is not safe
+// to), so a check that counts who is inside never sees two.
+TEST(OpenFile, HostCheckRunsOnOneThreadAtATime) {
+  Places p("threads");
+  struct Counting {
+    std::string root;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    static int check(void* data, const char* path, int) {
+      auto* self = static_cast<Counting*>(data);
+      int now = ++self->inside;
+      int seen = self->most.load();
+      while (now > seen && !self->most.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      --self->inside;
+      return std::string(path).compare(0, self->root.size() + 1, self->root + "/") == 0 ? 0 : -1;
+    }
+  } counting;
+  counting.root = p.root;
+  std::ofstream(p.root + "/empty.kvs") << "var x = 1;\n";
+  char msg[KV_MESSAGE_SIZE];
+  api_set_path_check(Counting::check, &counting);
+  ScriptModule m = api_parse_file((p.root + "/empty.kvs").c_str(), msg);
+  api_set_path_check(nullptr, nullptr);
+  ASSERT_TRUE(m) << msg;
+  EngineContext ctx = api_get_context(m);
+  std::string inside = p.root + "/inside.txt";
+  std::atomic<int> opened{0};
+  auto reader = [&] {
+    for (int i = 0; i < 40; ++i) {
+      char text[KV_MESSAGE_SIZE];
+      int fd = api_open_file(ctx, inside.c_str(), KV_OPEN_READ, text);
+      if (fd >= 0) {
+        ++opened;
+        close(fd);
+      }
+    }
+  };
+  std::thread a(reader), b(reader);
+  a.join();
+  b.join();
+  api_delete_module(m);
+  EXPECT_EQ(opened.load(), 80);
+  EXPECT_EQ(counting.most.load(), 1);
 }

@@ -1,6 +1,7 @@
 // The coastline reader on small generated files in both byte orders: boxes,
 // the longitude shift, levels, and files whose counts lie or that end early.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -117,6 +118,20 @@ TEST(Gshhs, BadBoxesAndMissingFilesFailWithoutSegments) {
     // of shores either.
     EXPECT_FALSE(luLine::readGshhs(&line, dir.path.c_str(), 0, 360, -90, 90));
     EXPECT_FALSE(luReadGshhs(dir.path.c_str(), [](const std::vector<luLonLat>&) {}));
+}
+
+// A FIFO or a device in place of the coastline file fails at once like a
+// missing file: nothing waits for a writer or reads for ever.
+TEST(Gshhs, FifosAndDevicesFailWithoutBlocking) {
+    ScratchDir dir;
+    std::string fifo = dir.file("shore.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        luLine line;
+        EXPECT_FALSE(luLine::readGshhs(&line, path.c_str(), 0, 360, -90, 90)) << path;
+        EXPECT_TRUE(line.vertices->empty());
+        EXPECT_FALSE(luReadGshhs(path.c_str(), [](const std::vector<luLonLat>&) {})) << path;
+    }
 }
 
 // Counts that lie and files that end early stop the reading with what was

@@ -120,8 +120,12 @@ foreach ($table as [$method, $kind, $path, $body]) {
 }
 echo "outside unchanged: ", listing($away) === $before ? "yes" : "NO", "\n";
 
+// Without a host's check the paths outside and the links leading out are
+// read and written as before (folders and FIFOs fail as the plug-ins'
+// own tests show).
 echo "-- kvrun, no confinement\n";
 foreach ($table as [$method, $kind, $path, $body]) {
+    if (!in_array($kind, ["outside", "link", "link .par"])) continue;
     file_put_contents("$dir/case.kvs", script($body, $path, $fx, 'print(t);'));
     $out = run(["$bin/kvrun", "$dir/case.kvs"]);
     $out = preg_replace('/^initialize: .*\n/m', '', $out);
@@ -208,71 +212,29 @@ initialize: 2007 1 2 0 0 39084.000000 39084.000000
 airtrak grid file, folder: failed: Failed to open FX/grid_folder/2007/200701/2007010200.cdf for reading!
 outside unchanged: yes
 -- kvrun, no confinement
-ecfx input, inside: ok
 ecfx input, outside: ok
 ecfx input, link: ok
-ecfx input, folder: Failed to open FX/folder1.csv
-ecfx input, fifo: Failed to open FX/fifo1.csv
-ecfx initialize, inside: ok
 ecfx initialize, outside: ok
 ecfx initialize, link: ok
-ecfx initialize, file: Failed to open FX/forcing.csv/site.par
-ecfx initialize, fifo: Failed to open FX/fifo2/site.par
-airtrak data folder, inside: ok
 airtrak data folder, outside: ok
 airtrak data folder, link: ok
-airtrak data folder, file: Failed to open FX/forcing.csv/2007/200701/2007010200.cdf for reading!
-airtrak data folder, fifo: Failed to open FX/fifo3/2007/200701/2007010200.cdf for reading!
-airtrak output, inside: ok
 airtrak output, outside: ok
 airtrak output, link: ok
-airtrak output, folder: Failed to open FX/folder4.txt!
-airtrak output, fifo: Failed to open FX/fifo4.txt!
-slvx io input, inside: Input holds no records.
 slvx io input, outside: Input holds no records.
 slvx io input, link: Input holds no records.
-slvx io input, folder: Error: failed to open IO files.
-Failed to open IO files. "FX/folder5.csv" cannot be opened for reading.
-slvx io input, fifo: Error: failed to open IO files.
-Failed to open IO files. "FX/fifo5.csv" cannot be opened for reading.
-slvx io output, inside: Input holds no records.
 slvx io output, outside: Input holds no records.
 slvx io output, link: Input holds no records.
-slvx io output, folder: Error: failed to open IO files.
-Failed to open IO files. "FX/folder6.csv" cannot be opened for writing.
-slvx io output, fifo: Error: failed to open IO files.
-Failed to open IO files. "FX/fifo6.csv" cannot be opened for writing.
-luplot tofile, inside: ok
 luplot tofile, outside: ok
 luplot tofile, link: ok
-luplot tofile, folder: Failed to save image
-luplot tofile, fifo: Failed to save image
-luplot togifa, inside: ok
 luplot togifa, outside: ok
 luplot togifa, link: ok
-luplot togifa, folder: Failed to open file for writing
-luplot togifa, fifo: Failed to open file for writing
-luplot texture image, inside: ok
 luplot texture image, outside: ok
 luplot texture image, link: ok
-luplot texture image, folder: failed to load image
-luplot texture image, fifo: failed to load image
-luplot font, inside: ok
 luplot font, outside: ok
 luplot font, link: ok
-luplot font, folder: ok
-luplot font, fifo: ok
-luplot gshhs, inside: ok
 luplot gshhs, outside: ok
 luplot gshhs, link: ok
-luplot gshhs, folder: gshhs: missing or bad arguments
-luplot gshhs, fifo: gshhs: missing or bad arguments
-luplot vertex print, inside: ok
 luplot vertex print, outside: ok
 luplot vertex print, link: ok
-luplot vertex print, folder: failed to open file
-luplot vertex print, fifo: failed to open file
 ecfx initialize, link .par: ok
 airtrak grid file, link: ok
-airtrak grid file, fifo: Failed to open FX/grid_fifo/2007/200701/2007010200.cdf for reading!
-airtrak grid file, folder: Failed to open FX/grid_folder/2007/200701/2007010200.cdf for reading!
