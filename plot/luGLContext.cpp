@@ -24,6 +24,46 @@ EGLDisplay surfacelessDisplay() {
     }();
     return display;
 }
+
+// The context of a renderer that is gone, kept for the next renderer made
+// on this thread: making a context and compiling its shaders costs more
+// than drawing a plot. It goes back to GL's initial state first (below),
+// so no renderer sees what another drew.
+struct SpareContext {
+    EGLContext context = EGL_NO_CONTEXT;
+    ~SpareContext() {
+        if (context != EGL_NO_CONTEXT) eglDestroyContext(surfacelessDisplay(), context);
+    }
+};
+thread_local SpareContext spare;
+
+// A context made current for a renderer keeps GL's initial state on the
+// attribute stacks, to be put back when the renderer is done with it.
+void keepInitialState() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+}
+
+// Puts the initial state back; false when the stacks are not as the
+// renderer found them (a draw cut short), and the context is not kept.
+bool restoreInitialState() {
+    GLint attributes = 0, client = 0, modelview = 0, projection = 0, texture = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attributes);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &client);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelview);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projection);
+    glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &texture);
+    if (attributes != 1 || client != 1 || modelview != 1 || projection != 1 || texture != 1) return false;
+    glPopClientAttrib();
+    glPopAttrib();
+    for (GLenum stack : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(stack);
+        glLoadIdentity();
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return true;
+}
 } // namespace
 
 luGLContext::Step luGLContext::create(uint32_t width, uint32_t height, uint32_t depthBits) {
@@ -36,11 +76,14 @@ luGLContext::Step luGLContext::create(uint32_t width, uint32_t height, uint32_t 
     EGLint found = 0;
     if (!eglChooseConfig(d, configAttributes, &config, 1, &found) || found < 1) return NoConfig;
     if (!eglBindAPI(EGL_OPENGL_API)) return NoApi;
-    EGLContext c = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
+    EGLContext c = spare.context;
+    spare.context = EGL_NO_CONTEXT;
+    if (c == EGL_NO_CONTEXT) c = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
     if (c == EGL_NO_CONTEXT) return NoContext;
     display = d;
     context = c;
     if (!eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) return NoCurrent;
+    keepInitialState();
 
     GLint renderbufferSide = 0, viewportSides[2] = {0, 0};
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSide);
@@ -96,13 +139,17 @@ void luGLContext::destroy() {
     if (context) {
         EGLDisplay d = static_cast<EGLDisplay>(display);
         EGLContext c = static_cast<EGLContext>(context);
+        bool keep = false;
         if (eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
             if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
             if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
             if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
+            keep = spare.context == EGL_NO_CONTEXT && restoreInitialState();
         }
         eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(d, c);
+        if (keep) spare.context = c;
+        else eglDestroyContext(d, c);
     }
     display = context = nullptr;
     framebuffer = colorBuffer = depthBuffer = 0;

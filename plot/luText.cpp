@@ -135,6 +135,11 @@ void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs)
         else pen += space;
         return;
     }
+    const uint64_t key = uint64_t(code) << 2 | uint64_t(mode + 1);
+    if (measuredPen >= 0) {
+        auto known = outlines.find(key);
+        if (known != outlines.end()) return measure(known->second);
+    }
     int32_t offset = setFontSize(mode);
     auto face = static_cast<FT_Face>(font->face);
     // A code point the face lacks maps to glyph 0, the face's missing-glyph box.
@@ -145,7 +150,7 @@ void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs)
     // take gigabytes at a huge font size.
     if (slot->metrics.height / 64 > maxTextureSide) tooLarge("high", slot->metrics.height / 64);
     if (measuredPen < 0 && slot->metrics.width / 64 > maxTextureSide) measuredPen = pen;
-    if (measuredPen >= 0) return measure(slot);
+    if (measuredPen >= 0) return measure(key, slot);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) ||
         (slot->bitmap.rows > 0 && slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY))
         luRaiseError("Failed to render character");
@@ -158,7 +163,7 @@ void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs)
     // glyphs that would never be shown, only measure the rest.
     if (int64_t(glyph.x) + glyph.width > maxTextureSide) {
         measuredPen = pen;
-        return measure(slot);
+        return measure(key, slot);
     }
     glyph.grey.resize(size_t(glyph.width) * size_t(glyph.height));
     for (int32_t i = 0; i < glyph.height; ++i)
@@ -168,11 +173,16 @@ void luText::drawGlyph(uint32_t code, int32_t mode, std::vector<Placed>& glyphs)
     pen += advance;
 }
 
-void luText::measure(FT_GlyphSlotRec_* slot) {
-    int64_t bx = slot->metrics.horiBearingX / 64;
-    if (measuredPen == 0 && bx < 0) measuredPen = -bx;
-    measuredRight = std::max(measuredRight, measuredPen + bx + int64_t(slot->metrics.width / 64));
-    measuredPen += slot->advance.x / 64;
+void luText::measure(uint64_t key, FT_GlyphSlotRec_* slot) {
+    Outline outline{slot->metrics.horiBearingX / 64, slot->metrics.width / 64, slot->advance.x / 64};
+    outlines[key] = outline;
+    measure(outline);
+}
+
+void luText::measure(const Outline& outline) {
+    if (measuredPen == 0 && outline.bearing < 0) measuredPen = -outline.bearing;
+    measuredRight = std::max(measuredRight, measuredPen + outline.bearing + outline.width);
+    measuredPen += outline.advance;
 }
 
 void luText::drawRun(const std::string& run, int32_t mode, std::vector<Placed>& glyphs) {
@@ -231,6 +241,7 @@ void luText::layout(const char* text) {
         pen = 0;
         measuredPen = -1;
         measuredRight = 0;
+        outlines.clear();
         std::vector<Placed> glyphs;
         std::string pending;
         int32_t mode = 0;

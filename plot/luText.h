@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "luTransform.h"
@@ -73,7 +74,14 @@ private:
     // rest is only measured, from the glyphs' outlines, so the refusal can
     // say how wide it is. -1 while the text still fits.
     int64_t measuredPen = -1, measuredRight = 0;
-    void measure(FT_GlyphSlotRec_* slot);
+    // Left bearing, width and advance of each glyph measured, by code point
+    // and mode: a long text repeats its characters.
+    struct Outline {
+        int64_t bearing, width, advance;
+    };
+    std::unordered_map<uint64_t, Outline> outlines;
+    void measure(uint64_t key, FT_GlyphSlotRec_* slot);
+    void measure(const Outline& outline);
 };
 
 // The smallest size of text, in points, that labels and sub- or

@@ -1,6 +1,8 @@
-# The same 2-D line plot with gnuplot's png terminal, `pictures` times.
+# The same 2-D line plot with gnuplot's png terminal, `pictures` times
+# (`-e cairo=1`: the pngcairo terminal).
 if (!exists("pictures")) pictures = 1
-set terminal png size 800,600
+if (!exists("cairo")) cairo = 0
+if (cairo) { set terminal pngcairo size 800,600 } else { set terminal png size 800,600 }
 set samples 401
 set xrange [0:10]
 set yrange [-1.2:1.2]

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "luGLContext.h"
 #include "luLight.h"
 #include "luRender.h"
 #include "probe.h"
@@ -161,6 +162,51 @@ TEST(Render, InterleavedRenderersEachDrawTheirOwnScene) {
     auto third = makeRenderer(50, 50);
     second->grabImage(true);
     EXPECT_EQ(pixelAt(second->image, 30, 40), (Rgb{0, 0, 255}));
+}
+
+namespace {
+// Leaves GL state behind as a careless drawable would: every piece of it
+// would change or hide a square drawn after it.
+class StateLitterer : public luTransform {
+public:
+    void draw(luDrawState*) override {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_FOG);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT_AND_BACK);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glDepthFunc(GL_NEVER);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ZERO, GL_ONE);
+        glMatrixMode(GL_TEXTURE);
+        glScalef(3, 3, 3);
+    }
+};
+} // namespace
+
+// A renderer made after another is gone takes over its context (making one
+// costs more than drawing a plot), back in GL's initial state: it draws
+// what a renderer with a context of its own draws.
+TEST(Render, ContextOfAGoneRendererIsTakenOverInItsInitialState) {
+    auto gone = makeRenderer(120, 90);
+    void* handle = luGLContext::currentHandle();
+    luScene::add(&gone->scene, new StateLitterer());
+    gone->grabImage(true);
+    gone.reset();
+    auto taker = makeRenderer(120, 90);
+    EXPECT_EQ(luGLContext::currentHandle(), handle);
+    auto fresh = makeRenderer(120, 90);
+    EXPECT_NE(luGLContext::currentHandle(), handle);
+    for (luRender* r : {taker.get(), fresh.get()}) {
+        r->scene.state.color[0] = 1; // a red square on white
+        addSquare(*r, 20);
+        r->grabImage(true);
+    }
+    EXPECT_EQ(pixelAt(taker->image, 60, 45), (Rgb{255, 0, 0}));
+    int differing = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) differing += pixelAt(taker->image, x, y) != pixelAt(fresh->image, x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Render, LookAtFromTheSide) {
