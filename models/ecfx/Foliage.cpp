@@ -63,7 +63,7 @@ bool Foliage::readParameters(Site& site, const std::string& path) {
         const int day = toInteger(key.substr(at + 4));
         const int lastDay = site.hasLeapDay() ? 366 : 365;
         if (day < 1 || day > lastDay) {
-            site.setError(path + ": Bad day number in key " + key + ".");
+            site.setError(path + ": Bad day number in key " + printableExcerpt(key) + ".");
             return -1;
         }
         // The densest canopies measured hold a leaf area index near 15; the

@@ -75,19 +75,6 @@ constexpr ForcingColumn kValueColumns[] = {
     {"observed net flux", &ForcingRecord::observedFlux, kAnyValue},
 };
 
-// At most this many characters of a refused line are quoted.
-constexpr std::size_t kExcerptLength = 80;
-
-// The start of a line as printable text: other bytes become '?', and a cut
-// line ends in "...".
-std::string lineExcerpt(const std::string& line) {
-    std::string text = line.substr(0, kExcerptLength);
-    for (char& ch : text)
-        if (ch < 0x20 || ch > 0x7e) ch = '?';
-    if (line.size() > kExcerptLength) text += "...";
-    return text;
-}
-
 }  // namespace
 
 bool readForcing(Site& site, const std::string& path) {
@@ -114,7 +101,7 @@ bool readForcing(Site& site, const std::string& path) {
         auto fail = [&](const std::string& message, std::size_t column = 0) {
             std::string where = "line " + std::to_string(lineNumber);
             if (column > 0) where += ", column " + std::to_string(column);
-            site.setError(message + where + ": " + lineExcerpt(line));
+            site.setError(message + where + ": " + printableExcerpt(line));
             return false;
         };
         if (t.size() < 11) return fail("Too few values at ");

@@ -215,4 +215,13 @@ void writeLineStart(std::ofstream& out, int day, int hour, int minute) {
 }
 
 
+std::string printableExcerpt(const std::string& text) {
+    constexpr std::size_t kLength = 80;
+    std::string excerpt = text.substr(0, kLength);
+    for (char& ch : excerpt)
+        if (ch < 0x20 || ch > 0x7e) ch = '?';
+    if (text.size() > kLength) excerpt += "...";
+    return excerpt;
+}
+
 }  // namespace ecfx

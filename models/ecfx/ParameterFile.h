@@ -29,6 +29,10 @@ int toInteger(const std::string& text);
 // number too large for a double or trailing letters are not).
 bool isFiniteNumber(const std::string& text);
 
+// The start of a text (at most 80 characters) as printable text, for an
+// error message: other bytes become '?', and a cut text ends in "...".
+std::string printableExcerpt(const std::string& text);
+
 // A double in the default form of a text stream (%g, 6 significant digits).
 std::string formatNumber(double value);
 

@@ -144,6 +144,17 @@ TEST(Safety, ValuesThatBecomeNoNumberStopTheRun) {
     }
 }
 
+TEST(Safety, AHugeParameterKeyIsQuotedShort) {
+    // a day key of a megabyte of binary bytes: a short printable excerpt
+    TestSite t("hugekey");
+    writeText(t.dir + "tree.foliage.par", "_lai" + std::string(1 << 20, '\x02') + " 1\n");
+    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+    EXPECT_FALSE(t.site.initialize(t.dir));
+    const std::string start = t.dir + "tree.foliage.par: Bad day number in key _lai";
+    EXPECT_EQ(t.site.error.rfind(start, 0), 0u);
+    EXPECT_EQ(t.site.error, start + std::string(76, '?') + "....");
+}
+
 TEST(Safety, ThousandsOfThinSoilLayers) {
     // 5,000 layers of 1 mm
     TestSite t("thinlayers");
