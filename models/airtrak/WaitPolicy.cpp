@@ -3,7 +3,7 @@
 // region and while the reading thread fetches tiles. On a machine busy with
 // other work those spinning threads take the processors the run's reads
 // need; waiting passively (sleeping at once) ran airtrak faster there with
-// far less processor time, and no slower on a quieter machine
+// far less processor time, and faster too on a less busy machine
 // (bench/airtrak/README.md). The runtime reads its policy from the
 // environment once, as it is loaded, and offers no call to change it.
 //
