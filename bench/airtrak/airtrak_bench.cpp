@@ -19,6 +19,7 @@
 #include "FixtureWriter.h"
 #include "SerialDay.h"
 #include "TrajModel.h"
+#include "WaitPolicy.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -103,8 +104,15 @@ double peakResident_MB()
     return usage.ru_maxrss / 1024.0;
 }
 
+double processSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct RunFigures {
-    double run_s, read_s, block_s;
+    double run_s, cpu_s, read_s, block_s;
     long tiles;
     long long tileBytes;
     size_t peakTileBytes;
@@ -121,8 +129,10 @@ RunFigures runModel(const std::string& dir, int parcels)
     model.initialize(serialDay(2007, 1, 2), 0);
     model.openOutput("/dev/null");
     const auto began = std::chrono::steady_clock::now();
+    const double cpuBefore = processSeconds();
     model.run(1, kHours, 1, 1);
-    RunFigures r{seconds(began, std::chrono::steady_clock::now()), 0, 0, 0, 0, 0, 0, model.stepsKept, model.stepsAgain};
+    RunFigures r{seconds(began, std::chrono::steady_clock::now()), processSeconds() - cpuBefore, 0, 0, 0, 0, 0, 0,
+                 model.stepsKept, model.stepsAgain};
     // The two fields and the one reading the next data time ahead.
     for (MetField* f : {&model.field0(), &model.field1(), &model.ahead->field}) {
         r.read_s += f->readSeconds;
@@ -139,6 +149,7 @@ void print(const char* title, const RunFigures& r, int parcels, double floor)
 {
     std::printf("%s: %d parcels x %d h\n", title, parcels, kHours);
     std::printf("  run              %8.3f s   %10.0f parcel-hours/s\n", r.run_s, parcels * kHours / r.run_s);
+    std::printf("  CPU of the run   %8.3f s   (every thread's, user and system)\n", r.cpu_s);
     std::printf("  netCDF reads     %8.3f s   (%ld tiles, %.1f MB unpacked)\n", r.read_s, r.tiles, r.tileBytes / 1048576.0);
     std::printf("  tile blocks      %8.3f s   (reads included: the blocks' columns derived from their tiles)\n", r.block_s);
     std::printf("  columns derived  %8ld\n", r.columns);
@@ -185,8 +196,11 @@ int main(int argc, char** argv)
         std::printf("threads: %d (OMP_NUM_THREADS, or one per processor) on %d processors; %d derive tile blocks and step parcels "
                     "beside the one reading the next data time ahead\n",
                     omp_get_max_threads(), omp_get_num_procs(), TrajModel::workerThreads(true));
+        std::printf("OpenMP's threads wait: %s\n", airtrakWaitPolicy());
         std::printf("1,000 parcels: run / floor of %d rounds, each floor read just before its run:", kRounds);
         for (double r : ratios) std::printf(" %.2f", r);
+        std::printf("\nrun seconds (wall, CPU) of the rounds:");
+        for (const auto& round : rounds) std::printf(" %.3f/%.3f", round.second.run_s, round.second.cpu_s);
         std::printf("\nthe median round:\n");
         std::printf("floor: nc_get_var_float of the 12 needed variables, whole, from %d files: %.3f s\n", kFiles, floor);
         print("tiles", many, kParcels, floor);

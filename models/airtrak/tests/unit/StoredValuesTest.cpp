@@ -40,7 +40,7 @@ fixture::FieldSet tenDegreeSet()
     return s;
 }
 
-fixture::Variable& variable(Variables& variables, const std::string& name)
+fixture::Variable& lookUp(Variables& variables, const std::string& name)
 {
     for (fixture::Variable& v : variables)
         if (v.name == name) return v;
@@ -50,7 +50,7 @@ fixture::Variable& variable(Variables& variables, const std::string& name)
 // Stores value at the grid points of the hole, on every level.
 void hole(Variables& variables, const std::string& name, double value)
 {
-    fixture::Variable& v = variable(variables, name);
+    fixture::Variable& v = lookUp(variables, name);
     for (size_t n = 0; n < v.values.size(); ++n) {
         const size_t at = n % (kRows * kColumns);
         const double lat = -90.0 + 10.0 * static_cast<double>(at / kColumns), lon = 10.0 * static_cast<double>(at % kColumns);
@@ -61,7 +61,7 @@ void hole(Variables& variables, const std::string& name, double value)
 // Stores u as packed shorts of 0.01 m/s.
 void packWind(Variables& variables, std::vector<fixture::Attribute> attributes)
 {
-    fixture::Variable& u = variable(variables, "UWND");
+    fixture::Variable& u = lookUp(variables, "UWND");
     u.type = NC_SHORT;
     for (double& x : u.values) x = std::round(x / 0.01);
     u.attributes = std::move(attributes);
@@ -146,32 +146,32 @@ TEST(StoredValues, EachWayOfWritingAFieldReadsRightOrIsRefused)
         // Float values marked as no data, in each way the conventions allow.
         {"float_fill", [](auto&, Variables& v) {
              hole(v, "UWND", -9999);
-             variable(v, "UWND").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
+             lookUp(v, "UWND").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
          }, false, noData("UWND", true)},
         {"float_fill_temp", [](auto&, Variables& v) {
              hole(v, "TEMP", -9999);
-             variable(v, "TEMP").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
+             lookUp(v, "TEMP").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
          }, true, noData("TEMP", true)},
         {"float_missing_float", [](auto&, Variables& v) {
              hole(v, "UWND", 1e20);
-             variable(v, "UWND").attributes = {{"missing_value", NC_FLOAT, {1e20}}};
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_FLOAT, {1e20}}};
          }, false, noData("UWND", true)},
         {"float_missing_listed", [](auto&, Variables& v) {
              hole(v, "UWND", -888);
-             variable(v, "UWND").attributes = {{"missing_value", NC_DOUBLE, {-999, -888}}};
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_DOUBLE, {-999, -888}}};
          }, false, noData("UWND", true)},
         {"float_default_fill", [](auto&, Variables& v) { hole(v, "UWND", NC_FILL_FLOAT); }, false, noData("UWND", true)},
         {"float_valid_range", [](auto&, Variables& v) {
              hole(v, "UWND", 500);
-             variable(v, "UWND").attributes = {{"valid_range", NC_FLOAT, {-200, 200}}};
+             lookUp(v, "UWND").attributes = {{"valid_range", NC_FLOAT, {-200, 200}}};
          }, false, noData("UWND", true)},
         {"float_valid_max", [](auto&, Variables& v) {
              hole(v, "UWND", 500);
-             variable(v, "UWND").attributes = {{"valid_max", NC_DOUBLE, {200}}};
+             lookUp(v, "UWND").attributes = {{"valid_max", NC_DOUBLE, {200}}};
          }, false, noData("UWND", true)},
         {"float_valid_min", [](auto&, Variables& v) {
              hole(v, "PRSS", 100);
-             variable(v, "PRSS").attributes = {{"valid_min", NC_FLOAT, {30000}}};
+             lookUp(v, "PRSS").attributes = {{"valid_min", NC_FLOAT, {30000}}};
          }, false, noData("PRSS", false)},
         // Packed shorts: fill and missing values of either type, and valid
         // ranges in packed units (the stored type) or unpacked (the scale's).
@@ -211,17 +211,17 @@ TEST(StoredValues, EachWayOfWritingAFieldReadsRightOrIsRefused)
         // Packing of float and double values, attribute types CF allows and
         // a leading time dimension of length 1: read as the clean field.
         {"float_scaled", [](auto&, Variables& v) {
-             for (double& x : variable(v, "UWND").values) x = 4;
-             variable(v, "UWND").attributes = {{"scale_factor", NC_DOUBLE, {2.5}}};
+             for (double& x : lookUp(v, "UWND").values) x = 4;
+             lookUp(v, "UWND").attributes = {{"scale_factor", NC_DOUBLE, {2.5}}};
          }, false, nullptr},
         {"float_offset_float", [](auto&, Variables& v) {
-             for (double& x : variable(v, "UWND").values) x = 7;
-             variable(v, "UWND").attributes = {{"add_offset", NC_FLOAT, {3}}};
+             for (double& x : lookUp(v, "UWND").values) x = 7;
+             lookUp(v, "UWND").attributes = {{"add_offset", NC_FLOAT, {3}}};
          }, false, nullptr},
         {"double_scaled", [](auto&, Variables& v) {
-             variable(v, "UWND").type = NC_DOUBLE;
-             for (double& x : variable(v, "UWND").values) x = 40;
-             variable(v, "UWND").attributes = {{"scale_factor", NC_DOUBLE, {0.25}}, {"_FillValue", NC_DOUBLE, {-1e30}}};
+             lookUp(v, "UWND").type = NC_DOUBLE;
+             for (double& x : lookUp(v, "UWND").values) x = 40;
+             lookUp(v, "UWND").attributes = {{"scale_factor", NC_DOUBLE, {0.25}}, {"_FillValue", NC_DOUBLE, {-1e30}}};
          }, false, nullptr},
         {"packed_float_scale", [](auto&, Variables& v) {
              packWind(v, {{"scale_factor", NC_FLOAT, {0.01}}, {"missing_value", NC_FLOAT, {-32767}}});
@@ -273,13 +273,13 @@ TEST(StoredValues, AttributesOfNoNumberOrOfAnImpossibleLengthAreRefused)
         std::string failure;
     } cases[] = {
         {"attribute_text", [](auto&, Variables& v) {
-             variable(v, "UWND").attributes = {{"scale_factor", NC_CHAR, {49}}};
+             lookUp(v, "UWND").attributes = {{"scale_factor", NC_CHAR, {49}}};
          }, "Unexpected attribute type for scale_factor!\n"},
         {"attribute_scale_pair", [](auto&, Variables& v) {
-             variable(v, "UWND").attributes = {{"scale_factor", NC_FLOAT, {1, 2}}};
+             lookUp(v, "UWND").attributes = {{"scale_factor", NC_FLOAT, {1, 2}}};
          }, "Attribute length!=1 for scale_factor!\n"},
         {"attribute_range_single", [](auto&, Variables& v) {
-             variable(v, "UWND").attributes = {{"valid_range", NC_FLOAT, {-100}}};
+             lookUp(v, "UWND").attributes = {{"valid_range", NC_FLOAT, {-100}}};
          }, "Attribute length!=2 for valid_range!\n"},
     };
     for (const Case& c : cases) {
@@ -299,9 +299,9 @@ TEST(StoredValues, FileOnAnotherGridIsRefusedNamingIt)
         Alteration alter;
         const char* axis;
     } cases[] = {
-        {"shifted_lon", [](auto&, Variables& v) { for (double& x : variable(v, "Lon").values) x += 5; }, "Lon"},
-        {"shifted_lat", [](auto&, Variables& v) { for (double& x : variable(v, "Lat").values) x -= 5; }, "Lat"},
-        {"other_levels", [](auto&, Variables& v) { variable(v, "B").values[1] = 0.85; }, "B"},
+        {"shifted_lon", [](auto&, Variables& v) { for (double& x : lookUp(v, "Lon").values) x += 5; }, "Lon"},
+        {"shifted_lat", [](auto&, Variables& v) { for (double& x : lookUp(v, "Lat").values) x -= 5; }, "Lat"},
+        {"other_levels", [](auto&, Variables& v) { lookUp(v, "B").values[1] = 0.85; }, "B"},
     };
     for (const Case& c : cases)
         for (const char* hour : {"06", "12"}) {
@@ -317,7 +317,7 @@ TEST(StoredValues, FileOnAnotherGridIsRefusedNamingIt)
                     << set << " " << byTiles;
         }
     // The same axes written again, to the last bit, are the same grid.
-    write("same_axes", [](auto&, Variables& v) { for (double& x : variable(v, "Lon").values) x = x + 0.0; });
+    write("same_axes", [](auto&, Variables& v) { for (double& x : lookUp(v, "Lon").values) x = x + 0.0; });
     EXPECT_EQ(run("same_axes", true, false).text, clean.text);
 }
 
@@ -328,7 +328,7 @@ TEST(StoredValues, NetcdfFourFilesReadQuietly)
     write("ten_netcdf4", nullptr, NC_NETCDF4);
     write("ten_netcdf4_fill", [](auto&, Variables& v) {
         hole(v, "UWND", -9999);
-        variable(v, "UWND").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
+        lookUp(v, "UWND").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
     }, NC_NETCDF4);
     for (bool byTiles : {true, false}) {
         testing::internal::CaptureStderr();
@@ -359,4 +359,42 @@ TEST(StoredValues, UnpackingFollowsTheConventions)
     EXPECT_EQ(s.unpack(200.0f), 200.0f);
     EXPECT_TRUE(std::isnan(s.unpack(1001.0f)));
     EXPECT_TRUE(std::isnan(s.unpack(99.0f)));  // 149.5 unpacked
+}
+
+TEST(StoredValues, ImpossibleSurfaceValuesOfPressureLevelDataAreRefused)
+{
+    // Pressure-level data: the near-surface temperature and the surface
+    // pressure at one node (20E, 0N), in the cell of a parcel from 18E.
+    struct Case {
+        const char* name;
+        const char* variable;
+        double value;
+        std::string failure;
+    } cases[] = {
+        {"surface_temperature_zero", "T02M", 0, "Impossible value 0 of T02M"},
+        {"surface_pressure_negative", "PRSS", -5, "Impossible value -5 of PRSS"},
+        {"surface_pressure_nan", "PRSS", std::nan(""), "No data in PRSS"},
+    };
+    for (const Case& c : cases) {
+        fixture::FieldSet set = fixture::pressureLevelSet();
+        const std::string variable = c.variable;
+        const double value = c.value;
+        set.alter = [variable, value](auto&, Variables& v) {
+            lookUp(v, variable).values[5 * 21 + 10] = value;  // row 5 (0N), column 10 (20E) of 11 x 21
+        };
+        const std::string dir = testData() + "/" + c.name;
+        fixture::writeFieldSeries(dir, set, 2007, 1, 2, 0, 3, 6, false);
+        for (bool byTiles : {true, false}) {
+            TrajModel model(dir.c_str(), 6);
+            testing::internal::CaptureStdout();
+            model.initialize(kStartDay, 0);
+            testing::internal::GetCapturedStdout();
+            for (MetField* f : {&model.field0(), &model.field1()}) f->readByTiles = byTiles;
+            model.addParcel(18, 0, 3000, false);
+            EXPECT_EQ(failureOf([&] { runToRecords(model, 1, 6, 1, 1); }),
+                      c.failure + " at longitude 20, latitude 0, 2007-01-02 00 UTC, in " + dir +
+                          "/200701/2007010200.cdf!\n")
+                << c.name << " " << byTiles;
+        }
+    }
 }
