@@ -5,6 +5,7 @@
 #include <wx/grid.h>
 
 #include "gui_handlers.h"
+#include "scroll_room.h"
 #include "script_values.h"
 #include "type_tags.h"
 #include "utf8_text.h"
@@ -63,6 +64,7 @@ ScriptValue window_grid(EngineContext ctx, int32_t argc, ScriptValue* argv)
     const int columns = std::max(0, integerArgument(ctx, argv, 2));
     auto* grid = new wxGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
     grid->CreateGrid(rows, columns, wxGrid::wxGridSelectCells);
+    keepScrollBarRoom(grid);
     return wrapWindow(ctx, grid, TagGrid);
 }
 

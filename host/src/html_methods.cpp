@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "gui_handlers.h"
+#include "scroll_room.h"
 #include "script_values.h"
 #include "type_tags.h"
 #include "utf8_text.h"
@@ -26,6 +27,7 @@ ScriptValue window_html(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxWindow* parent = liveParentWindow(ctx, argv, 0);
     auto* html = new wxHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxHW_SCROLLBAR_AUTO, "htmlWindow");
+    keepScrollBarRoom(html);
     return wrapWindow(ctx, html, TagHtml);
 }
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int64_t maxWindowSide = 32767;
+
 wxWindow* receiver(EngineContext ctx, ScriptValue* argv)
 {
     return liveWindow(ctx, argv, 0, TagWindow);
@@ -374,10 +376,18 @@ ScriptValue window_size(EngineContext ctx, int32_t argc, ScriptValue* argv)
         const wxSize client = window->GetClientSize();
         return integerPair(nullptr, client.x, client.y);
     }
-    const wxSize size(integerArgument(ctx, argv, 1), integerArgument(ctx, argv, 2));
-    if (wxDynamicCast(window, wxFrame))
+    const int64_t width = api_get_integer(ctx, argv[1]), height = api_get_integer(ctx, argv[2]);
+    // GTK refuses (with a critical) a negative size, and X windows end at
+    // 32767 pixels.
+    if (width < 0 || height < 0 || width > maxWindowSide || height > maxWindowSide)
+        api_runtime_error(ctx, "a window's width and height lie within 0 and 32767");
+    wxSize size(static_cast<int>(width), static_cast<int>(height));
+    if (wxDynamicCast(window, wxFrame)) {
         window->SetClientSize(size);
-    else
-        window->SetSize(size);
+        return nullptr;
+    }
+    // A window that needs room for its scroll bars keeps it.
+    size.IncTo(window->GetMinSize());
+    window->SetSize(size);
     return nullptr;
 }
