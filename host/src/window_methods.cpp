@@ -213,9 +213,9 @@ ScriptValue window_font(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxWindow* window = receiver(ctx, argv);
     if (api_is_number(argv[1])) {
         wxFont font = window->GetFont();
-        const int points = integerArgument(ctx, argv, 1);
-        if (points > 0)  // the toolkit refuses a size of 0 or less
-            font.SetPointSize(points);
+        const int64_t points = api_get_integer(ctx, argv[1]);
+        if (points > 0 && points <= maxFontPoints)  // the toolkit refuses a size of 0 or less
+            font.SetPointSize(static_cast<int>(points));
         window->SetFont(font);
         return nullptr;
     }
@@ -233,7 +233,7 @@ ScriptValue window_font(EngineContext ctx, int32_t argc, ScriptValue* argv)
     }
     if (entry("2"))
         font.SetFaceName(wxFromScript(api_get_string(ctx, entry("2"))));
-    if (entry("3") && integer("3") > 0)
+    if (entry("3") && integer("3") > 0 && integer("3") <= maxFontPoints)
         font.SetPointSize(static_cast<int>(integer("3")));
     if (entry("4")) {
         const int64_t style = integer("4");
