@@ -1,5 +1,7 @@
 // The window methods that make controls: panel, button, checkbox, combobox,
 // radiobox, slider, statictext and textbox.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 #include <wx/button.h>
@@ -32,6 +34,11 @@ wxString textArgument(EngineContext ctx, ScriptValue* argv, int index)
 }
 
 constexpr long maxSliderTicks = 1000;
+
+// The toolkit steps its ticks and page size in int arithmetic
+// (minimum + step, maximum - minimum + 9), which overflows for ranges that
+// reach near the ends of int, and then never returns.
+constexpr int64_t sliderLimit = 1000000000;
 
 // Slider styles by orientation word, in the script's codes.
 uint32_t sliderOrientation(const std::string& word)
@@ -114,23 +121,42 @@ ScriptValue window_slider(EngineContext ctx, int32_t argc, ScriptValue* argv)
         api_input_error(ctx);
     wxWindow* parent = parentWindow(ctx, argv);
     const uint32_t style = sliderOrientation(argumentText(ctx, argv, 1));
-    const int minimum = integerArgument(ctx, argv, 2);
-    const int maximum = integerArgument(ctx, argv, 3);
-    const int value = integerArgument(ctx, argv, 4);
-    auto* slider = new wxSlider(parent, wxID_ANY, value, minimum, maximum, wxDefaultPosition,
-                                wxDefaultSize, sliderStyleFromScript(style), wxDefaultValidator,
-                                "slider");
-    const long range = static_cast<long>(maximum) - minimum;
-    long step = argc >= 6 ? static_cast<long>(api_get_integer(ctx, argv[5])) : range / 10;
+    const int64_t minimum = api_get_integer(ctx, argv[2]);
+    const int64_t maximum = api_get_integer(ctx, argv[3]);
+    if (minimum < -sliderLimit || maximum > sliderLimit)
+        api_runtime_error(ctx, "a slider's range lies within -1000000000 and 1000000000");
+    if (minimum > maximum)
+        api_runtime_error(ctx, "a slider's minimum is above its maximum");
+    const int64_t value = std::clamp(api_get_integer(ctx, argv[4]), minimum, maximum);
+    const int64_t range = maximum - minimum;
+    int64_t step = argc >= 6 ? api_get_integer(ctx, argv[5]) : range / 10;
+    auto* slider = new wxSlider(parent, wxID_ANY, static_cast<int>(value), static_cast<int>(minimum),
+                                static_cast<int>(maximum), wxDefaultPosition, wxDefaultSize,
+                                sliderStyleFromScript(style), wxDefaultValidator, "slider");
     // GTK keeps the ticks in a sorted list, so n ticks cost n^2 steps (10,000
     // take a minute; a step of 1 over millions never ends). More than
     // maxSliderTicks cannot be told apart on a screen anyway: a finer step
     // is widened to the range / maxSliderTicks, rounded up.
     if (step > 0 && range / step > maxSliderTicks)
         step = (range + maxSliderTicks - 1) / maxSliderTicks;
-    // A step of 0 means no ticks: asked for, GTK would never return.
-    if (step > 0)
-        slider->SetTickFreq(static_cast<int>(step));
+    // A step of 0 means no ticks: asked for, GTK would never return. A step
+    // beyond the range puts no tick either, and the toolkit's int sum of
+    // the minimum and the step would overflow.
+    if (step > range)
+        step = range;
+    if (step <= 0)
+        return wrapWindow(ctx, slider, TagWindow);
+    // The toolkit's tick loop adds the step to the last tick below the
+    // maximum; where that passes the end of int it would wrap round and loop
+    // for ever. Within the limits above that leaves room for one tick only:
+    // it is placed here, and the toolkit is given a step without ticks.
+    if (maximum - 1 + step > INT32_MAX) {
+        slider->SetTickFreq(static_cast<int>(range));
+        if (minimum + step < maximum)
+            slider->SetTick(static_cast<int>(minimum + step));
+        return wrapWindow(ctx, slider, TagWindow);
+    }
+    slider->SetTickFreq(static_cast<int>(step));
     return wrapWindow(ctx, slider, TagWindow);
 }
 
@@ -167,6 +193,9 @@ ScriptValue window_textbox(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (argc >= 3 && api_is_string(argv[2])) {
         const std::string options = argumentText(ctx, argv, 2);
         style = static_cast<long>(parseOptionString(ctx, options.c_str(), textStyleOptions));
+        // GTK hides the characters of a single-line box only.
+        if ((style & wxTE_MULTILINE) && (style & wxTE_PASSWORD))
+            api_runtime_error(ctx, "a password text box has a single line");
         sizeAt = 3;
     }
     wxSize size = wxDefaultSize;

@@ -5,12 +5,26 @@
 #include <wx/grid.h>
 
 #include "gui_handlers.h"
+#include "scroll_room.h"
 #include "script_values.h"
 #include "type_tags.h"
 #include "utf8_text.h"
 #include "window_registry.h"
 
 namespace {
+
+// The table keeps a string per cell (some 50 bytes): 4 million rows of 20
+// columns took 3.4 GB and 18 s.
+constexpr int64_t maxGridRows = 1000000;
+constexpr int64_t maxGridColumns = 10000;
+constexpr int64_t maxGridCells = 2000000;
+
+// Refuses a grid of `rows` x `columns` beyond the limits.
+void checkGridSize(EngineContext ctx, int64_t rows, int64_t columns)
+{
+    if (rows > maxGridRows || columns > maxGridColumns || rows * columns > maxGridCells)
+        api_runtime_error(ctx, "a grid has at most 1000000 rows, 10000 columns and 2000000 cells");
+}
 
 wxGrid* receiverGrid(EngineContext ctx, ScriptValue* argv)
 {
@@ -43,7 +57,11 @@ ScriptValue countOrGrow(EngineContext ctx, int32_t argc, ScriptValue* argv, bool
         return api_create_integer(ctx, present);
     const int64_t wanted = api_get_integer(ctx, argv[1]);
     if (wanted > present && grid->GetTable()) {
-        const int more = static_cast<int>(std::min<int64_t>(wanted - present, 1 << 24));
+        if (rows)
+            checkGridSize(ctx, wanted, grid->GetNumberCols());
+        else
+            checkGridSize(ctx, grid->GetNumberRows(), wanted);
+        const int more = static_cast<int>(wanted - present);
         if (rows)
             grid->AppendRows(more);
         else
@@ -59,10 +77,12 @@ ScriptValue window_grid(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (argc < 3)
         api_input_error(ctx);
     wxWindow* parent = liveParentWindow(ctx, argv, 0);
-    const int rows = std::max(0, integerArgument(ctx, argv, 1));
-    const int columns = std::max(0, integerArgument(ctx, argv, 2));
+    const int64_t rows = std::max<int64_t>(0, api_get_integer(ctx, argv[1]));
+    const int64_t columns = std::max<int64_t>(0, api_get_integer(ctx, argv[2]));
+    checkGridSize(ctx, rows, columns);
     auto* grid = new wxGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "grid");
-    grid->CreateGrid(rows, columns, wxGrid::wxGridSelectCells);
+    grid->CreateGrid(static_cast<int>(rows), static_cast<int>(columns), wxGrid::wxGridSelectCells);
+    keepScrollBarRoom(grid);
     return wrapWindow(ctx, grid, TagGrid);
 }
 

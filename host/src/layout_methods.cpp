@@ -1,5 +1,7 @@
 // Sizers, splitters and notebooks: the window methods that make them and
 // their own methods.
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <wx/app.h>
 #include <wx/notebook.h>
@@ -17,18 +19,28 @@
 
 namespace {
 
+// The toolkit keeps an entry per row and column and walks them all at every
+// layout (10^9 rows never finish), and sums the gaps in int.
+constexpr int64_t maxFlexGridLines = 10000;
+constexpr int64_t maxFlexGridGap = 10000;
+
 // Rows, vertical gap, columns, horizontal gap: the order scripts give them.
 wxFlexGridSizer* flexGridFromArguments(EngineContext ctx, ScriptValue* argv, int first)
 {
-    int rows = integerArgument(ctx, argv, first);
-    const int verticalGap = integerArgument(ctx, argv, first + 1);
-    int columns = integerArgument(ctx, argv, first + 2);
-    const int horizontalGap = integerArgument(ctx, argv, first + 3);
+    int64_t rows = api_get_integer(ctx, argv[first]);
+    const int64_t verticalGap = api_get_integer(ctx, argv[first + 1]);
+    int64_t columns = api_get_integer(ctx, argv[first + 2]);
+    const int64_t horizontalGap = api_get_integer(ctx, argv[first + 3]);
+    if (rows > maxFlexGridLines || columns > maxFlexGridLines)
+        api_runtime_error(ctx, "a flexgrid has at most 10000 rows and 10000 columns");
+    if (std::abs(verticalGap) > maxFlexGridGap || std::abs(horizontalGap) > maxFlexGridGap)
+        api_runtime_error(ctx, "a flexgrid's gaps lie within -10000 and 10000");
     rows = rows > 0 ? rows : 0;
     columns = columns > 0 ? columns : 0;
     if (rows == 0 && columns == 0)
         columns = 1;  // the toolkit needs one of them; a single column grows downwards
-    return new wxFlexGridSizer(rows, columns, verticalGap, horizontalGap);
+    return new wxFlexGridSizer(static_cast<int>(rows), static_cast<int>(columns),
+                               static_cast<int>(verticalGap), static_cast<int>(horizontalGap));
 }
 
 // Appends one item with the flags and proportion, border 0.
@@ -106,7 +118,11 @@ ScriptValue window_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
     }
     forgetSizerTree(parent->GetSizer());  // the old sizer is deleted now
     parent->SetSizer(sizer);
-    sizer->SetSizeHints(parent);
+    // A top-level window is not fitted to a sizer with nothing in it: it
+    // would be given no width or height, which GTK refuses with a critical.
+    const wxSize fitting = sizer->GetMinSize();
+    if (!parent->IsTopLevel() || (fitting.x > 0 && fitting.y > 0))
+        sizer->SetSizeHints(parent);
     return wrapSizer(ctx, sizer, parent);
 }
 

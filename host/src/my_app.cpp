@@ -60,6 +60,11 @@ bool myApp::OnInit()
         return false;
     }
     if (api_exec_module(scriptModule_, message) > 0) {
+        // A client size set explicitly keeps the toolkit from mapping the
+        // frame at a guessed size first and correcting it once the window
+        // manager tells the size of its decorations: in between the frame
+        // was a few pixels big, too small for its tool bar (a GTK critical).
+        frame->SetClientSize(frame->GetClientSize());
         frame->Show();
         return true;
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gui_handlers.h"
+#include "scroll_room.h"
 #include "message_box.h"
 #include "my_tree_ctrl.h"
 #include "script_values.h"
@@ -36,7 +37,9 @@ ScriptValue window_treeview(EngineContext ctx, int32_t argc, ScriptValue* argv)
     ScriptFunction function = nullptr;
     if (argc >= 2)
         function = api_get_func(ctx, argumentText(ctx, argv, 1).c_str());
-    return wrapWindow(ctx, new myTreeCtrl(parent, ctx, function), TagTree);
+    auto* tree = new myTreeCtrl(parent, ctx, function);
+    keepScrollBarRoom(tree);
+    return wrapWindow(ctx, tree, TagTree);
 }
 
 ScriptValue tree_root(EngineContext ctx, int32_t argc, ScriptValue* argv)

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int64_t maxWindowSide = 32767;
+
 wxWindow* receiver(EngineContext ctx, ScriptValue* argv)
 {
     return liveWindow(ctx, argv, 0, TagWindow);
@@ -211,9 +213,9 @@ ScriptValue window_font(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxWindow* window = receiver(ctx, argv);
     if (api_is_number(argv[1])) {
         wxFont font = window->GetFont();
-        const int points = integerArgument(ctx, argv, 1);
-        if (points > 0)  // the toolkit refuses a size of 0 or less
-            font.SetPointSize(points);
+        const int64_t points = api_get_integer(ctx, argv[1]);
+        if (points > 0 && points <= maxFontPoints)  // the toolkit refuses a size of 0 or less
+            font.SetPointSize(static_cast<int>(points));
         window->SetFont(font);
         return nullptr;
     }
@@ -231,7 +233,7 @@ ScriptValue window_font(EngineContext ctx, int32_t argc, ScriptValue* argv)
     }
     if (entry("2"))
         font.SetFaceName(wxFromScript(api_get_string(ctx, entry("2"))));
-    if (entry("3") && integer("3") > 0)
+    if (entry("3") && integer("3") > 0 && integer("3") <= maxFontPoints)
         font.SetPointSize(static_cast<int>(integer("3")));
     if (entry("4")) {
         const int64_t style = integer("4");
@@ -374,10 +376,18 @@ ScriptValue window_size(EngineContext ctx, int32_t argc, ScriptValue* argv)
         const wxSize client = window->GetClientSize();
         return integerPair(nullptr, client.x, client.y);
     }
-    const wxSize size(integerArgument(ctx, argv, 1), integerArgument(ctx, argv, 2));
-    if (wxDynamicCast(window, wxFrame))
+    const int64_t width = api_get_integer(ctx, argv[1]), height = api_get_integer(ctx, argv[2]);
+    // GTK refuses (with a critical) a negative size, and X windows end at
+    // 32767 pixels.
+    if (width < 0 || height < 0 || width > maxWindowSide || height > maxWindowSide)
+        api_runtime_error(ctx, "a window's width and height lie within 0 and 32767");
+    wxSize size(static_cast<int>(width), static_cast<int>(height));
+    if (wxDynamicCast(window, wxFrame)) {
         window->SetClientSize(size);
-    else
-        window->SetSize(size);
+        return nullptr;
+    }
+    // A window that needs room for its scroll bars keeps it.
+    size.IncTo(window->GetMinSize());
+    window->SetSize(size);
     return nullptr;
 }

@@ -6,6 +6,7 @@
 set -uo pipefail
 state=$1 kvw=$2 work=$4
 source "$(dirname "$0")/display_env.sh" "$state"
+source "$(dirname "$0")/toolkit_complaints.sh"
 rm -rf "$work"; mkdir -p "$work"; cd "$work" || exit 1
 
 printf 'var frame = wxframe();\nframe.title("kvw parse failure");\nvar x = ;\n' >parse_error.kvs
@@ -68,6 +69,7 @@ for row in "${cases[@]}"; do
   got=$(cat stdout.txt)
   if [ "$rc" -eq 0 ]; then echo "FAIL $script: ended with status 0"; fail=1; fi
   if [ "$got" != "$expected" ]; then echo "FAIL $script: output '$got', expected '$expected'"; fail=1; fi
+  toolkit_complaints stderr.txt || fail=1
   [ $fail -eq 0 ] && echo "ok   $script (status $rc)"
 done
 exit $fail

@@ -3,11 +3,12 @@
 # folder of its own, with a time limit. The case is linked into that folder
 # beside the test plug-in, which the engine finds in the script's folder. The run must end with status 0, its
 # standard output must equal case.out, every line of case.stderr (when
-# present) must appear in its standard error, and no toolkit assertion may
-# appear there unless case.stderr expects one.
+# present) must appear in its standard error, and no toolkit assertion or
+# GTK critical may appear there.
 set -uo pipefail
 state=$1 kvw=$2 casedir=$3 case=$4 workroot=$5 plugin=$6
 source "$(dirname "$0")/display_env.sh" "$state"
+source "$(dirname "$0")/toolkit_complaints.sh"
 work="$workroot/$case"
 rm -rf "$work"; mkdir -p "$work"; cd "$work" || exit 1
 ln -s "$casedir/$case.kvs" "$case.kvs"
@@ -25,11 +26,7 @@ if [ $rc -ne 0 ]; then echo "kvw ended with status $rc"; fail=1; fi
 if [ -f "$casedir/$case.out" ] && ! diff -u "$casedir/$case.out" stdout.txt; then
   echo "standard output differs (above: - expected, + got)"; fail=1
 fi
-# A toolkit assertion is a fault of kvw unless the case provokes one.
-if grep -q "toolkit assertion" stderr.txt \
-    && ! grep -qs "toolkit assertion" "$casedir/$case.stderr"; then
-  echo "unexpected toolkit assertion:"; grep "toolkit assertion" stderr.txt; fail=1
-fi
+toolkit_complaints stderr.txt || fail=1
 if [ -f "$casedir/$case.stderr" ]; then
   while IFS= read -r want; do
     [ -z "$want" ] && continue

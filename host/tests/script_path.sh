@@ -5,6 +5,7 @@
 set -uo pipefail
 state=$1 kvw=$2 work=$4
 source "$(dirname "$0")/display_env.sh" "$state"
+source "$(dirname "$0")/toolkit_complaints.sh"
 rm -rf "$work"; mkdir -p "$work/bin"; cd "$work" || exit 1
 
 write_script() {  # file label
@@ -50,6 +51,8 @@ for row in "${cases[@]}"; do
   rc=$?
   if [ "$rc" -ne 0 ] || [ "$got" != "$expected" ]; then
     echo "FAIL $what: status $rc, output '$got', expected '$expected'"; cat stderr.txt; fail=1
+  elif ! toolkit_complaints stderr.txt; then
+    echo "FAIL $what"; fail=1
   else
     echo "ok   $what"
   fi

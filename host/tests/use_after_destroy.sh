@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# The destroyed-windows case once more under valgrind: every refusal of a
-# window or sizer that died must come before any access to its memory, so
+# A GUI case once more under valgrind (by default the destroyed-windows
+# case): every refusal of a window or sizer that died, or that may not go
+# where the script sends it, must come before any access to freed memory, so
 # valgrind may report no invalid access that passes through kvw or the
-# engine.
+# engine. Arguments after the plug-in: the case and how many refusals of a
+# window or sizer it makes.
 set -uo pipefail
-state=$1 kvw=$2 tests=$3 work=$4 plugin=$5
+state=$1 kvw=$2 tests=$3 work=$4 plugin=$5 case=${6:-destroyed_windows} expected=${7:-6}
 source "$(dirname "$0")/display_env.sh" "$state"
+source "$(dirname "$0")/toolkit_complaints.sh"
 rm -rf "$work"; mkdir -p "$work"; cd "$work" || exit 1
-ln -s "$tests/gui/destroyed_windows.kvs" destroyed_windows.kvs
+ln -s "$tests/gui/$case.kvs" "$case.kvs"
 ln -s "$plugin" "$(basename "$plugin")"
 timeout 240 valgrind --num-callers=40 --child-silent-after-fork=yes --log-file=valgrind.txt \
-    "$kvw" "$work/destroyed_windows.kvs" >stdout.txt 2>stderr.txt
+    "$kvw" "$work/$case.kvs" >stdout.txt 2>stderr.txt
 rc=$?
 if [ $rc -ne 0 ] || ! grep -q "still running" stdout.txt; then
   echo "the case failed under valgrind (status $rc):"; cat stdout.txt stderr.txt; exit 1
 fi
-refusals=$(grep -c "no longer exists" stderr.txt)
-if [ "$refusals" -ne 6 ]; then
-  echo "expected 6 refusals, saw $refusals:"; cat stderr.txt; exit 1
+refusals=$(grep -cE "no longer exists|cannot hold other windows|page or pane of another window" stderr.txt)
+if [ "$refusals" -ne "$expected" ]; then
+  echo "expected $expected refusals, saw $refusals:"; cat stderr.txt; exit 1
 fi
+toolkit_complaints stderr.txt || exit 1
 exec /usr/bin/python3 - valgrind.txt <<'PY'
 import re, sys
 body = re.sub(r"^==\d+== ?", "", open(sys.argv[1]).read(), flags=re.M)

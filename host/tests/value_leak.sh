@@ -7,6 +7,7 @@
 set -uo pipefail
 state=$1 kvw=$2 tests=$3 work=$4
 source "$(dirname "$0")/display_env.sh" "$state"
+source "$(dirname "$0")/toolkit_complaints.sh"
 rm -rf "$work"; mkdir -p "$work"; cd "$work" || exit 1
 for n in 20 1020; do
   echo "$n" >ticks.txt
@@ -16,6 +17,7 @@ for n in 20 1020; do
   if [ $rc -ne 0 ] || [ "$(cat "out-$n.txt")" != "ticks $n" ]; then
     echo "run of $n events failed (status $rc):"; cat "out-$n.txt" "err-$n.txt"; exit 1
   fi
+  toolkit_complaints "err-$n.txt" || exit 1
 done
 exec /usr/bin/python3 - valgrind-20.txt valgrind-1020.txt <<'PY'
 import re, sys

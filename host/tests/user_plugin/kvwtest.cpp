@@ -521,6 +521,30 @@ ScriptValue user_html_sizes(EngineContext ctx, int32_t argc, ScriptValue* argv)
     return out;
 }
 
+// user_follow_link(html, address): what a click on a link to the address
+// does in the HTML window.
+ScriptValue user_follow_link(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 2)
+        api_input_error(ctx);
+    auto* html = wxDynamicCast(windowArgument(ctx, argv, 0), wxHtmlWindow);
+    if (!html)
+        api_runtime_error(ctx, "kvwtest: not an HTML window");
+    html->OnHTMLLinkClicked(wxHtmlLinkInfo(wxFromScript(api_get_string(ctx, argv[1]))));
+    return nullptr;
+}
+
+// user_html_page(html): the location of the page the HTML window shows.
+ScriptValue user_html_page(EngineContext ctx, int32_t argc, ScriptValue* argv)
+{
+    if (argc < 1)
+        api_input_error(ctx);
+    auto* html = wxDynamicCast(windowArgument(ctx, argv, 0), wxHtmlWindow);
+    if (!html)
+        api_runtime_error(ctx, "kvwtest: not an HTML window");
+    return api_create_string(ctx, scriptFromWx(html->GetOpenedPage()).c_str());
+}
+
 void treeItems(wxTreeCtrl* tree, const wxTreeItemId& item, const std::string& prefix, ScriptValue out,
                EngineContext ctx)
 {
@@ -759,6 +783,8 @@ struct Registrar {
         api_add_primitive("user_clicks", 0, user_clicks);
         api_add_primitive("user_mouse", 0, user_mouse);
         api_add_primitive("user_html_sizes", 0, user_html_sizes);
+        api_add_primitive("user_follow_link", 0, user_follow_link);
+        api_add_primitive("user_html_page", 0, user_html_page);
         api_add_primitive("user_tree", 0, user_tree);
         api_add_primitive("user_tree_images", 0, user_tree_images);
         api_add_primitive("user_tree_select", 0, user_tree_select);
