@@ -39,6 +39,24 @@ void FeedForwardNet::setData(const double* x, double* y, uint64_t rows, uint64_t
   ninputs = inputsPerRow;
 }
 
+FeedForwardNet::~FeedForwardNet() {
+  api_drop_value(heldInputs);
+  api_drop_value(heldTargets);
+}
+
+void FeedForwardNet::holdData(ScriptValue x, ScriptValue y) {
+  api_drop_value(heldInputs);
+  api_drop_value(heldTargets);
+  heldInputs = api_hold_value(x);
+  heldTargets = api_hold_value(y);
+}
+
+void FeedForwardNet::reloadData() {
+  if (heldInputs == nullptr) return;
+  inputs = scriptDoubles(context, heldInputs, nrows * ninputs);
+  targets = scriptDoubles(context, heldTargets, nrows);
+}
+
 void FeedForwardNet::makeNeurons(uint64_t hiddenCount) {
   hidden.assign(hiddenCount, Neuron());
   nhidden = hiddenCount;
@@ -164,6 +182,7 @@ std::string FeedForwardNet::checkTraining(int64_t epochs, double mu, double step
 void FeedForwardNet::train(int64_t epochs, int64_t hiddenCount, double mu, double step) {
   if (training_) api_runtime_error(context, "training in progress.");
   TrainingMark mark(training_);
+  reloadData();
   if (hiddenCount < 2 || ninputs < 2 || nrows < ninputs) api_runtime_error(context, "bad input");
   const std::string failure = checkTraining(epochs, mu, step);
   if (!failure.empty()) api_runtime_error(context, failure.c_str());
@@ -218,6 +237,7 @@ void FeedForwardNet::train(int64_t epochs, int64_t hiddenCount, double mu, doubl
 
 void FeedForwardNet::predict() {
   if (hidden.empty()) api_runtime_error(context, "neurons not set yet.");
+  reloadData();
   const std::string failure = nonFiniteMessage("data contains", inputs, nrows, ninputs, ninputs);
   if (!failure.empty()) api_runtime_error(context, failure.c_str());
   for (uint64_t r = 0; r < nrows; ++r) targets[r] = forward(r);

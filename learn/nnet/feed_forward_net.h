@@ -16,6 +16,7 @@ namespace kvlearn {
 class FeedForwardNet {
 public:
   FeedForwardNet(EngineContext ctx, ScriptFunction fn) : context(ctx), callback(fn) {}
+  ~FeedForwardNet();
 
   EngineContext context = nullptr;
   ScriptFunction callback = nullptr;
@@ -35,10 +36,18 @@ public:
   // The neurons' weights lent to the reports; declared 0 when the net dies.
   // Members are destroyed last to first, so this goes before the neurons.
   LentValues lentWeights;
+  ScriptValue heldInputs = nullptr;
+  ScriptValue heldTargets = nullptr;
 
   // Points the network at the script's buffers; refuses new input widths
   // once the neurons exist, since their weights are sized for the old one.
   void setData(const double* x, double* y, uint64_t rows, uint64_t inputsPerRow);
+  // Keeps the script's buffers x and y alive for later calls (a buffer made
+  // in the call has no other holder), in place of those held before.
+  void holdData(ScriptValue x, ScriptValue y);
+  // Points the network at the held buffers again, checking that they still
+  // span the rows: memory lent by a module may have been withdrawn since.
+  void reloadData();
   // Makes hiddenCount neurons if there are none; refuses a different count.
   void prepareNeurons(int64_t hiddenCount);
   // Loads one neuron: the hidden neuron `index`, or the output neuron for any

@@ -70,6 +70,7 @@ extern "C" ScriptValue nnet_data(EngineContext ctx, int32_t argc, ScriptValue* a
   const double* x = scriptDoubles(ctx, argv[1], cells(ctx, rows, inputs));
   double* y = scriptDoubles(ctx, argv[2], rows);
   n->setData(x, y, rows, inputs);
+  n->holdData(argv[1], argv[2]);
   return nullptr;
 }
 

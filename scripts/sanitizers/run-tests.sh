@@ -12,9 +12,15 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j "$jobs"
 
+# OpenMP threads that spin while they wait for a descheduled sibling make a
+# loaded machine crawl (the instrumented code runs slower still); sleeping
+# waits change no result.
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
 reports=$PWD/build-asan/sanitizer-reports
 rm -rf "$reports"; mkdir -p "$reports"
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1"
+# Tests that run a program under stdbuf preload its library ahead of the
+# sanitizer runtime, which interposes nothing the runtime needs to see first.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:verify_asan_link_order=0"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
 
