@@ -49,8 +49,9 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
         soil.W[0] = wetness * full;
         soil.T[0] = soil.T[1] = 295;
         s.site.tree.canopyHumidity = 0.008;
-        ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
+        // the air's conductance of the wind the sub-step before left
         const double gAir = vapourConductance(soil.aero, soil._rgh);  // m s-1
+        ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
         const double rSoil = std::exp(8.206 - 4.255 * wetness);        // s m-1
         const double expected = (soil.surfaceHumidity - 0.008) * rho / (1 / gAir + rSoil);
         ASSERT_GT(soil.surfaceHumidity, 0.008);
@@ -61,8 +62,8 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
     // dew on a half-dry surface: the air's conductance alone
     soil.W[0] = 0.3 * full;
     s.site.tree.canopyHumidity = 0.03;
-    ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
     const double gAir = vapourConductance(soil.aero, soil._rgh);
+    ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
     EXPECT_LT(soil.evaporation, 0);
     EXPECT_NEAR(soil.evaporation, (soil.surfaceHumidity - 0.03) * rho * gAir, 1e-12);
 }
