@@ -25,6 +25,17 @@ constexpr double kNoObservation = -9999.9;    // observed flux of a line without
 constexpr double kObservationLimit = 999.9;   // |observed| below this takes part in comparisons
 constexpr int kMaxSubStep = 300;             // longest sub-step (s) the checks accept
 constexpr double kRadiationRounding = 1.0;    // global radiation down to -this (W m-2) is read as measured
+// The soil surface's resistance to evaporation, exp(a - b W) (s m-1) with W
+// the top layer's water over its porosity (Sellers et al. 1992, J. Geophys.
+// Res. 97(D17)): some 450 s m-1 half wet, 14 s m-1 saturated.
+constexpr double kSoilResistanceLog = 8.206;    // ln(s m-1) at W = 0
+constexpr double kSoilResistanceSlope = 4.255;  // ln(s m-1) per unit of W
+
+// The soil surface's resistance (s m-1) to evaporation at relative wetness
+// W of the top layer (0 dry to 1 saturated).
+inline double soilSurfaceResistance(double wetness) {
+    return std::exp(kSoilResistanceLog - kSoilResistanceSlope * std::min(std::max(wetness, 0.0), 1.0));
+}
 
 // Saturation vapour pressure (kPa) at a temperature in C.
 inline double saturationPressure(double celsius) {

@@ -41,8 +41,17 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     surfaceHumidity = 0;
     if (W[0] > 0 || arriving > 0)
         surfaceHumidity = saturationPressureK(Ts) * kMolarRatio / r.airPressure;
-    // evaporation leaves the top layer; dew (a negative term) enters it.
-    // The water that evaporates takes its latent heat from the surface.
+    // Evaporation leaves the top layer through the surface's resistance, in
+    // series with the air's, which grows as the layer dries: a surface
+    // counted saturated at any wetness evaporated at the potential rate, 50
+    // W m-2 through summer nights under the canopy. Dew (a negative term)
+    // forms on the surface and enters the layer through the air's alone.
+    // The canopy air's step mixes through the conductance used here. The
+    // water that evaporates takes its latent heat from the surface.
+    if (surfaceHumidity > qAir) {
+        const double wetness = W[0] / (dz[0] * _porosity * 1000);
+        vapourConductance = 1 / (1 / vapourConductance + soilSurfaceResistance(wetness));
+    }
     evaporation = 0;
     if (Ts - kZeroCelsius > 0) evaporation = (surfaceHumidity - qAir) * vapourConductance * rho;
     latentHeat = kLatentHeat * evaporation;

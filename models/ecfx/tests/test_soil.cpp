@@ -35,6 +35,39 @@ TEST(SoilWater, FrozenSurfaceHasNoVapourTerm) {
     EXPECT_LT(s.soil().dW[0], 0);
 }
 
+TEST(SoilWater, DryingSurfaceResistsEvaporation) {
+    // Evaporation passes the surface's resistance exp(8.206 - 4.255 W) (s
+    // m-1, W the top layer's relative wetness) in series with the air's;
+    // dew forms through the air's alone. Cases: wetness, and the share of
+    // the air's conductance evaporation keeps.
+    SoilSite s("resistance");
+    Soil& soil = s.soil();
+    s.site.tree.water.down[1] = 0;
+    const double full = soil._porosity * soil.dz[0] * 1000;  // kg m-2
+    const double rho = s.r.airDensity;
+    for (double wetness : {1.0, 0.6, 0.3, 0.05}) {
+        soil.W[0] = wetness * full;
+        soil.T[0] = soil.T[1] = 295;
+        s.site.tree.canopyHumidity = 0.008;
+        // the air's conductance of the wind the sub-step before left
+        const double gAir = vapourConductance(soil.aero, soil._rgh);  // m s-1
+        ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
+        const double rSoil = std::exp(8.206 - 4.255 * wetness);        // s m-1
+        const double expected = (soil.surfaceHumidity - 0.008) * rho / (1 / gAir + rSoil);
+        ASSERT_GT(soil.surfaceHumidity, 0.008);
+        EXPECT_NEAR(soil.evaporation / expected, 1, 1e-9) << wetness;
+        EXPECT_NEAR(soil.vapourConductance, 1 / (1 / gAir + rSoil), 1e-12) << wetness;
+        EXPECT_NEAR(soil.latentHeat, kLatentHeat * soil.evaporation, 1e-9) << wetness;
+    }
+    // dew on a half-dry surface: the air's conductance alone
+    soil.W[0] = 0.3 * full;
+    s.site.tree.canopyHumidity = 0.03;
+    const double gAir = vapourConductance(soil.aero, soil._rgh);
+    ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
+    EXPECT_LT(soil.evaporation, 0);
+    EXPECT_NEAR(soil.evaporation, (soil.surfaceHumidity - 0.03) * rho * gAir, 1e-12);
+}
+
 TEST(SoilWater, RainBeyondTheFreeRoomRunsOff) {
     SoilSite s("runoff");
     Soil& soil = s.soil();
