@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "ClassicFileExtent.h"
 #include "ElapsedTimer.h"
@@ -265,8 +266,14 @@ void MetField::readSlab(const FileVariable& v, const TileShape& s, float* out)
     }
     // Values meaning no data become NaN, refused where a column needs them.
     const StoredValues& u = v.stored;
-    if (v.type != NC_SHORT)
+    if (v.type != NC_SHORT && u.plainFloats()) {
+        // The common case, one marker and nothing else: a loop the compiler
+        // can vectorise, as unpack would give it.
+        const float marker = u.noData[0], none = std::numeric_limits<float>::quiet_NaN();
+        for (size_t at = 0; at < n; ++at) out[at] = out[at] == marker ? none : out[at];
+    } else if (v.type != NC_SHORT) {
         for (size_t at = 0; at < n; ++at) out[at] = u.unpack(out[at]);
-    else
+    } else {
         for (size_t at = 0; at < n; ++at) out[at] = u.unpack(readBuffer[at]);
+    }
 }

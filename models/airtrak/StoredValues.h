@@ -19,6 +19,14 @@ struct StoredValues {
     double validLowUnpacked = -std::numeric_limits<double>::infinity();
     double validHighUnpacked = std::numeric_limits<double>::infinity();
 
+    // Neither packed nor bounded, one no-data marker: values are kept as
+    // stored but for that marker (and NaN, which stays NaN).
+    bool plainFloats() const
+    {
+        return !packed && noData.size() == 1 && validLow == -std::numeric_limits<double>::infinity() &&
+               validHigh == std::numeric_limits<double>::infinity();
+    }
+
     // The value in the variable's units; NaN where the stored value means no data.
     float unpack(float stored) const
     {
