@@ -212,19 +212,6 @@ void api_delete_module(ScriptModule module) {
 
 // ---- reading values ---------------------------------------------------------------
 
-int64_t api_get_integer(EngineContext, ScriptValue value) {
-  Value v = val(value);
-  if (v.t == Type::Str && !parseNumber(v.s->view(), v)) return 0;
-  if (v.t == Type::Int) return v.i;
-  if (v.t == Type::Real) {
-    if (std::isnan(v.d)) return 0;
-    if (v.d >= 9.2233720368547758e18) return INT64_MAX;
-    if (v.d <= -9.2233720368547758e18) return INT64_MIN;
-    return int64_t(v.d);
-  }
-  return 0;
-}
-
 namespace {
 
 // A number reader given a value that is no number fails the call inside a
@@ -256,6 +243,24 @@ void refuseNonNumber(EngineContext ctx, ScriptValue value) {
 }
 
 }  // namespace
+
+int64_t api_get_integer(EngineContext ctx, ScriptValue value) {
+  Value v = val(value);
+  if (v.t == Type::Str && !parseNumber(v.s->view(), v)) {
+    refuseNonNumber(ctx, value);
+    return 0;
+  }
+  if (v.t == Type::Int) return v.i;
+  if (v.t == Type::Real) {
+    if (std::isnan(v.d)) return 0;
+    if (v.d >= 9.2233720368547758e18) return INT64_MAX;
+    if (v.d <= -9.2233720368547758e18) return INT64_MIN;
+    return int64_t(v.d);
+  }
+  // null reads as 0 here: hosts read absent flags and array entries so.
+  if (v.t != Type::Null && v.t != Type::Undef) refuseNonNumber(ctx, value);
+  return 0;
+}
 
 double api_get_number(EngineContext ctx, ScriptValue value) {
   Value v = val(value);

@@ -276,7 +276,8 @@ TEST(Api, ReadersConvertOtherKinds) {
 
 // Number readers take numbers and numeric texts; anything else fails the
 // call, naming the argument as the script counts it (a method's first
-// argument after the object is 1) and what it got.
+// argument after the object is 1) and what it got. The integer reader
+// reads null as 0.
 TEST(Api, NumberReadersRefuseWhatIsNoNumber) {
   struct Case {
     const char* call;
@@ -298,6 +299,11 @@ TEST(Api, NumberReadersRefuseWhatIsNoNumber) {
       {"tp_new_a(4).scaled(null)", "scaled: missing or bad arguments (argument 1: expected a number, got null)"},
       {"tp_sum_of([1, \"2\", 3.5])", "6.5"},
       {"tp_sum_of([1, \"two\"])", "tp_sum_of: missing or bad arguments (expected a number, got the text \"two\")"},
+      {"tp_int(\"12\")", "12"},
+      {"tp_int(-2.9)", "-2"},
+      {"tp_int(null)", "0"},  // hosts read absent flags and array entries as 0
+      {"tp_int(\"ten\")", "tp_int: missing or bad arguments (argument 1: expected a number, got the text \"ten\")"},
+      {"tp_int([3])", "tp_int: missing or bad arguments (argument 1: expected a number, got an array)"},
       {"tp_sum(\"0123456789012345678901234567890123456789-and-more\")",
        "got the text \"0123456789012345678901234567890123456789...\")"},
   };

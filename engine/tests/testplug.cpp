@@ -155,12 +155,17 @@ extern "C" ScriptValue tp_first_byte(EngineContext ctx, int32_t argc, ScriptValu
 }
 
 // Number readers as plug-ins use them: tp_sum(x...) adds its arguments,
+// tp_int(x) reads an integer,
 // tp_sum_of(array) the array's elements by position, a.scaled(x) gives x
 // times the object's id.
 extern "C" ScriptValue tp_sum(EngineContext ctx, int32_t argc, ScriptValue* argv) {
   double sum = 0;
   for (int32_t i = 0; i < argc; i++) sum += api_get_number(ctx, argv[i]);
   return api_create_real(ctx, sum);
+}
+extern "C" ScriptValue tp_int(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 1) api_input_error(ctx);
+  return api_create_integer(ctx, api_get_integer(ctx, argv[0]));
 }
 extern "C" ScriptValue tp_sum_of(EngineContext ctx, int32_t argc, ScriptValue* argv) {
   if (argc < 1) api_input_error(ctx);
@@ -199,6 +204,7 @@ struct Registrar {
     api_add_primitive("tp_first_byte", 0, tp_first_byte);
     api_add_primitive("tp_sum", 0, tp_sum);
     api_add_primitive("tp_sum_of", 0, tp_sum_of);
+    api_add_primitive("tp_int", 0, tp_int);
     api_add_primitive("scaled", kTagA, tp_scaled);
   }
 } registrar;

@@ -96,6 +96,9 @@ CASES = [
     (KRG % ('m.sigma("0.5");\nif (m.sigma() != 0.5) sigma_not_read();', ""), None),
     (LSSVM % ('m.param("wide", 10);', ""), 'param: missing or bad arguments (argument 1: expected a number, got the text "wide")'),
     (NET % ("", '"abc"', ""), 'train: missing or bad arguments (argument 3: expected a number, got the text "abc")'),
+    ((NET % ("", "0.1", "")).replace("net.train(2,", 'net.train("two",'),
+     'train: missing or bad arguments (argument 1: expected a number, got the text "two")'),
+    (KRG % ('m.seed("x");', ""), 'seed: missing or bad arguments (argument 1: expected a number, got the text "x")'),
     # Callback names that are not script functions fail when the object is made.
     ('import nnet;\nfunction report(kind) {}\nvar m = lssvm("reprot");\nprint("made");\n',
      "no script function named reprot"),
