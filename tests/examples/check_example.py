@@ -41,7 +41,8 @@ def run(command, cwd, timeout=600):
                           text=True, timeout=timeout)
     sys.stdout.write(done.stdout)
     sys.stderr.write(done.stderr)
-    check("%s ends with status 0" % os.path.basename(command[-1]), done.returncode == 0,
+    name = next(os.path.basename(c) for c in command if c.endswith((".kvs", ".py")))
+    check("%s ends with status 0" % name, done.returncode == 0,
           "status %d" % done.returncode)
     return done.stdout
 
@@ -144,7 +145,8 @@ def kvoffice_demo(a):
     out = run(["/usr/bin/python3", "examples/kvoffice_demo.py", a.kvoffice], a.work)
     heights = np.array([21.5, 18.0, 25.2, 19.9, 23.3, 20.7])
     mean, sd = heights.mean(), heights.std(ddof=1)
-    check("kv_test answers", re.search(r"^kv_test -> 1 ", out, re.MULTILINE) is not None)
+    check("kv_test answers 9 with its four values",
+          re.search(r"^kv_test -> 9 1, 2.5, -3, 1e\+20$", out, re.MULTILINE) is not None)
     check("kv_vec1 gives numpy's mean and sample deviation",
           "kv_vec1 -> 1 tree heights: mean %.4f, sd %.4f" % (mean, sd) in out)
     found = re.search(r"^standardised in place: \[([^\]]*)\]$", out, re.MULTILINE)
