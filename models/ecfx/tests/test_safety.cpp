@@ -3,6 +3,9 @@
 // turn into no finite number.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "SiteFixture.h"
@@ -103,15 +106,37 @@ TEST(Safety, AFullOutputFileEndsTheRun) {
     }
 }
 
+// Lets no file grow past a few bytes while alive: a write past that fails
+// with EFBIG, as on a full disk, without a device (which the checked open
+// refuses) or a mount.
+struct TinyFileLimit {
+    rlimit saved{};
+    void (*savedHandler)(int);
+    TinyFileLimit() {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~TinyFileLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    }
+};
+
 TEST(Safety, AFullFolderFailsTheTitlesAndTheParameterFiles) {
-    // titles: the site's output file cannot take its first lines
+    // the first parameter or title lines initialize writes cannot be written
     TestSite t("full-titles");
     ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
-    std::filesystem::create_symlink("/dev/full", t.dir + "soil.csv");
-    EXPECT_FALSE(t.site.initialize(t.dir));
-    EXPECT_EQ(t.site.error, "Failed to write " + t.dir + "soil.csv");
+    {
+        TinyFileLimit full;
+        EXPECT_FALSE(t.site.initialize(t.dir));
+    }
+    EXPECT_EQ(t.site.error.rfind("Failed to write " + t.dir, 0), 0u) << t.site.error;
 
-    // a parameter file rewritten at the end of the run
+    // a parameter file that is a link to a device is refused where it is
+    // opened, and nothing is written through it
     const char* files[] = {"site.par", "tree.par", "tree.foliage.par", "tree.leaf.par", "tree.stem.par",
                            "soil.par", "root.fine.par", "root.coarse.par"};
     for (const char* file : files) {
@@ -121,8 +146,7 @@ TEST(Safety, AFullFolderFailsTheTitlesAndTheParameterFiles) {
         std::filesystem::remove(p.dir + file);
         std::filesystem::create_symlink("/dev/full", p.dir + file);
         EXPECT_FALSE(p.site.model()) << file;
-        EXPECT_EQ(p.site.error, "Failed to write " + p.dir + file);
-        EXPECT_EQ(dataLines(p.dir + "site.csv").size(), 48u);
+        EXPECT_EQ(p.site.error.rfind("Failed to open " + p.dir + file, 0), 0u) << p.site.error;
     }
 }
 

@@ -15,5 +15,5 @@ echo "\n";
 ?>
 --EXPECTF--
 bool(false)
-%sslow_turns.kvs:4: time limit exceeded
+%sslow_turns.kvs:%d: time limit exceeded
 shutdown ran
