@@ -27,7 +27,7 @@ constexpr int kMaxSubStep = 300;             // longest sub-step (s) the checks 
 constexpr double kRadiationRounding = 1.0;    // global radiation down to -this (W m-2) is read as measured
 // The soil surface's resistance to evaporation, exp(a - b W) (s m-1) with W
 // the top layer's water over its porosity (Sellers et al. 1992, J. Geophys.
-// Res. 97(D17)): some 450 s m-1 half wet, 14 s m-1 saturated.
+// Res. 97(D17)): some 440 s m-1 half wet, 52 s m-1 saturated.
 constexpr double kSoilResistanceLog = 8.206;    // ln(s m-1) at W = 0
 constexpr double kSoilResistanceSlope = 4.255;  // ln(s m-1) per unit of W
 

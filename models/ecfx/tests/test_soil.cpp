@@ -68,6 +68,47 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
     EXPECT_NEAR(soil.evaporation, (soil.surfaceHumidity - 0.03) * rho * gAir, 1e-12);
 }
 
+// Mean of a column over the data lines of an output file whose hour is
+// in the night (20:00 to 04:30; the test forcing's sun is up 6 to 18 h).
+double nightMean(const std::string& path, int column) {
+    double sum = 0;
+    int n = 0;
+    for (const std::string& line : test::dataLines(path)) {
+        std::string text = line;
+        for (char& ch : text)
+            if (ch == ',') ch = ' ';
+        const Tokens t = splitTokens(text);
+        const double hour = toDouble(t[1]);
+        if (hour >= 5 && hour < 20) continue;
+        sum += toDouble(t[column < 0 ? t.size() + column : column]);
+        ++n;
+    }
+    return n > 0 ? sum / n : 0.0;
+}
+
+TEST(SoilWater, SummerNightsUnderTheCanopyEvaporateLittle) {
+    // Four dry summer days, half-hourly, tree over shrub: at night the
+    // foliage and stems give next to nothing and the soil, its top layer
+    // some 60 % of saturation, evaporates into canopy air 0.3 kPa short of
+    // saturation. A surface counted saturated at any wetness gave about
+    // 50 W m-2 all night (the potential rate through the air's conductance).
+    test::ForcingSpec spec;
+    spec.days = 4;
+    spec.step = 1800;
+    spec.rain = 0;
+    TestSite t("nights", spec);
+    t.calls->answers["site.par/_type"] = "1";
+    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt")) << t.site.error;
+    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+    ASSERT_TRUE(t.site.model()) << t.site.error;
+    const double siteLE = nightMean(t.dir + "site.csv", 6), soilLE = nightMean(t.dir + "soil.csv", -1);
+    std::printf("night LE: site %.1f, soil %.1f W m-2\n", siteLE, soilLE);
+    EXPECT_LT(siteLE, 30);
+    EXPECT_LT(soilLE, 30);
+    EXPECT_GT(soilLE, 0);                // the soil is warmer than the night air
+    EXPECT_LT(siteLE - soilLE, 2);       // dry foliage and stems: only the night's minimum conductance
+}
+
 TEST(SoilWater, RainBeyondTheFreeRoomRunsOff) {
     SoilSite s("runoff");
     Soil& soil = s.soil();
