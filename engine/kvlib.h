@@ -126,6 +126,12 @@ KV_API KV_NORETURN void api_runtime_error2(EngineContext ctx, const char* first,
 KV_API int64_t api_get_length(ScriptValue value);
 KV_API void api_set_length(ScriptValue value, int64_t bytes);
 
+/* api_get_string_length: the byte length of a string value, NUL bytes inside
+ * it included (a script writes "a\0b"), or -1 for a value that is not a
+ * string. A plug-in that hands texts to C APIs compares it with the length
+ * of api_get_string's text to refuse a text that a NUL would cut short. */
+KV_API int64_t api_get_string_length(ScriptValue value);
+
 /* ---- values kept past a call
  * api_hold_value: a handle to the value that stays valid after the handler
  * returns, until api_drop_value(handle); the value lives at least as long.

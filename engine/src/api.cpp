@@ -494,6 +494,11 @@ int64_t api_get_length(ScriptValue value) {
   return 0;
 }
 
+int64_t api_get_string_length(ScriptValue value) {
+  const Value& v = val(value);
+  return v.t == Type::Str ? int64_t(v.s->len) : -1;
+}
+
 void api_set_length(ScriptValue value, int64_t bytes) {
   const Value& v = val(value);
   if (v.t == Type::User) v.u->bytes = bytes > 0 ? bytes : 0;  // 0 is a real length: nothing lent

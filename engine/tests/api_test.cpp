@@ -496,6 +496,29 @@ TEST(Api, LengthsOfValues) {
   EXPECT_EQ(api_get_length(api_create_string(nullptr, "abc")), 0);
 }
 
+TEST(Api, StringLengthsCountInnerNulBytes) {
+  char error[KV_MESSAGE_SIZE] = "";
+  const std::string path = ::testing::TempDir() + "string_lengths.kvs";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("function cut() { return \"ab\\0cd\"; }\nfunction plain() { return \"abc\"; }\n", f);
+    std::fclose(f);
+  }
+  ScriptModule module = api_parse_file(path.c_str(), error);
+  ASSERT_NE(module, nullptr) << error;
+  ASSERT_GT(api_exec_module(module, error), 0) << error;
+  EngineContext ctx = api_get_context(module);
+  ScriptValue cut = api_call_func(ctx, api_get_func(ctx, "cut"), 0, nullptr);
+  EXPECT_EQ(api_get_string_length(cut), 5);
+  EXPECT_EQ(std::strlen(api_get_string(ctx, cut)), 2u);
+  ScriptValue plain = api_call_func(ctx, api_get_func(ctx, "plain"), 0, nullptr);
+  EXPECT_EQ(api_get_string_length(plain), 3);
+  EXPECT_EQ(api_get_string_length(api_create_integer(nullptr, 7)), -1);
+  EXPECT_EQ(api_get_string_length(nullptr), -1);
+  api_delete_module(module);
+}
+
 TEST(Api, NumbersIgnoreTheProcessLocale) {
   std::string dir = tempDir() + "/locale";
   std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";

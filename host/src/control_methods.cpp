@@ -92,9 +92,11 @@ ScriptValue window_combobox(EngineContext ctx, int32_t argc, ScriptValue* argv)
     if (argc < 2)
         api_input_error(ctx);
     wxWindow* parent = parentWindow(ctx, argv);
+    const wxArrayString items = comboItems(ctx, argv[1]);
+    const int64_t selected = argc >= 3 ? api_get_integer(ctx, argv[2]) : 0;
     auto* combo = new wxComboBox(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, 0, wxDefaultValidator, "comboBox");
-    replaceComboItems(ctx, combo, argv[1], argc >= 3 ? api_get_integer(ctx, argv[2]) : 0);
+    replaceComboItems(combo, items, selected);
     return wrapWindow(ctx, combo, TagWindow);
 }
 

@@ -78,6 +78,14 @@ bool holdsSplitter(wxWindow* window, wxSplitterWindow* splitter)
     return false;
 }
 
+// A shaped item keeps its aspect ratio, so it cannot also take a share of
+// the sizer's free space: the toolkit asserts at every layout.
+void checkShaped(EngineContext ctx, uint32_t flags, int proportion)
+{
+    if ((flags & wxSHAPED) && proportion != 0)
+        api_runtime_error(ctx, "a shaped item takes no proportion");
+}
+
 wxSizerItem* newItem(wxWindow* window, int proportion, uint32_t flags)
 {
     return new wxSizerItem(window, proportion, static_cast<int>(flags), 0, nullptr);
@@ -172,6 +180,7 @@ ScriptValue sizer_add(EngineContext ctx, int32_t argc, ScriptValue* argv)
         flagText = argumentText(ctx, argv, 2);
     const uint32_t flags = parseSizerFlags(ctx, flagText.c_str());
     const int proportion = argc >= 4 ? integerArgument(ctx, argv, 3) : 0;
+    checkShaped(ctx, flags, proportion);
     const TypeTag tag = api_get_type(argv[1]);
     if (tag == TagSizer) {
         liveSizer(ctx, argv, 1);
@@ -202,15 +211,14 @@ ScriptValue sizer_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
         api_input_error(ctx);
     wxSizer* receiver = liveSizer(ctx, argv, 0);
     const std::string type = argumentText(ctx, argv, 1);
-    wxSizer* nested = nullptr;
+    // The new sizer is made once its flags are known to be good.
+    const bool box = type == "horbox" || type == "verbox";
     int flagsAt = 2;
-    if (type == "horbox" || type == "verbox") {
-        nested = new wxBoxSizer(type == "horbox" ? wxHORIZONTAL : wxVERTICAL);
-    } else if (type == "flexgrid") {
+    if (type == "flexgrid") {
         if (argc < 6)
             api_input_error(ctx);
         flagsAt = 6;
-    } else {
+    } else if (!box) {
         api_runtime_error(ctx, "unsupported sizer type");
     }
     std::string flagText;
@@ -218,8 +226,9 @@ ScriptValue sizer_sizer(EngineContext ctx, int32_t argc, ScriptValue* argv)
         flagText = argumentText(ctx, argv, flagsAt);
     const uint32_t flags = parseSizerFlags(ctx, flagText.c_str());
     const int proportion = argc > flagsAt + 1 ? integerArgument(ctx, argv, flagsAt + 1) : 0;
-    if (!nested)
-        nested = flexGridFromArguments(ctx, argv, 2);
+    checkShaped(ctx, flags, proportion);
+    wxSizer* nested = box ? static_cast<wxSizer*>(new wxBoxSizer(type == "horbox" ? wxHORIZONTAL : wxVERTICAL))
+                          : flexGridFromArguments(ctx, argv, 2);
     appendItem(receiver, newItem(nested, proportion, flags));
     receiver->Layout();
     return wrapSizer(ctx, nested, sizerOwner(receiver));

@@ -1,5 +1,7 @@
 #include "script_values.h"
 
+#include <cstring>
+
 #include <wx/colour.h>
 #include <wx/combobox.h>
 #include <wx/window.h>
@@ -16,10 +18,22 @@ ScriptValue nativeHandleValue(EngineContext ctx, wxWindow* window)
     return api_create_user(ctx, static_cast<void*>(window->GetHandle()), 0, nullptr, 0);
 }
 
+std::string scriptText(EngineContext ctx, ScriptValue value)
+{
+    const char* text = api_get_string(ctx, value);
+    if (!text)
+        return std::string();
+    // The toolkit takes C strings: a NUL byte inside the text would cut it
+    // short without a word (a style "sunken\0junk", a label "a\0b").
+    const int64_t bytes = api_get_string_length(value);
+    if (bytes >= 0 && static_cast<uint64_t>(bytes) != std::strlen(text))
+        api_input_error(ctx);
+    return std::string(text);
+}
+
 std::string argumentText(EngineContext ctx, ScriptValue* argv, int index)
 {
-    const char* text = api_get_string(ctx, argv[index]);
-    return text ? std::string(text) : std::string();
+    return scriptText(ctx, argv[index]);
 }
 
 ScriptValue integerPair(EngineContext ctx, long long first, long long second)
@@ -35,13 +49,20 @@ int integerArgument(EngineContext ctx, ScriptValue* argv, int index)
     return static_cast<int>(api_get_integer(ctx, argv[index]));
 }
 
-void replaceComboItems(EngineContext ctx, wxComboBox* combo, ScriptValue items, int64_t selected)
+wxArrayString comboItems(EngineContext ctx, ScriptValue items)
 {
-    combo->Clear();
+    wxArrayString texts;
     const int32_t count = api_get_array_size(items);
     for (int32_t i = 0; i < count; ++i)
-        combo->Append(wxFromScript(api_get_string(ctx, api_get_array_object2(ctx, items, i))));
-    if (selected >= 0 && selected < count)
+        texts.Add(wxFromScript(scriptText(ctx, api_get_array_object2(ctx, items, i)).c_str()));
+    return texts;
+}
+
+void replaceComboItems(wxComboBox* combo, const wxArrayString& items, int64_t selected)
+{
+    combo->Clear();
+    combo->Append(items);
+    if (selected >= 0 && selected < static_cast<int64_t>(items.size()))
         combo->SetSelection(static_cast<int>(selected));
 }
 

@@ -232,7 +232,7 @@ ScriptValue window_font(EngineContext ctx, int32_t argc, ScriptValue* argv)
             font.SetFamily(static_cast<wxFontFamily>(family));
     }
     if (entry("2"))
-        font.SetFaceName(wxFromScript(api_get_string(ctx, entry("2"))));
+        font.SetFaceName(wxFromScript(scriptText(ctx, entry("2")).c_str()));
     if (entry("3") && integer("3") > 0 && integer("3") <= maxFontPoints)
         font.SetPointSize(static_cast<int>(integer("3")));
     if (entry("4")) {
@@ -287,7 +287,8 @@ ScriptValue window_set(EngineContext ctx, int32_t argc, ScriptValue* argv)
     } else if (auto* check = wxDynamicCast(window, wxCheckBox)) {
         check->SetValue(api_get_integer(ctx, argv[1]) != 0);
     } else if (auto* combo = wxDynamicCast(window, wxComboBox)) {
-        replaceComboItems(ctx, combo, argv[1], argc >= 3 ? api_get_integer(ctx, argv[2]) : 0);
+        const wxArrayString items = comboItems(ctx, argv[1]);
+        replaceComboItems(combo, items, argc >= 3 ? api_get_integer(ctx, argv[2]) : 0);
     } else {
         const wxString text = wxFromScript(argumentText(ctx, argv, 1).c_str());
         if (auto* box = wxDynamicCast(window, wxTextCtrl))
