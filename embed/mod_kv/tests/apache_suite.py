@@ -508,9 +508,10 @@ def resident_megabytes(pid):
     return 0.0
 
 
-def test_memory_limit(server):
+def test_memory_limit(server, sanitized):
     """Scripts that grow for ever end at KvMemoryLimit (64 MB here), and the
-    worker gives the memory back."""
+    worker gives the memory back (not under a sanitizer, whose allocator
+    keeps freed memory in quarantine rather than giving it back)."""
     for i in range(4):
         r = curl(server.url("/grow.kvs?i=%d" % i))
         check(r.status == 500 and b"grow.kvs:3: memory limit exceeded" in r.body,
@@ -519,7 +520,7 @@ def test_memory_limit(server):
     check(r.status == 200 and r.body.startswith(b"id=66;"), "the server answers after it: %r" % r)
     children = subprocess.run(["pgrep", "-P", str(server.pid())], capture_output=True, text=True).stdout.split()
     sizes = [resident_megabytes(int(pid)) for pid in children]
-    check(sizes and max(sizes) < 200, "the worker keeps little of what the scripts took: %r MB" % sizes)
+    check(sanitized or (sizes and max(sizes) < 200), "the worker keeps little of what the scripts took: %r MB" % sizes)
 
 
 def test_swapped_script(server):
@@ -570,7 +571,7 @@ def suite_attacks(args):
     server.make_world_readable()
     with server, tempfile.TemporaryDirectory() as work:
         test_flooding_and_runaways(server, work)
-        test_memory_limit(server)
+        test_memory_limit(server, sanitized=bool(args.preload))
         test_swapped_script(server)
         check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
 
