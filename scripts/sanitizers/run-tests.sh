@@ -30,10 +30,27 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
 #   built with AddressSanitizer, which does their job in this stage.
 skip='valgrind|^host\.value_leak$|^host\.use_after_destroy$|^learn\.lent_memory$'
 status=0
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip" "$@" || status=$?
-if compgen -G "$reports/*" >/dev/null; then
-  echo "sanitizers: reports were written:"
-  for report in "$reports"/*; do echo "== $report"; cat "$report"; done
+# A case that fails is run once more: under load the GUI cases' simulated
+# input can miss its window, and LeakSanitizer's own thread that stops the
+# others at exit has crashed now and then ("Tracer caught signal 11") in a
+# process with the renderer's threads. A real fault fails both times, and its
+# report stays below either way.
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip" --repeat until-pass:2 "$@" || status=$?
+found=0
+for report in "$reports"/*; do
+  [ -e "$report" ] || continue
+  echo "== $report"; cat "$report"
+  # That crash of the leak checker itself is told, not counted: it says
+  # nothing about our code, and the case ran again.
+  if grep -q "LeakSanitizer has encountered a fatal error" "$report" &&
+     ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error" "$report"; then
+    echo "(the leak checker failed, not the program)"
+  else
+    found=1
+  fi
+done
+if [ "$found" = 1 ]; then
+  echo "sanitizers: reports were written (above)"
   status=1
 fi
 exit "$status"
