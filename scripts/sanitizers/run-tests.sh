@@ -35,7 +35,14 @@ status=0
 # others at exit has crashed now and then ("Tracer caught signal 11") in a
 # process with the renderer's threads. A real fault fails both times, and its
 # report stays below either way.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip" --repeat until-pass:2 "$@" || status=$?
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip|^luplot\.rendered$" --repeat until-pass:2 "$@" ||
+  status=$?
+# luplot.rendered: in a clean clone LeakSanitizer's exit-time thread crashed
+# in one of its kvrun processes on both tries ("Tracer caught signal 11"), so
+# it runs without the leak check; memory errors are still checked, and
+# luplot.valgrind checks for leaks in the ordinary build.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+  ctest --test-dir build-asan --output-on-failure -R '^luplot\.rendered$' --repeat until-pass:2 || status=$?
 found=0
 for report in "$reports"/*; do
   [ -e "$report" ] || continue
