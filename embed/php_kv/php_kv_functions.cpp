@@ -51,10 +51,13 @@ static double kavlaTimeLimit()
     struct itimerval timer;
     if (getitimer(ITIMER_PROF, &timer) == 0 && (timer.it_value.tv_sec > 0 || timer.it_value.tv_usec > 0))
         left = static_cast<double>(timer.it_value.tv_sec) + timer.it_value.tv_usec / 1e6;
-    // The engine reads its clock often enough to end within milliseconds of
-    // its limit, whatever the script does; PHP's timer counts processor
-    // time, which runs no faster than the engine's wall clock.
-    const double margin = left > 2.5 ? 0.25 : left / 10;
+    // The engine reads its clock often enough to end within one step of its
+    // limit, and PHP's timer counts processor time, which runs no faster
+    // than the engine's wall clock; but one step of a script (a large string
+    // built, a long search) can take a good part of a second on a loaded
+    // machine, and PHP's timer, once it has fired, wins over the engine's
+    // message. A quarter of the time left, at most half a second.
+    const double margin = left > 2.0 ? 0.5 : left / 4;
     return left - margin;
 }
 
