@@ -127,7 +127,9 @@ RunFigures runModel(const std::string& dir, int parcels)
     auto next = [&] { state = state * 1103515245u + 12345u; return (state >> 8) / 16777216.0; };
     for (int n = 0; n < parcels; ++n) model.addParcel(360.0 * next(), -70.0 + 140.0 * next(), 500.0 + 7500.0 * next(), false);
     model.initialize(serialDay(2007, 1, 2), 0);
-    model.openOutput("/dev/null");
+    // Records go to a regular file beside the data (devices are not opened
+    // as output files), overwritten by every run.
+    model.openOutput((dir + "/bench-records.txt").c_str());
     const auto began = std::chrono::steady_clock::now();
     const double cpuBefore = processSeconds();
     model.run(1, kHours, 1, 1);
