@@ -1,5 +1,7 @@
 #include "SiteFixture.h"
 
+#include "YearForcing.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -83,23 +85,7 @@ std::string forcingText(const ForcingSpec& spec) {
     return text;
 }
 
-std::string yearForcingText(int days) {
-    std::string text = "# day hour minute T vpd wind gsr lw prec p co2\n";
-    char line[256];
-    for (int i = 0; i <= days * 24; ++i) {
-        const int day = i / 24 % 365 + 1, hour = i % 24;
-        const double season = std::sin(2 * M_PI * (day - 105) / 365.0);
-        const double sun = std::sin(M_PI * (hour - 6) / 12.0);
-        const double gsr = sun > 0 ? (450 + 300 * season) * sun : 0;
-        const double T = 8 + 10 * season + 5 * std::sin(2 * M_PI * (hour - 9) / 24.0);
-        const double rain = day % 5 == 0 && hour >= 8 && hour < 12 ? 2.0 : 0.0;
-        const int written = std::snprintf(line, sizeof line, "%d, %d, 0, %.2f, %.3f, %.2f, %.1f, %.1f, %.1f, 99.5, 400\n",
-                                          day, hour, T, 0.2 + 0.8 * std::max(sun, 0.0), 1.5 + (i % 7) * 0.3, gsr,
-                                          290 + 3 * T, rain);
-        text.append(line, written);
-    }
-    return text;
-}
+std::string yearForcingText(int days) { return ecfx::yearForcingText(days, false); }
 
 bool RecordingCallback::parameter(const std::string& file, const std::string& key, const std::string& value,
                                   const std::string& remark, std::string& replacement) {

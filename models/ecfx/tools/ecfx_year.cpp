@@ -10,28 +10,9 @@
 #include <string>
 
 #include "Site.h"
+#include "YearForcing.h"
 
 namespace {
-
-// Hourly forcing from day 1: seasonal and daily cycles of temperature,
-// radiation and deficit, a rain spell every fifth day, an observed flux.
-void writeYear(const std::string& path, int days) {
-    std::ofstream out(path);
-    out << "# day hour minute T vpd wind gsr lw rain pressure co2 nee\n";
-    char line[256];
-    for (int i = 0; i <= days * 24; ++i) {
-        const int day = i / 24 % 365 + 1, hour = i % 24;
-        const double season = std::sin(2 * M_PI * (day - 105) / 365.0);
-        const double sun = std::sin(M_PI * (hour - 6) / 12.0);
-        const double gsr = sun > 0 ? (450 + 300 * season) * sun : 0;
-        const double T = 8 + 10 * season + 5 * std::sin(2 * M_PI * (hour - 9) / 24.0);
-        const double rain = day % 5 == 0 && hour >= 8 && hour < 12 ? 2.0 : 0.0;
-        std::snprintf(line, sizeof line, "%d, %d, 0, %.2f, %.3f, %.2f, %.1f, %.1f, %.1f, 99.5, 400, %.2f\n", day, hour, T,
-                      0.2 + 0.8 * std::max(sun, 0.0), 1.5 + (i % 7) * 0.3, gsr, 290 + 3 * T, rain,
-                      gsr > 0 ? gsr / 40 : -2.0);
-        out << line;
-    }
-}
 
 // A callback that sets the sub-step, the layers and dynamic pools.
 class Settings : public ecfx::SiteCallback {
@@ -68,7 +49,7 @@ int main(int argc, char** argv) {
     const std::string dir = std::string(argv[1]) + "/";
     const int days = argc > 4 ? std::atoi(argv[4]) : 365;
     std::filesystem::create_directories(dir);
-    writeYear(dir + "forcing.txt", days);
+    std::ofstream(dir + "forcing.txt") << ecfx::yearForcingText(days, true);
 
     ecfx::Site site;
     site.callback = std::make_unique<Settings>(argv[2], argv[3]);
