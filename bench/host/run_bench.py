@@ -6,20 +6,15 @@ timer callbacks (wall time and CPU time).
 usage: run_bench.py BUILD_DIR [repeats]
 """
 import os, resource, shutil, statistics, subprocess, sys, threading, time
+from private_display import start_display, stop_display
 
 here = os.path.dirname(os.path.abspath(__file__))
 build = os.path.abspath(sys.argv[1])
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 10
 kvw = os.path.join(build, "bin", "kvw")
-tests = os.path.join(here, "..", "..", "host", "tests")
 state = os.path.join("/tmp", f"kvw-bench-{os.getpid()}", "state")
 
-subprocess.run(["bash", os.path.join(tests, "start_display.sh"), state], check=True)
-env = dict(os.environ, GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
-for line in open(state):
-    key, _, value = line.strip().partition("=")
-    if key == "DISPLAY":
-        env["DISPLAY"] = value
+env = start_display(state)
 
 # Every map of a top-level window, with the moment it was seen.
 maps = []
@@ -82,7 +77,7 @@ try:
         results[name]["timer"] = [timers(timer_cmd) for _ in range(max(2, repeats // 5))]
 finally:
     xev.terminate()
-    subprocess.run(["bash", os.path.join(tests, "stop_display.sh"), state])
+    stop_display(state)
     shutil.rmtree(os.path.dirname(state), ignore_errors=True)
 
 print(f"{'':7} {'start to mapped, ms (median)':>30} {'10k timer callbacks: wall s':>28} {'process CPU s':>14}")

@@ -8,6 +8,8 @@ usage: run_bench.py BUILD_DIR [repeats [OTHER_KVW]]
 OTHER_KVW: another kvw program to measure beside (an earlier build).
 """
 import os, shutil, statistics, subprocess, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from private_display import start_display, stop_display
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.abspath(os.path.join(here, "..", "..", ".."))
@@ -17,19 +19,13 @@ programs = {"kvw": [os.path.join(build, "bin", "kvw"), "cycles.kvs"],
             "wxPython": ["/usr/bin/python3", "cycles.py"]}
 if len(sys.argv) > 3:
     programs["other kvw"] = [os.path.abspath(sys.argv[3]), "cycles.kvs"]
-tests = os.path.join(root, "host", "tests")
 work = os.path.join("/tmp", f"kvw-waiting-{os.getpid()}")
 state = os.path.join(work, "state")
 os.makedirs(work)
 for name in ("cycles.kvs", "cycles.py"):
     shutil.copy(os.path.join(here, name), work)
 
-subprocess.run(["bash", os.path.join(tests, "start_display.sh"), state], check=True)
-env = dict(os.environ, GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
-for line in open(state):
-    key, _, value = line.strip().partition("=")
-    if key == "DISPLAY":
-        env["DISPLAY"] = value
+env = start_display(state)
 
 def run(command, waiting):
     with open(os.path.join(work, "waiting.txt"), "w") as f:
@@ -44,7 +40,7 @@ try:
             for n in (0, 4000):
                 results[(name, n)].append(run(command, n))
 finally:
-    subprocess.run(["bash", os.path.join(tests, "stop_display.sh"), state])
+    stop_display(state)
     shutil.rmtree(work, ignore_errors=True)
 
 def median(key, i):

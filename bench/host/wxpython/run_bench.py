@@ -7,13 +7,14 @@ menu commands dispatched into a script callback.
 usage: run_bench.py BUILD_DIR [repeats]
 """
 import os, shutil, statistics, subprocess, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from private_display import start_display, stop_display
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.abspath(os.path.join(here, "..", "..", ".."))
 build = os.path.abspath(sys.argv[1])
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 kvw = os.path.join(build, "bin", "kvw")
-tests = os.path.join(root, "host", "tests")
 work = os.path.join("/tmp", f"kvw-wxbench-{os.getpid()}")
 state = os.path.join(work, "state")
 os.makedirs(work)
@@ -27,12 +28,7 @@ subprocess.run(["g++", "-O2", "-shared", "-fPIC", os.path.join(here, "kvwbench.c
 for name in ("events10k.kvs", "tree10k.kvs", "events10k.py", "tree10k.py"):
     shutil.copy(os.path.join(here, name), work)
 
-subprocess.run(["bash", os.path.join(tests, "start_display.sh"), state], check=True)
-env = dict(os.environ, GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
-for line in open(state):
-    key, _, value = line.strip().partition("=")
-    if key == "DISPLAY":
-        env["DISPLAY"] = value
+env = start_display(state)
 
 def run(command):
     out = subprocess.run(command, env=env, cwd=work, capture_output=True, text=True, timeout=600)
@@ -46,7 +42,7 @@ try:
         results["kvw"]["events"].append(run([kvw, "events10k.kvs"]))
         results["wxPython"]["events"].append(run(["/usr/bin/python3", "events10k.py"]))
 finally:
-    subprocess.run(["bash", os.path.join(tests, "stop_display.sh"), state])
+    stop_display(state)
     shutil.rmtree(work, ignore_errors=True)
 
 def median(name, what, i):
