@@ -45,9 +45,6 @@ inline double saturationPressure(double celsius) {
 // Saturation vapour pressure (kPa) at a temperature in K.
 inline double saturationPressureK(double kelvin) { return saturationPressure(kelvin - kZeroCelsius); }
 
-// Keeps a surface's temperature (K) within 5 K of the air's.
-inline double nearAir(double kelvin, double airK) { return std::min(std::max(kelvin, airK - 5.0), airK + 5.0); }
-
 // Rate factor of activation energy E (kJ mol-1) at T (K): 1 at 298 K.
 inline double rateFactor(double kelvin, double energy) {
     return std::exp((kelvin - 298.0) * energy / (kelvin * kRT298));

@@ -29,12 +29,8 @@ bool Plant::energyStep(const ForcingRecord& r, Site& site) {
         radiation.longWaveBelow = soilEmission;
     }
 
-    // 2. sensible heat from the layer's air to the air above (W m-2)
-    const double airAbove = tree ? r.airTemperatureK : other.canopyTemperature;  // K
-    sensibleHeat = r.airDensity * kCpAir * aero.ga * (canopyTemperature - airAbove);
-    sumH += sensibleHeat;
-
-    // 3. aerodynamics
+    // 2-3. aerodynamics, its stability from the sensible heat the layer's
+    // air gave the air above in the sub-step before
     const double f = densityFactor();
     const double windAbove = tree ? r.windSpeed : other.aero.uBottom;  // m s-1
     aeroConductance(aero, r.airDensity, sensibleHeat, canopyTemperature, windAbove, f, elementSize());
@@ -115,8 +111,12 @@ void responseToAir(const Surface& s, double dt, double& alpha, double& beta) {
 // The step with the canopy air at Tc (K). The water fluxes follow the new
 // temperature (the evaporation within what the store can give), and the
 // sensible heat is the rest of the balance, so the heat gained is
-// Rn - H - LE exactly.
-SurfaceStep stepSurface(const Surface& s, double Tc, double dt, double airK) {
+// Rn - H - LE exactly. That H is also a (Tn - Tc), what the canopy air
+// receives: the temperature is not held near the air's, which the step
+// needs no longer for stability, since a held temperature gave the air
+// another H than the surface lost (1.3 W m-2 over a year; sunlit foliage
+// and stems run up to 10 K above the air).
+SurfaceStep stepSurface(const Surface& s, double Tc, double dt) {
     const double kE = s.GE * s.slope, kT = s.GT * s.slope;  // kg m-2 s-1 K-1
     double dT = (s.Rn - s.a * (s.T - Tc) - kLatentHeat * (s.E + s.Tr)) * dt / (s.C + s.coupling() * dt);
     double En = s.E + kE * dT, Trn = s.Tr + kT * dT;
@@ -126,7 +126,7 @@ SurfaceStep stepSurface(const Surface& s, double Tc, double dt, double airK) {
         Trn = std::max(Trn, 0.0);
         dT = (s.Rn - s.a * (s.T - Tc) - kLatentHeat * (En + Trn)) * dt / (s.C + s.a * dt);
     }
-    const double Tn = nearAir(s.T + dT, airK);
+    const double Tn = s.T + dT;
     const double H = s.Rn - kLatentHeat * (En + Trn) - s.C * (Tn - s.T) / dt;
     return {Tn, H, En, Trn};
 }
@@ -221,15 +221,16 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
         weight += heatS * (1 - beta);
         sum += heatS * alpha;
     }
-    const double newT = nearAir(sum / weight, r.airTemperatureK);
+    const double newT = sum / weight;
 
     // 3. foliage temperature
     heatStored = 0;
+    double given = 0;  // sensible heat the foliage and stems give the canopy air (W m-2)
     if (!leaves) {
         foliage.temperature = r.airTemperatureK;
         foliage.sumT += foliage.temperature - kZeroCelsius;
     } else {
-        const SurfaceStep step = stepSurface(f, newT, dt, r.airTemperatureK);
+        const SurfaceStep step = stepSurface(f, newT, dt);
         heatStored = f.C * (step.temperature - Tf) / dt;
         foliage.temperature = step.temperature;
         water.evaporation[0] = step.evaporation;
@@ -243,6 +244,7 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
         foliage.sumTranspiration += water.transpiration;
         foliage.sumRn += f.Rn;
         foliage.sumH += step.H;
+        given += step.H;
         foliage.sumLE += LEf;
     }
 
@@ -250,7 +252,7 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
     {
         double Hs = 0;
         if (woody) {
-            const SurfaceStep step = stepSurface(st, newT, dt, r.airTemperatureK);
+            const SurfaceStep step = stepSurface(st, newT, dt);
             heatStored += st.C * (step.temperature - Tst) / dt;
             stem.temperature = step.temperature;
             water.evaporation[1] = step.evaporation;
@@ -270,6 +272,7 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
         stem.sumEvaporation += water.evaporation[1];
         stem.sumRn += st.Rn;
         stem.sumH += Hs;
+        given += Hs;
         stem.sumLE += LEs;
     }
 
@@ -282,8 +285,13 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
     interception(site, 0);
     interception(site, 1);
 
-    // 7. the new canopy air
-    canopyTemperature = newT;
+    // 7. the new canopy air. It holds no heat: its temperature is the one
+    // at which what it passes up and down is what the foliage and stems gave
+    // it, the one solved above unless a store or the transpiration ran out.
+    // The H it gives the air above (W m-2) follows.
+    canopyTemperature = (heatA * tAbove + heatB * tBelow + given / rhoCp) / (heatA + heatB);
+    sensibleHeat = rhoCp * heatA * (canopyTemperature - tAbove);
+    sumH += sensibleHeat;
     canopyHumidity = kMolarRatio * newE / P;
     sumCanopyT += canopyTemperature - kZeroCelsius;
     sumCanopyQ += canopyHumidity;

@@ -131,7 +131,7 @@ bool Soil::energyStep(const ForcingRecord& r, Site& site) {
     return coarse.computeFluxes(site);
 }
 
-bool Soil::waterStep(const ForcingRecord& r, Site& site) {
+bool Soil::waterStep(const ForcingRecord&, Site& site) {
     const std::size_t N = layers();
     const double dt = site._dt;
     // root water uptake: the transpiration of the active layers (kg m-2 s-1)
@@ -164,7 +164,6 @@ bool Soil::waterStep(const ForcingRecord& r, Site& site) {
     fluxSum += surfaceFlux;
     sumH += sensibleHeat;
     sumLE += latentHeat;
-    T[0] = nearAir(T[0], r.airTemperatureK);
     if (!fine.carbonStep(site)) return false;
     return coarse.carbonStep(site);
 }

@@ -93,21 +93,26 @@ struct YearSite : TestSite {
 };
 
 TEST(Budgets, OneYearClosesFromTheModelsOwnTerms) {
-    YearSite t("year", 365, "300");
-    ASSERT_TRUE(t.start()) << t.site.error;
-    const Budget b = stepAndBudget(t.site);
-    std::printf("Rn %.3f H %.3f (leaving the top %.3f) LE %.3f G %.3f stored %.4f residual %.4f W m-2\n", b.Rn,
-                b.Hsources, b.Htop, b.LE, b.G, b.stored, b.energyResidual());
-    std::printf("rain %.3f evaporation %.3f runoff %.3f bottom %.3f store %.3f residual %.4f mm\n", b.rain,
-                b.evaporation, b.runoff, b.bottom, b.storeChange, b.waterResidual());
-    EXPECT_LT(std::fabs(b.energyResidual()), 0.5);
-    EXPECT_LT(std::fabs(b.waterResidual()), 1.0);
-    // the canopy air holds no heat: what leaves the top is what the
-    // foliage, stems and soil give it (one conductance each side; the
-    // shrub's and the soil's steps see the tree's air of the sub-step before)
-    EXPECT_LT(std::fabs(b.Htop - b.Hsources), 2.0);
-    // the soil's evaporation is in the budget, and is no small part of it
-    EXPECT_GT(b.LE, 20);
+    // at the default sub-step and the longest accepted
+    for (const char* dt : {"10", "300"}) {
+        YearSite t(std::string("year") + dt, 365, dt);
+        ASSERT_TRUE(t.start()) << t.site.error;
+        const Budget b = stepAndBudget(t.site);
+        std::printf("dt %s: Rn %.3f H %.3f (leaving the top %.3f) LE %.3f G %.3f stored %.4f residual %.4f W m-2\n", dt,
+                    b.Rn, b.Hsources, b.Htop, b.LE, b.G, b.stored, b.energyResidual());
+        std::printf("dt %s: rain %.3f evaporation %.3f runoff %.3f bottom %.3f store %.3f residual %.4f mm\n", dt,
+                    b.rain, b.evaporation, b.runoff, b.bottom, b.storeChange, b.waterResidual());
+        EXPECT_LT(std::fabs(b.energyResidual()), 0.5) << dt;
+        EXPECT_LT(std::fabs(b.waterResidual()), 1.0) << dt;
+        // the canopy air holds no heat: what leaves the top is what the
+        // foliage, stems and soil give it (one conductance each side; the
+        // tree's and the soil's steps see the shrub's air of the sub-step
+        // before). Surfaces once held within 5 K of the air gave it 1.5 W
+        // m-2 less than they reported (at 300 s).
+        EXPECT_LT(std::fabs(b.Htop - b.Hsources), 0.1) << dt;
+        // the soil's evaporation is in the budget, and is no small part of it
+        EXPECT_GT(b.LE, 20) << dt;
+    }
 }
 
 // The record means of columns of an output file, over all its data lines.
@@ -215,15 +220,15 @@ TEST(Budgets, EverySubStepLengthIsStableAndCloses) {
                 mean += off / (2 * run.site.size());
             }
         std::printf("dt %s: H and LE off by %.2f W m-2 (mean), %.2f (most); foliage LE up to %.0f; water %.2g mm, "
-                    "energy %.3f W m-2\n",
-                    c.dt, mean, worst, run.foliageLE, b.waterResidual(), b.energyResidual());
+                    "energy %.3f W m-2; H leaving the top less the sources' %.3f W m-2\n",
+                    c.dt, mean, worst, run.foliageLE, b.waterResidual(), b.energyResidual(), b.Htop - b.Hsources);
         EXPECT_LT(run.foliageLE, 600) << c.dt;
         EXPECT_LT(mean, c.meanOff) << c.dt;
         EXPECT_LT(worst, c.worstOff) << c.dt;
         EXPECT_NEAR(b.rain, 12, 1e-9) << c.dt;
         EXPECT_LT(std::fabs(b.waterResidual()), 1e-6) << c.dt;  // mm
         EXPECT_LT(std::fabs(b.energyResidual()), 0.2) << c.dt;  // W m-2, the radiation's lag between layers
-        EXPECT_LT(std::fabs(b.Htop - b.Hsources), 2.0) << c.dt;
+        EXPECT_LT(std::fabs(b.Htop - b.Hsources), 0.25) << c.dt;
     }
 }
 

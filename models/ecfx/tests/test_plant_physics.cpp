@@ -184,21 +184,29 @@ struct RunningSite : TestSite {
     bool start() { return site.input(dir + "forcing.txt") && site.initialize(dir); }
 };
 
-TEST(PlantSteps, TemperaturesStayWithinFiveKelvinOfTheAir) {
-    RunningSite t("clamps");
+TEST(PlantSteps, TheCanopyAirReceivesWhatItsSurfacesGiveFarFromTheAir) {
+    // Foliage and stems driven far above and below the air: their
+    // temperatures are not held within 5 K of it (such a limit made the
+    // canopy air receive another H than the surfaces reported), and the H
+    // the tree's air passes up and down is what they give it.
+    RunningSite t("farfromair");
     ASSERT_TRUE(t.start()) << t.site.error;
-    ForcingRecord r = t.site.records[12];
-    Plant& p = t.site.tree;
-    for (double push : {1e7, -1e7}) {
+    Site& site = t.site;
+    const ForcingRecord r = site.records[12];
+    Plant& p = site.tree;
+    ASSERT_TRUE(p.energyStep(r, site));
+    for (double push : {1000.0, -300.0}) {
         p.radiation.netFoliage = push;
-        p.radiation.netStem = push;
-        p.foliage.temperature = r.airTemperatureK + (push > 0 ? 50 : -50);
-        ASSERT_TRUE(p.waterStep(r, t.site));
-        EXPECT_EQ(p.foliage.temperature, r.airTemperatureK + (push > 0 ? 5 : -5));
-        EXPECT_EQ(p.stem.temperature, r.airTemperatureK + (push > 0 ? 5 : -5));
-        p.foliage.temperature = r.airTemperatureK + (push > 0 ? 500 : -200);
-        ASSERT_TRUE(p.waterStep(r, t.site));
-        EXPECT_EQ(p.canopyTemperature, r.airTemperatureK + (push > 0 ? 5 : -5));
+        p.radiation.netStem = push / 4;
+        p.foliage.temperature = r.airTemperatureK + (push > 0 ? 8 : -8);
+        p.stem.temperature = p.foliage.temperature;
+        const double before = p.foliage.sumH + p.stem.sumH;
+        const double below = site.shrub.canopyTemperature;
+        ASSERT_TRUE(p.waterStep(r, site));
+        const double given = p.foliage.sumH + p.stem.sumH - before;  // W m-2
+        const double down = r.airDensity * kCpAir * site.shrub.aero.ga * (p.canopyTemperature - below);
+        EXPECT_GT(std::fabs(p.foliage.temperature - r.airTemperatureK), 5) << push;
+        EXPECT_NEAR(p.sensibleHeat + down, given, 1e-9 * std::fabs(given)) << push;
     }
 }
 

@@ -139,10 +139,14 @@ TEST(SoilWater, LayerLimits) {
     EXPECT_NEAR(soil.W[1], wmin1, 1e-12);
     EXPECT_NEAR(soil.W[2], w2 - 3, 1e-12);  // taken from the layer below
     EXPECT_EQ(soil.W[N - 1], deepest);
-    // a top layer pushed far above the air is held at the air + 5 K
-    soil.G[0] = 1e9;
+    // a top layer warmed far above the air keeps the heat it was given
+    // (once held at the air + 5 K, which lost heat the budgets counted in)
+    soil.T[0] = s.r.airTemperatureK + 4.9;
+    const double T0 = soil.T[0], G0 = 1e5;  // K, W m-2
+    soil.G[0] = G0;
     ASSERT_TRUE(soil.waterStep(s.r, s.site));
-    EXPECT_EQ(soil.T[0], s.r.airTemperatureK + 5);
+    EXPECT_GT(soil.T[0], s.r.airTemperatureK + 5);
+    EXPECT_NEAR(soil.T[0], T0 + G0 * s.site._dt / (soil.C[0] * soil.dz[0]), 1e-9);
 }
 
 TEST(SoilWater, TwoLayersDropTheSurplus) {
