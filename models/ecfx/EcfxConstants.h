@@ -45,6 +45,13 @@ inline double saturationPressure(double celsius) {
 // Saturation vapour pressure (kPa) at a temperature in K.
 inline double saturationPressureK(double kelvin) { return saturationPressure(kelvin - kZeroCelsius); }
 
+// Growth of the saturation specific humidity (kg kg-1 K-1) with
+// temperature (K) at a pressure P (kPa).
+inline double saturationSlope(double kelvin, double P) {
+    const double t = kelvin - kZeroCelsius;
+    return kMolarRatio / P * saturationPressure(t) * 17.502 * 240.97 / ((t + 240.97) * (t + 240.97));
+}
+
 // Rate factor of activation energy E (kJ mol-1) at T (K): 1 at 298 K.
 inline double rateFactor(double kelvin, double energy) {
     return std::exp((kelvin - 298.0) * energy / (kelvin * kRT298));

@@ -14,7 +14,7 @@ bool Plant::energyStep(const ForcingRecord& r, Site& site) {
     const bool withShrub = site._type == 1;
     const Plant& other = tree ? site.shrub : site.tree;
     const Soil& soil = site.soil;
-    const double soilEmission = kSigma * std::pow(soil.surfaceTemperature, 4);  // W m-2
+    const double soilEmission = kSigma * std::pow(soil.skinTemperature, 4);  // W m-2
 
     // 1. radiation arriving at the layer
     if (tree) {
@@ -131,13 +131,6 @@ SurfaceStep stepSurface(const Surface& s, double Tc, double dt) {
     return {Tn, H, En, Trn};
 }
 
-// Growth of the saturation humidity (kg kg-1) with temperature (K) at a
-// pressure P (kPa).
-double saturationSlope(double kelvin, double P) {
-    const double t = kelvin - kZeroCelsius;
-    return kMolarRatio / P * saturationPressure(t) * 17.502 * 240.97 / ((t + 240.97) * (t + 240.97));
-}
-
 // A flux over the deficit that drives it: its growth with the deficit.
 double perDeficit(double flux, double deficit) { return deficit != 0 ? flux / deficit : 0.0; }
 
@@ -172,7 +165,7 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
         // the conductances the soil's surface balance used
         heatB = soil.heatConductance;
         vapB = soil.vapourConductance;
-        tBelow = soil.surfaceTemperature;
+        tBelow = soil.skinTemperature;
         eBelow = P * soil.surfaceHumidity / kMolarRatio;
     }
     const double Tf = foliage.temperature, Tst = stem.temperature;

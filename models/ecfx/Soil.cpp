@@ -58,6 +58,7 @@ bool Soil::initialize(const ForcingRecord& first, Site& site) {
     if (!fine.initialize(site)) return false;
     if (!coarse.initialize(site)) return false;
     surfaceTemperature = (T[0] + T[1]) / 2;
+    skinTemperature = T[0];
     return true;
 }
 

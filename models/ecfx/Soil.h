@@ -28,7 +28,8 @@ public:
     double _psie = -3.3;       // air-entry water potential (J kg-1)
     double _ks = 7.2e-05;      // saturated hydraulic conductivity (kg s m-3)
     double _porosity = 0.53;   // m3 m-3
-    double surfaceTemperature = 0;  // K
+    double surfaceTemperature = 0;  // mean of the top two layers, where litter and roots decompose (K)
+    double skinTemperature = 0;     // of the surface itself, which exchanges radiation, heat and vapour (K)
     double _Td = 6 + 273.15;   // temperature of the deepest layer (K)
     double _W0 = 0.32;         // initial water fraction of the top layer (m3 m-3)
     double _Wd = 0.45;         // water fraction of the deepest layer (m3 m-3)
@@ -70,6 +71,9 @@ public:
     bool surfaceBalance(const ForcingRecord& r, Site& site);
     void moveWater(double dt);
     void conductHeat();
+    // The layer's apparent heat capacity (J m-3 K-1) and thermal
+    // conductivity (W m-1 K-1) from its water, roots and minerals.
+    void layerHeatProperties(std::size_t i, double& capacity, double& conductivity) const;
     bool waterStep(const ForcingRecord& r, Site& site);
 };
 

@@ -21,43 +21,73 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     double u = site.tree.aero.uBottom;                      // m s-1
     if (withShrub) u = aero.zref > site.shrub._zbot ? site.shrub.aero.uExchange : site.shrub.aero.uBottom;
     const double rho = r.airDensity;
+    const double P = r.airPressure;  // kPa
+    const double arriving = dt * Pw;  // kg m-2
+    const double wetness = W[0] / (dz[0] * _porosity * 1000);
 
     surfaceTemperature = (T[0] + T[1]) / 2;
-    const double Ts = surfaceTemperature;
-    const double Rn = (1 - _refl) * V + L - kSigma * std::pow(Ts, 4);
-    netRadiation = Rn;
     // One conductance each for heat and vapour, the boundary layer's of
     // elements of the roughness length's size, as the foliage and stems
     // have theirs: the canopy air above mixes with the surface through the
     // same ones (its step reads them), so the heat and water the surface
     // gives are what the air receives.
     heatConductance = ecfx::heatConductance(aero, _rgh);
-    vapourConductance = ecfx::vapourConductance(aero, _rgh);
-    sensibleHeat = rho * kCpAir * heatConductance * (Ts - airBelowCanopy);
-    aeroConductance(aero, rho, sensibleHeat, airBelowCanopy, u, 1.0, _rgh);
+    const double airVapour = ecfx::vapourConductance(aero, _rgh);  // m s-1
 
-    const double arriving = dt * Pw;  // kg m-2
-    runoff = arriving;
-    surfaceHumidity = 0;
-    if (W[0] > 0 || arriving > 0)
-        surfaceHumidity = saturationPressureK(Ts) * kMolarRatio / r.airPressure;
-    // Evaporation leaves the top layer through the surface's resistance, in
-    // series with the air's, which grows as the layer dries: a surface
-    // counted saturated at any wetness evaporated at the potential rate, 50
-    // W m-2 through summer nights under the canopy. Dew (a negative term)
-    // forms on the surface and enters the layer through the air's alone.
-    // The canopy air's step mixes through the conductance used here. The
-    // water that evaporates takes its latent heat from the surface.
-    if (surfaceHumidity > qAir) {
-        const double wetness = W[0] / (dz[0] * _porosity * 1000);
-        vapourConductance = 1 / (1 / vapourConductance + soilSurfaceResistance(wetness));
+    // What the surface exchanges at a temperature Ts (K). Evaporation
+    // leaves the top layer through the surface's resistance, in series with
+    // the air's, which grows as the layer dries: a surface counted
+    // saturated at any wetness evaporated at the potential rate, 50 W m-2
+    // through summer nights under the canopy. Dew (a negative term) forms
+    // on the surface and enters the layer through the air's alone. A frozen
+    // surface exchanges no vapour.
+    struct Exchange {
+        double Rn, H, q, g, E;  // W m-2, W m-2, kg kg-1, m s-1, kg m-2 s-1
+    };
+    const bool moist = W[0] > 0 || arriving > 0;
+    auto exchangeAt = [&](double Ts) {
+        Exchange x;
+        x.Rn = (1 - _refl) * V + L - kSigma * std::pow(Ts, 4);
+        x.H = rho * kCpAir * heatConductance * (Ts - airBelowCanopy);
+        x.q = moist ? saturationPressureK(Ts) * kMolarRatio / P : 0;
+        x.g = x.q > qAir ? 1 / (1 / airVapour + soilSurfaceResistance(wetness)) : airVapour;
+        x.E = Ts - kZeroCelsius > 0 ? (x.q - qAir) * x.g * rho : 0;
+        return x;
+    };
+    // The surface holds no heat: its temperature is the one at which its
+    // net radiation less H and LE is what conducts into the top layer
+    // through the layer's upper half, found by two Newton steps from the
+    // layer's temperature (one left some 5 % of the flux in strong sun).
+    // Exchanging at the top layers' mean temperature instead, the surface
+    // kept the warmth of 10 cm down through the night and evaporated into
+    // the cooled canopy air as by day.
+    double capacity = 0, conductivity = 0;
+    layerHeatProperties(0, capacity, conductivity);
+    const double conduction = conductivity / (dz[0] / 2);  // W m-2 K-1
+    skinTemperature = T[0];
+    for (int newton = 0; newton < 2; ++newton) {
+        const double Ts = skinTemperature;
+        const Exchange e = exchangeAt(Ts);
+        const double vapourSlope = e.E != 0 ? kLatentHeat * rho * e.g * saturationSlope(Ts, P) : 0.0;
+        const double coupling =
+            4 * kSigma * std::pow(Ts, 3) + rho * kCpAir * heatConductance + vapourSlope + conduction;  // W m-2 K-1
+        skinTemperature = Ts + (e.Rn - e.H - kLatentHeat * e.E - conduction * (Ts - T[0])) / coupling;
     }
-    evaporation = 0;
-    if (Ts - kZeroCelsius > 0) evaporation = (surfaceHumidity - qAir) * vapourConductance * rho;
+    const Exchange x = exchangeAt(skinTemperature);
+
+    netRadiation = x.Rn;
+    sensibleHeat = x.H;
+    surfaceHumidity = x.q;
+    vapourConductance = x.g;
+    evaporation = x.E;
+    aeroConductance(aero, rho, sensibleHeat, airBelowCanopy, u, 1.0, _rgh);
+    // The water that evaporates takes its latent heat from the surface;
+    // what the surface does not give the air enters the top layer.
     latentHeat = kLatentHeat * evaporation;
     dW[0] = -evaporation * dt;
-    surfaceFlux = Rn - sensibleHeat - latentHeat;
+    surfaceFlux = netRadiation - sensibleHeat - latentHeat;
     G[0] = surfaceFlux;
+    runoff = arriving;
     if (arriving > 0) {
         const double room = dz[0] * _porosity * 1000 - W[0];  // kg m-2
         if (room > arriving) {
@@ -98,22 +128,26 @@ void Soil::moveWater(double dt) {
     bottomOutflow = dW[N - 1] + D;
 }
 
-void Soil::conductHeat() {
-    const std::size_t N = layers();
+void Soil::layerHeatProperties(std::size_t i, double& capacity, double& conductivity) const {
     const double M = 2 * (fine._life + fine._dead + coarse._life + coarse._dead);  // root dry matter (kg m-2)
     const double c = coarse._dmc;
     const double Mw = (1 - c) * M / c;  // root water (kg m-2)
+    const double theta = W[i] / 1000 / dz[i];
+    const double vr = rootFraction[i] * M / dz[i] / 1300;
+    const double vrw = rootFraction[i] * Mw / dz[i] / 1000;
+    const double vw = theta + vrw;
+    const double vm = 1 - _porosity - vr - vrw;
+    const double va = _porosity - theta;
+    capacity = _fcv * (4.18e6 * vw + 2.496e6 * vr + 2.2525e6 * vm) / (vw + vr + vm);
+    conductivity = _fgh * (0.92 * 0.56 * vw + 0.54 * 2.5 * vm + 1.75 * 0.024 * va) / (0.92 * vw + 0.54 * vm + 1.75 * va);
+}
+
+void Soil::conductHeat() {
+    const std::size_t N = layers();
     double lambdaAbove = 0;
     for (std::size_t i = 0; i < N; ++i) {
-        const double theta = W[i] / 1000 / dz[i];
-        const double vr = rootFraction[i] * M / dz[i] / 1300;
-        const double vrw = rootFraction[i] * Mw / dz[i] / 1000;
-        const double vw = theta + vrw;
-        const double vm = 1 - _porosity - vr - vrw;
-        const double va = _porosity - theta;
-        C[i] = _fcv * (4.18e6 * vw + 2.496e6 * vr + 2.2525e6 * vm) / (vw + vr + vm);  // J m-3 K-1
-        const double lambda = _fgh * (0.92 * 0.56 * vw + 0.54 * 2.5 * vm + 1.75 * 0.024 * va) /
-                              (0.92 * vw + 0.54 * vm + 1.75 * va);  // W m-1 K-1
+        double lambda = 0;  // W m-1 K-1
+        layerHeatProperties(i, C[i], lambda);
         if (i > 0) {
             const double F = (T[i - 1] - T[i]) / (dz[i - 1] / 2 / lambdaAbove + dz[i] / 2 / lambda);  // W m-2
             G[i - 1] -= F;

@@ -230,7 +230,7 @@ TEST(PlantSteps, BoundaryFluxes) {
     const double treeLwDown = tree.radiation.longWaveOutBottom;
     ASSERT_TRUE(shrub.energyStep(r, t.site));
     EXPECT_EQ(shrub.radiation.longWaveTop, treeLwDown);
-    EXPECT_EQ(shrub.radiation.longWaveBelow, kSigma * std::pow(t.site.soil.surfaceTemperature, 4));
+    EXPECT_EQ(shrub.radiation.longWaveBelow, kSigma * std::pow(t.site.soil.skinTemperature, 4));
 }
 
 TEST(PlantSteps, LeafFallFollowsTheTable) {

@@ -26,7 +26,12 @@ TEST(SoilWater, FrozenSurfaceHasNoVapourTerm) {
     SoilSite s("frozen");
     s.soil().T[0] = s.soil().T[1] = 270;
     s.site.tree.water.down[1] = 0;
+    // a winter night's canopy above
+    s.site.tree.canopyTemperature = 268;
+    s.site.tree.radiation.visibleOutBottom = 0;
+    s.site.tree.radiation.longWaveOutBottom = 280;
     ASSERT_TRUE(s.soil().surfaceBalance(s.r, s.site));
+    ASSERT_LT(s.soil().skinTemperature, kZeroCelsius);
     EXPECT_EQ(s.soil().dW[0], 0);
     // above freezing, drying air takes water from the top layer
     s.soil().T[0] = s.soil().T[1] = 295;
@@ -48,13 +53,13 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
     for (double wetness : {1.0, 0.6, 0.3, 0.05}) {
         soil.W[0] = wetness * full;
         soil.T[0] = soil.T[1] = 295;
-        s.site.tree.canopyHumidity = 0.008;
+        s.site.tree.canopyHumidity = 0.006;
         // the air's conductance of the wind the sub-step before left
         const double gAir = vapourConductance(soil.aero, soil._rgh);  // m s-1
         ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
         const double rSoil = std::exp(8.206 - 4.255 * wetness);        // s m-1
-        const double expected = (soil.surfaceHumidity - 0.008) * rho / (1 / gAir + rSoil);
-        ASSERT_GT(soil.surfaceHumidity, 0.008);
+        const double expected = (soil.surfaceHumidity - 0.006) * rho / (1 / gAir + rSoil);
+        ASSERT_GT(soil.surfaceHumidity, 0.006);
         EXPECT_NEAR(soil.evaporation / expected, 1, 1e-9) << wetness;
         EXPECT_NEAR(soil.vapourConductance, 1 / (1 / gAir + rSoil), 1e-12) << wetness;
         EXPECT_NEAR(soil.latentHeat, kLatentHeat * soil.evaporation, 1e-9) << wetness;
@@ -103,10 +108,46 @@ TEST(SoilWater, SummerNightsUnderTheCanopyEvaporateLittle) {
     ASSERT_TRUE(t.site.model()) << t.site.error;
     const double siteLE = nightMean(t.dir + "site.csv", 6), soilLE = nightMean(t.dir + "soil.csv", -1);
     std::printf("night LE: site %.1f, soil %.1f W m-2\n", siteLE, soilLE);
-    EXPECT_LT(siteLE, 30);
-    EXPECT_LT(soilLE, 30);
-    EXPECT_GT(soilLE, 0);                // the soil is warmer than the night air
+    // (21 W m-2 with the surface at the mean of the top 15 cm, 2 K warmer)
+    EXPECT_LT(siteLE, 18);
+    EXPECT_LT(soilLE, 18);
+    EXPECT_GT(soilLE, 5);                // the canopy air is short of saturation
     EXPECT_LT(siteLE - soilLE, 2);       // dry foliage and stems: only the night's minimum conductance
+}
+
+TEST(SoilHeat, TheSurfaceExchangesAtItsOwnTemperature) {
+    // The surface holds no heat: at its temperature, what it keeps of its
+    // net radiation after H and LE conducts into the top layer through the
+    // layer's upper half. Cases: top layer and canopy air temperatures (K),
+    // visible and long-wave light reaching the ground (W m-2), the canopy
+    // air's humidity (kg kg-1). On a clear night the surface is cooler than
+    // the layer under it, and in the sun warmer.
+    struct Case {
+        double layer, air, visible, longWave, humidity;
+        int sign;  // of the surface's temperature less the layer's
+    };
+    SoilSite s("skin");
+    Soil& soil = s.soil();
+    s.site.tree.water.down[1] = 0;
+    for (const Case& c : {Case{289, 286, 0, 330, 0.009, -1}, Case{291, 294, 300, 420, 0.010, 1},
+                          Case{283, 283, 0, 300, 0.002, -1}, Case{300, 297, 600, 450, 0.015, 1}}) {
+        soil.T[0] = c.layer;
+        soil.T[1] = c.layer + 2;  // warmer below, as at night
+        s.site.tree.canopyTemperature = c.air;
+        s.site.tree.canopyHumidity = c.humidity;
+        s.site.tree.radiation.visibleOutBottom = c.visible;
+        s.site.tree.radiation.longWaveOutBottom = c.longWave;
+        ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
+        double capacity = 0, conductivity = 0;
+        soil.layerHeatProperties(0, capacity, conductivity);
+        const double conducted = conductivity / (soil.dz[0] / 2) * (soil.skinTemperature - c.layer);  // W m-2
+        EXPECT_NEAR(soil.surfaceFlux, conducted, 0.5 + 0.01 * std::fabs(conducted)) << c.layer;
+        EXPECT_EQ(soil.skinTemperature > c.layer ? 1 : -1, c.sign) << c.layer;
+        EXPECT_NEAR(soil.netRadiation, (1 - soil._refl) * c.visible + c.longWave - kSigma * std::pow(soil.skinTemperature, 4),
+                    1e-9);
+        EXPECT_NEAR(soil.sensibleHeat,
+                    s.r.airDensity * kCpAir * soil.heatConductance * (soil.skinTemperature - c.air), 1e-9);
+    }
 }
 
 TEST(SoilWater, RainBeyondTheFreeRoomRunsOff) {
@@ -197,7 +238,6 @@ TEST(SoilHeat, LayersGainWhatTheSurfaceGivesLessWhatLeavesTheBottom) {
             for (std::size_t j = 0; j + 1 < N; ++j) before += soil.C[j] * soil.dz[j] * soil.T[j];
             ASSERT_TRUE(site.tree.waterStep(r, site));
             ASSERT_TRUE(soil.waterStep(r, site));
-            if (std::fabs(soil.T[0] - r.airTemperatureK) >= 5 - 1e-9) continue;  // the clamp acted
             double after = 0;
             for (std::size_t j = 0; j + 1 < N; ++j) after += soil.C[j] * soil.dz[j] * soil.T[j];
             EXPECT_NEAR(after - before, site._dt * (surface - bottom), 1e-3);  // J m-2
