@@ -178,8 +178,8 @@ bool Site::readParameters(const std::string& path) {
         {"_type", &_type, nullptr, [](double v) { return v == 0 || v == 1; }, ": Bad site type."},
         {"_restart", &_restart, nullptr, nullptr, ""},
         // The foliage and stem temperatures are stable at any sub-step; the
-        // soil's top layer, stepped forward explicitly against the air,
-        // is not beyond some 500 s in a brisk wind under the canopy.
+        // soil's layers are stepped forward explicitly, and were found
+        // stable up to this limit in every wind tried.
         {"_dt", &_dt, nullptr, [](double v) { return v >= 1 && v <= kMaxSubStep; }, ": Bad time step (1 to 300 s)."},
         {"_zref", nullptr, &_zref, [](double v) { return v >= 1.0; }, ": Bad site reference height."},
     };

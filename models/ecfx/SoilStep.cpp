@@ -47,7 +47,7 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     const bool moist = W[0] > 0 || arriving > 0;
     auto exchangeAt = [&](double Ts) {
         Exchange x;
-        x.Rn = (1 - _refl) * V + L - kSigma * std::pow(Ts, 4);
+        x.Rn = (1 - _refl) * V + L - kSigma * (Ts * Ts) * (Ts * Ts);
         x.H = rho * kCpAir * heatConductance * (Ts - airBelowCanopy);
         x.q = moist ? saturationPressureK(Ts) * kMolarRatio / P : 0;
         x.g = x.q > qAir ? 1 / (1 / airVapour + soilSurfaceResistance(wetness)) : airVapour;
@@ -68,9 +68,11 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     for (int newton = 0; newton < 2; ++newton) {
         const double Ts = skinTemperature;
         const Exchange e = exchangeAt(Ts);
-        const double vapourSlope = e.E != 0 ? kLatentHeat * rho * e.g * saturationSlope(Ts, P) : 0.0;
+        // the growth of e.q with temperature, from e.q itself
+        const double t = Ts - kZeroCelsius + 240.97;  // C + 240.97
+        const double vapourSlope = e.E != 0 ? kLatentHeat * rho * e.g * e.q * 17.502 * 240.97 / (t * t) : 0.0;
         const double coupling =
-            4 * kSigma * std::pow(Ts, 3) + rho * kCpAir * heatConductance + vapourSlope + conduction;  // W m-2 K-1
+            4 * kSigma * Ts * Ts * Ts + rho * kCpAir * heatConductance + vapourSlope + conduction;  // W m-2 K-1
         skinTemperature = Ts + (e.Rn - e.H - kLatentHeat * e.E - conduction * (Ts - T[0])) / coupling;
     }
     const Exchange x = exchangeAt(skinTemperature);
@@ -128,26 +130,39 @@ void Soil::moveWater(double dt) {
     bottomOutflow = dW[N - 1] + D;
 }
 
+namespace {
+
+// Apparent heat capacity (J m-3 K-1) and thermal conductivity (W m-1 K-1)
+// of a layer of water fraction theta, root volume fraction vr and root
+// water fraction vrw (m3 m-3), porosity `porosity` and structural factors
+// fcv and fgh.
+inline void heatProperties(double theta, double vr, double vrw, double porosity, double fcv, double fgh,
+                           double& capacity, double& conductivity) {
+    const double vw = theta + vrw;
+    const double vm = 1 - porosity - vr - vrw;
+    const double va = porosity - theta;
+    capacity = fcv * (4.18e6 * vw + 2.496e6 * vr + 2.2525e6 * vm) / (vw + vr + vm);
+    conductivity = fgh * (0.92 * 0.56 * vw + 0.54 * 2.5 * vm + 1.75 * 0.024 * va) / (0.92 * vw + 0.54 * vm + 1.75 * va);
+}
+
+}  // namespace
+
 void Soil::layerHeatProperties(std::size_t i, double& capacity, double& conductivity) const {
     const double M = 2 * (fine._life + fine._dead + coarse._life + coarse._dead);  // root dry matter (kg m-2)
-    const double c = coarse._dmc;
-    const double Mw = (1 - c) * M / c;  // root water (kg m-2)
-    const double theta = W[i] / 1000 / dz[i];
-    const double vr = rootFraction[i] * M / dz[i] / 1300;
-    const double vrw = rootFraction[i] * Mw / dz[i] / 1000;
-    const double vw = theta + vrw;
-    const double vm = 1 - _porosity - vr - vrw;
-    const double va = _porosity - theta;
-    capacity = _fcv * (4.18e6 * vw + 2.496e6 * vr + 2.2525e6 * vm) / (vw + vr + vm);
-    conductivity = _fgh * (0.92 * 0.56 * vw + 0.54 * 2.5 * vm + 1.75 * 0.024 * va) / (0.92 * vw + 0.54 * vm + 1.75 * va);
+    const double Mw = (1 - coarse._dmc) * M / coarse._dmc;                          // root water (kg m-2)
+    heatProperties(W[i] / 1000 / dz[i], rootFraction[i] * M / dz[i] / 1300, rootFraction[i] * Mw / dz[i] / 1000,
+                   _porosity, _fcv, _fgh, capacity, conductivity);
 }
 
 void Soil::conductHeat() {
     const std::size_t N = layers();
+    const double M = 2 * (fine._life + fine._dead + coarse._life + coarse._dead);  // root dry matter (kg m-2)
+    const double Mw = (1 - coarse._dmc) * M / coarse._dmc;                          // root water (kg m-2)
     double lambdaAbove = 0;
     for (std::size_t i = 0; i < N; ++i) {
         double lambda = 0;  // W m-1 K-1
-        layerHeatProperties(i, C[i], lambda);
+        heatProperties(W[i] / 1000 / dz[i], rootFraction[i] * M / dz[i] / 1300, rootFraction[i] * Mw / dz[i] / 1000,
+                       _porosity, _fcv, _fgh, C[i], lambda);
         if (i > 0) {
             const double F = (T[i - 1] - T[i]) / (dz[i - 1] / 2 / lambdaAbove + dz[i] / 2 / lambda);  // W m-2
             G[i - 1] -= F;
