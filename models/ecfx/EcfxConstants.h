@@ -45,11 +45,17 @@ inline double saturationPressure(double celsius) {
 // Saturation vapour pressure (kPa) at a temperature in K.
 inline double saturationPressureK(double kelvin) { return saturationPressure(kelvin - kZeroCelsius); }
 
+// Relative growth of the saturation vapour pressure with temperature (K-1)
+// at a temperature in K.
+inline double saturationGrowth(double kelvin) {
+    const double t = kelvin - kZeroCelsius + 240.97;
+    return 17.502 * 240.97 / (t * t);
+}
+
 // Growth of the saturation specific humidity (kg kg-1 K-1) with
 // temperature (K) at a pressure P (kPa).
 inline double saturationSlope(double kelvin, double P) {
-    const double t = kelvin - kZeroCelsius;
-    return kMolarRatio / P * saturationPressure(t) * 17.502 * 240.97 / ((t + 240.97) * (t + 240.97));
+    return kMolarRatio / P * saturationPressureK(kelvin) * saturationGrowth(kelvin);
 }
 
 // Rate factor of activation energy E (kJ mol-1) at T (K): 1 at 298 K.

@@ -114,7 +114,7 @@ void responseToAir(const Surface& s, double dt, double& alpha, double& beta) {
 // Rn - H - LE exactly. That H is also a (Tn - Tc), what the canopy air
 // receives: the temperature is not held near the air's, which the step
 // needs no longer for stability, since a held temperature gave the air
-// another H than the surface lost (1.3 W m-2 over a year; sunlit foliage
+// another H than the surface lost (1.5 W m-2 over a year; sunlit foliage
 // and stems run up to 10 K above the air).
 SurfaceStep stepSurface(const Surface& s, double Tc, double dt) {
     const double kE = s.GE * s.slope, kT = s.GT * s.slope;  // kg m-2 s-1 K-1

@@ -68,9 +68,7 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     for (int newton = 0; newton < 2; ++newton) {
         const double Ts = skinTemperature;
         const Exchange e = exchangeAt(Ts);
-        // the growth of e.q with temperature, from e.q itself
-        const double t = Ts - kZeroCelsius + 240.97;  // C + 240.97
-        const double vapourSlope = e.E != 0 ? kLatentHeat * rho * e.g * e.q * 17.502 * 240.97 / (t * t) : 0.0;
+        const double vapourSlope = e.E != 0 ? kLatentHeat * rho * e.g * e.q * saturationGrowth(Ts) : 0.0;
         const double coupling =
             4 * kSigma * Ts * Ts * Ts + rho * kCpAir * heatConductance + vapourSlope + conduction;  // W m-2 K-1
         skinTemperature = Ts + (e.Rn - e.H - kLatentHeat * e.E - conduction * (Ts - T[0])) / coupling;
