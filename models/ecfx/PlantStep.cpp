@@ -134,6 +134,12 @@ SurfaceStep stepSurface(const Surface& s, double Tc, double dt) {
 // A flux over the deficit that drives it: its growth with the deficit.
 double perDeficit(double flux, double deficit) { return deficit != 0 ? flux / deficit : 0.0; }
 
+// Heat capacity (J m-2 K-1) of a surface of `carbon` (kgC m-2) at dry
+// matter content `dmc`, its area index `area` wet to the share `wet`.
+double heatCapacity(double carbon, double dmc, double area, double wet) {
+    return kCpWater * (2 * carbon * (1 - dmc) / dmc + area * wet) + kCpDryMatter * 2 * carbon;
+}
+
 }  // namespace
 
 bool Plant::waterStep(const ForcingRecord& r, Site& site) {
@@ -181,7 +187,7 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
     const bool leaves = foliage.carbon > 0;
     const double C = foliage.carbon;
     const Surface f{Tf,
-                    kCpWater * (2 * C * (1 - foliage._dmc) / foliage._dmc + L * wf) + kCpDryMatter * 2 * C,
+                    heatCapacity(C, foliage._dmc, L, wf),
                     radiation.netFoliage,
                     rhoCp * heatF,
                     water.evaporation[0],
@@ -192,7 +198,7 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
                     evaporationLimit(0)};
     const double Cst = stem._carbon;
     const Surface st{Tst,
-                     kCpWater * (2 * Cst * (1 - stem._dmc) / stem._dmc + S * ws) + kCpDryMatter * 2 * Cst,
+                     heatCapacity(Cst, stem._dmc, S, ws),
                      radiation.netStem,
                      rhoCp * heatS,
                      water.evaporation[1],

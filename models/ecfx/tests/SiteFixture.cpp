@@ -58,6 +58,18 @@ static std::vector<std::string> linesWhere(const std::string& path, bool titles)
 std::vector<std::string> dataLines(const std::string& path) { return linesWhere(path, false); }
 std::vector<std::string> titleLines(const std::string& path) { return linesWhere(path, true); }
 
+std::vector<std::vector<double>> dataValues(const std::string& path) {
+    std::vector<std::vector<double>> rows;
+    for (std::string line : dataLines(path)) {
+        for (char& ch : line)
+            if (ch == ',') ch = ' ';
+        std::vector<double> row;
+        for (const std::string& token : splitTokens(line)) row.push_back(toDouble(token));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 std::string forcingText(const ForcingSpec& spec) {
     std::string text = "# day hour minute T vpd wind gsr lw prec p co2 nee\n";
     const int n = spec.days * 86400 / spec.step;

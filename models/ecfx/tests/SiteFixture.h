@@ -18,6 +18,9 @@ std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 std::vector<std::string> dataLines(const std::string& path);   // lines not starting with "#"
 std::vector<std::string> titleLines(const std::string& path);  // lines starting with "#"
+// The data lines of an output file as numbers, a row per line (commas
+// read as blanks).
+std::vector<std::vector<double>> dataValues(const std::string& path);
 
 // Forcing of `days` days from `firstDay` 00:00 at `step` seconds: a
 // sinusoidal day of temperature, radiation and deficit, a rain spell from

@@ -11,7 +11,6 @@
 namespace ecfx {
 namespace {
 
-using test::dataLines;
 using test::TestSite;
 
 // Means over the run (W m-2) and totals (kg m-2 = mm).
@@ -118,16 +117,12 @@ TEST(Budgets, OneYearClosesFromTheModelsOwnTerms) {
 // The record means of columns of an output file, over all its data lines.
 std::vector<double> columnMeans(const std::string& path, std::initializer_list<int> columns) {
     std::vector<double> sums(columns.size(), 0.0);
-    const std::vector<std::string> lines = dataLines(path);
-    for (const std::string& line : lines) {
-        std::string text = line;
-        for (char& ch : text)
-            if (ch == ',') ch = ' ';
-        const Tokens t = splitTokens(text);
+    const std::vector<std::vector<double>> rows = test::dataValues(path);
+    for (const std::vector<double>& row : rows) {
         std::size_t j = 0;
-        for (int c : columns) sums[j++] += toDouble(t[c]);
+        for (int c : columns) sums[j++] += row[c];
     }
-    for (double& v : sums) v /= lines.size();
+    for (double& v : sums) v /= rows.size();
     return sums;
 }
 
@@ -180,20 +175,10 @@ ThreeDays threeDays(const std::string& dt) {
         ADD_FAILURE() << u.site.error;
         return out;
     }
-    for (const auto& line : dataLines(u.dir + "site.csv")) {
-        std::string text = line;
-        for (char& ch : text)
-            if (ch == ',') ch = ' ';
-        const Tokens tok = splitTokens(text);
-        out.site.push_back({toDouble(tok[5]), toDouble(tok[6])});
-    }
+    for (const std::vector<double>& row : test::dataValues(u.dir + "site.csv")) out.site.push_back({row[5], row[6]});
     for (const char* f : {"tree.foliage.csv", "shrub.foliage.csv"})
-        for (const auto& line : dataLines(u.dir + f)) {
-            std::string text = line;
-            for (char& ch : text)
-                if (ch == ',') ch = ' ';
-            out.foliageLE = std::max(out.foliageLE, std::fabs(toDouble(splitTokens(text)[11])));
-        }
+        for (const std::vector<double>& row : test::dataValues(u.dir + f))
+            out.foliageLE = std::max(out.foliageLE, std::fabs(row[11]));
     return out;
 }
 

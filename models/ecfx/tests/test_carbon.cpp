@@ -11,6 +11,7 @@ namespace ecfx {
 namespace {
 
 using test::dataLines;
+using test::dataValues;
 using test::TestSite;
 
 double carbonPools(const Site& s) {
@@ -35,23 +36,13 @@ struct DynamicSite : TestSite {
     }
 };
 
-std::vector<std::vector<double>> columns(const std::string& path) {
-    std::vector<std::vector<double>> rows;
-    for (const std::string& line : dataLines(path)) {
-        std::vector<double> row;
-        for (const std::string& t : splitTokens(line)) row.push_back(toDouble(t));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 TEST(Carbon, NetExchangeEqualsTheChangeOfAllPools) {
     DynamicSite t("balance");
     const double before = carbonPools(t.site);
     ASSERT_TRUE(t.site.model()) << t.site.error;
     const double after = carbonPools(t.site);
     double net = 0;  // kgC m-2
-    const auto site = columns(t.dir + "site.csv");
+    const auto site = dataValues(t.dir + "site.csv");
     ASSERT_EQ(site.size(), 72u);
     for (std::size_t k = 0; k < site.size(); ++k) {
         const int seconds = t.site.records[k + 1].interval;
@@ -64,10 +55,10 @@ TEST(Carbon, NetExchangeEqualsTheChangeOfAllPools) {
 TEST(Carbon, SiteFluxesAreTheComponentsFluxes) {
     DynamicSite t("identities");
     ASSERT_TRUE(t.site.model()) << t.site.error;
-    const auto site = columns(t.dir + "site.csv"), plant = columns(t.dir + "tree.csv"),
-               foliage = columns(t.dir + "tree.foliage.csv"), leaf = columns(t.dir + "tree.leaf.csv"),
-               stem = columns(t.dir + "tree.stem.csv"), fine = columns(t.dir + "root.fine.csv"),
-               coarse = columns(t.dir + "root.coarse.csv"), soil = columns(t.dir + "soil.csv");
+    const auto site = dataValues(t.dir + "site.csv"), plant = dataValues(t.dir + "tree.csv"),
+               foliage = dataValues(t.dir + "tree.foliage.csv"), leaf = dataValues(t.dir + "tree.leaf.csv"),
+               stem = dataValues(t.dir + "tree.stem.csv"), fine = dataValues(t.dir + "root.fine.csv"),
+               coarse = dataValues(t.dir + "root.coarse.csv"), soil = dataValues(t.dir + "soil.csv");
     for (std::size_t k = 0; k < site.size(); ++k) {
         auto near = [](double a, double b) { return std::fabs(a - b) <= 2e-5 * (std::fabs(a) + std::fabs(b)) + 1e-9; };
         EXPECT_TRUE(near(site[k][3], leaf[k][3])) << "GPP " << k;

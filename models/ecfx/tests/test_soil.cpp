@@ -78,14 +78,10 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
 double nightMean(const std::string& path, int column) {
     double sum = 0;
     int n = 0;
-    for (const std::string& line : test::dataLines(path)) {
-        std::string text = line;
-        for (char& ch : text)
-            if (ch == ',') ch = ' ';
-        const Tokens t = splitTokens(text);
-        const double hour = toDouble(t[1]);
+    for (const std::vector<double>& row : test::dataValues(path)) {
+        const double hour = row[1];
         if (hour >= 5 && hour < 20) continue;
-        sum += toDouble(t[column < 0 ? t.size() + column : column]);
+        sum += row[column < 0 ? row.size() + column : column];
         ++n;
     }
     return n > 0 ? sum / n : 0.0;
