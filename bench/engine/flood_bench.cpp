@@ -44,14 +44,21 @@ static double bind_ms(const std::vector<std::string>& keys, int rounds, const st
     return best;
 }
 
+// One key a line, for flood.lua.
+static void write_keys(const std::string& path, const std::vector<std::string>& keys)
+{
+    std::ofstream out(path);
+    for (const std::string& k : keys) out << k << '\n';
+}
+
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : ".";
     const size_t count = 1000000;
     const std::vector<std::string> crafted = kv_flood::integerKeys(count);
     const std::vector<std::string> ordinary = kv_flood::ordinaryIntegerKeys(count);
-    std::ofstream(dir + "/flood_crafted.txt") << [&] { std::string s; for (auto& k : crafted) s += k + "\n"; return s; }();
-    std::ofstream(dir + "/flood_ordinary.txt") << [&] { std::string s; for (auto& k : ordinary) s += k + "\n"; return s; }();
+    write_keys(dir + "/flood_crafted.txt", crafted);
+    write_keys(dir + "/flood_ordinary.txt", ordinary);
     const std::string empty = dir + "/flood_empty.kvs";
     std::ofstream(empty) << "\n";
     const double c = bind_ms(crafted, 3, empty), o = bind_ms(ordinary, 3, empty);

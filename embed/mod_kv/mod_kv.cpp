@@ -200,24 +200,25 @@ static void* kv_merge_server_config(apr_pool_t* pool, void* base, void* added) {
     return merged;
 }
 
-static const char* kv_set_time_limit(cmd_parms* cmd, void*, const char* text) {
+// A limit directive's number, 0 or more, into its field of the server's
+// configuration; refusal is the directive's message for anything else.
+static const char* set_limit(cmd_parms* cmd, const char* text, double ServerConfig::*field, const char* refusal) {
     char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(seconds >= 0) || seconds > 1e9)
-        return "KvTimeLimit takes a number of seconds, 0 or more (0: no limit)";
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0) || value > 1e9) return refusal;
     auto* config = static_cast<ServerConfig*>(ap_get_module_config(cmd->server->module_config, &kv_module));
-    config->time_limit = seconds;
+    config->*field = value;
     return nullptr;
 }
 
+static const char* kv_set_time_limit(cmd_parms* cmd, void*, const char* text) {
+    return set_limit(cmd, text, &ServerConfig::time_limit,
+                     "KvTimeLimit takes a number of seconds, 0 or more (0: no limit)");
+}
+
 static const char* kv_set_memory_limit(cmd_parms* cmd, void*, const char* text) {
-    char* end = nullptr;
-    const double megabytes = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(megabytes >= 0) || megabytes > 1e9)
-        return "KvMemoryLimit takes a number of megabytes, 0 or more (0: no limit)";
-    auto* config = static_cast<ServerConfig*>(ap_get_module_config(cmd->server->module_config, &kv_module));
-    config->memory_limit = megabytes;
-    return nullptr;
+    return set_limit(cmd, text, &ServerConfig::memory_limit,
+                     "KvMemoryLimit takes a number of megabytes, 0 or more (0: no limit)");
 }
 
 const command_rec kv_commands[] = {

@@ -52,13 +52,13 @@ struct RunScope {
     if (c->running++ == 0) {
       c->memoryUsed = 0;
       c->memoryExceeded = false;
-    }
-    if (c->running == 1 && c->timeLimit > 0) {
-      c->limited = true;
-      c->ticks = 0;
-      c->deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(c->timeLimit));
+      if (c->timeLimit > 0) {
+        c->limited = true;
+        c->ticks = 0;
+        c->deadline = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(c->timeLimit));
+      }
     }
     tlsRunDepth++;
   }

@@ -26,9 +26,6 @@ bool pathAllowed(const PathVetting& vetting, const std::string& path, int use) {
   return vetting.check(vetting.data, path.c_str(), use) == 0;
 }
 
-namespace {
-
-// The path of the file behind an open descriptor, as the system resolved it.
 bool openedPath(int fd, std::string& out) {
   std::string link = "/proc/self/fd/" + std::to_string(fd);
   std::vector<char> buf(4096);
@@ -37,6 +34,8 @@ bool openedPath(int fd, std::string& out) {
   out.assign(buf.data(), size_t(n));
   return true;
 }
+
+namespace {
 
 // name inside the resolved folder dir.
 std::string inFolder(const std::string& dir, const std::string& name) { return dir + (dir == "/" ? "" : "/") + name; }

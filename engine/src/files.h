@@ -42,6 +42,10 @@ std::string refusedMessage(std::string_view path);
 std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
                       OpenFailure& failure);
 
+// The path of the file behind an open descriptor, as the system resolved
+// it; false when the system cannot tell.
+bool openedPath(int fd, std::string& out);
+
 // True when the check allows path for use (always, without a check).
 bool pathAllowed(const PathVetting& vetting, const std::string& path, int use);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "arith.h"
 #include "array.h"
@@ -41,19 +40,16 @@ Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
   switch (op) {
     case BinOp::Add:
       if (a.t == Type::Str || b.t == Type::Str) {
-        // Straight into the new string: its bytes are charged to the run
-        // (meter.h) before they are taken, and copied once.
+        // Straight into a new string made to the final size: its bytes are
+        // charged to the run (meter.h) before they are taken, and copied once.
         std::string ta, tb;
         if (a.t != Type::Str) appendText(ta, a);
         if (b.t != Type::Str) appendText(tb, b);
         std::string_view va = a.t == Type::Str ? a.s->view() : std::string_view(ta);
         std::string_view vb = b.t == Type::Str ? b.s->view() : std::string_view(tb);
-        if (va.size() + vb.size() > UINT32_MAX - 64) throw std::bad_alloc();
-        Str* s = newStr(va, vb.size());
-        if (!vb.empty()) std::memcpy(s->data + s->len, vb.data(), vb.size());
-        s->len = uint32_t(va.size() + vb.size());
-        s->data[s->len] = 0;
-        return Value::adopt(Type::Str, s);
+        Value r = Value::adopt(Type::Str, newStr(va, vb.size()));
+        appendStr(r, vb);
+        return r;
       }
       break;
     case BinOp::Eq:

@@ -1,11 +1,9 @@
 #include "registry.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include <memory>
@@ -96,13 +94,6 @@ bool validName(const std::string& n) {
 
 enum class LoadResult { Loaded, Refused, Absent };
 
-// The path of the file behind an open descriptor, as the system resolved it.
-std::string descriptorPath(int fd) {
-  std::vector<char> buf(4096);
-  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf.data(), buf.size());
-  return n > 0 && size_t(n) < buf.size() ? std::string(buf.data(), size_t(n)) : std::string();
-}
-
 // Opens a plug-in under the path check and loads the very file vetted,
 // through its descriptor: no name is looked up again between the check and
 // the load, so nothing swapped in meanwhile is loaded. The descriptor of a
@@ -113,16 +104,14 @@ LoadResult loadVetted(const PathVetting& vetting, const std::string& path,
                       std::unordered_map<std::string, void*>& loaded, std::string& why, std::string& firstError) {
   std::string reason;
   OpenFailure failure;
-  std::FILE* f = openVetted(vetting, path, KV_PATH_IMPORT, false, reason, failure);
-  if (!f) {
+  int fd = openVettedFd(vetting, path, KV_PATH_IMPORT, FileAccess::Read, reason, failure);
+  if (fd < 0) {
     if (failure != OpenFailure::Refused) return LoadResult::Absent;
-    why = "access to '" + path + "' refused";
+    why = refusedMessage(path);
     return LoadResult::Refused;
   }
-  int fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
-  std::fclose(f);
-  if (fd < 0) return LoadResult::Absent;
-  std::string real = descriptorPath(fd);
+  std::string real;
+  openedPath(fd, real);
   if (!real.empty() && loaded.count(real)) {
     ::close(fd);
     return LoadResult::Loaded;

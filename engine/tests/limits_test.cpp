@@ -46,16 +46,22 @@ struct LimitedRun {
   }
 };
 
-// Each turn builds a 16 MB string (milliseconds); the clock used to be read
-// every 1,024 turns only, so a loop of slow turns ran far past the limit.
-TEST(Limits, SlowTurnsEndAtTheTimeLimit) {
-  LimitedRun r("OUT.turns = 0;\nvar s = \"x\";\nwhile (length(s) < 8000000) s = s + s;\n"
-        "while (1) { var t = s + s; OUT.turns += 1; }\n",
-        0.5, 0);
+// A loop of slow turns, counted in OUT.turns, that the time limit ended
+// within a few hundred of them.
+void expectFewTurnsBeforeTheTimeLimit(LimitedRun& r) {
   EXPECT_EQ(r.ok, 0);
   EXPECT_NE(std::string(r.error).find("time limit exceeded"), std::string::npos) << r.error;
   EXPECT_GE(r.get("turns"), 0) << r.error;
   EXPECT_LT(r.get("turns"), 500);  // the clock was read every 1,024 loop turns
+}
+
+// Each turn builds a 16 MB string (milliseconds); the clock used to be read
+// every 1,024 turns only, so a loop of slow turns ran far past the limit.
+TEST(Limits, SlowTurnsEndAtTheTimeLimit) {
+  LimitedRun r("OUT.turns = 0;\nvar s = \"x\";\nwhile (length(s) < 8000000) s = s + s;\n"
+               "while (1) { var t = s + s; OUT.turns += 1; }\n",
+               0.5, 0);
+  expectFewTurnsBeforeTheTimeLimit(r);
 }
 
 // Each turn compares two equal 64 MB texts: work that makes nothing, but
@@ -64,10 +70,7 @@ TEST(Limits, TurnsComparingLongTextsEndAtTheTimeLimit) {
   LimitedRun r("OUT.turns = 0;\nvar s = \"x\";\nwhile (length(s) < 60000000) s = s + s;\nvar t = s + \"\";\n"
                "while (1) { if (s == t && !(s < t)) OUT.turns += 1; }\n",
                1.0, 0);
-  EXPECT_EQ(r.ok, 0);
-  EXPECT_NE(std::string(r.error).find("time limit exceeded"), std::string::npos) << r.error;
-  EXPECT_GE(r.get("turns"), 0) << r.error;
-  EXPECT_LT(r.get("turns"), 500);  // the clock was read every 1,024 loop turns
+  expectFewTurnsBeforeTheTimeLimit(r);
 }
 
 // A string that doubles every turn meets the time limit, not the end of
