@@ -165,11 +165,8 @@ wxWindow* liveWindow(EngineContext ctx, ScriptValue* argv, int index, TypeTag ta
             api_runtime_error(ctx, "the window no longer exists");
         return frame;
     }
-    auto* record = static_cast<ScriptObjectRecord*>(held);
-    if (!record || record->mark != ScriptObjectRecord::signature || !record->object)
-        api_runtime_error(ctx, "the window no longer exists");
-    auto* window = static_cast<wxWindow*>(record->object);
-    if (isGone(window))
+    auto* window = static_cast<wxWindow*>(heldObject(held));
+    if (!window || isGone(window))
         api_runtime_error(ctx, "the window no longer exists");
     return window;
 }
@@ -190,12 +187,9 @@ ScriptValue wrapSizer(EngineContext ctx, wxSizer* sizer, wxWindow* owner)
 
 wxSizer* liveSizer(EngineContext ctx, ScriptValue* argv, int index)
 {
-    auto* record = static_cast<ScriptObjectRecord*>(api_get_user(ctx, argv[index], TagSizer));
-    if (!record || record->mark != ScriptObjectRecord::signature || !record->object)
-        api_runtime_error(ctx, "the sizer no longer exists");
-    auto* sizer = static_cast<wxSizer*>(record->object);
+    auto* sizer = static_cast<wxSizer*>(heldObject(api_get_user(ctx, argv[index], TagSizer)));
     // A sizer set on a window that waits to be destroyed goes with it.
-    if (isGone(sizerOwner(sizer)))
+    if (!sizer || isGone(sizerOwner(sizer)))
         api_runtime_error(ctx, "the sizer no longer exists");
     return sizer;
 }
