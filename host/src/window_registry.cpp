@@ -235,14 +235,16 @@ bool isFrameBar(wxWindow* window)
         || wxDynamicCast(window, wxStatusBar);
 }
 
-bool isPageOrPane(wxWindow* window)
+void refusePageOrPane(EngineContext ctx, wxWindow* window)
 {
     wxWindow* parent = window->GetParent();
+    bool held = false;
     if (auto* book = wxDynamicCast(parent, wxBookCtrlBase))
-        return book->FindPage(window) != wxNOT_FOUND;
-    if (auto* splitter = wxDynamicCast(parent, wxSplitterWindow))
-        return splitter->IsSplit() && (splitter->GetWindow1() == window || splitter->GetWindow2() == window);
-    return false;
+        held = book->FindPage(window) != wxNOT_FOUND;
+    else if (auto* splitter = wxDynamicCast(parent, wxSplitterWindow))
+        held = splitter->IsSplit() && (splitter->GetWindow1() == window || splitter->GetWindow2() == window);
+    if (held)
+        api_runtime_error(ctx, "the window is a page or pane of another window");
 }
 
 wxWindow* liveParentWindow(EngineContext ctx, ScriptValue* argv, int index)
