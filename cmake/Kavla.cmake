@@ -37,3 +37,16 @@ function(kv_add_script_tests)
     endif()
   endforeach()
 endfunction()
+
+# kv_add_display_fixture(prefix state fixture): the cases prefix.display.start
+# and prefix.display.stop, which start and stop a private X display (Xvfb and
+# openbox, by the host tests' scripts) whose details go to the file `state`,
+# as the setup and cleanup of the ctest fixture `fixture`.
+function(kv_add_display_fixture prefix state fixture)
+  add_test(NAME ${prefix}.display.start
+           COMMAND bash ${CMAKE_SOURCE_DIR}/host/tests/start_display.sh ${state})
+  set_tests_properties(${prefix}.display.start PROPERTIES FIXTURES_SETUP ${fixture})
+  add_test(NAME ${prefix}.display.stop
+           COMMAND bash ${CMAKE_SOURCE_DIR}/host/tests/stop_display.sh ${state})
+  set_tests_properties(${prefix}.display.stop PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()

@@ -47,14 +47,15 @@ def main():
         for name in ("lineplot.kvs", "lineplot.gp", "lineseries.kvs", "contourplot.kvs", "contourplot.gp"):
             shutil.copy(os.path.join(HERE, name), work)
         cases = [
-            ("line plot", "Kavla", lambda f: [kvrun, "lineplot.kvs", str(f)], "lineplot_kavla_0.png"),
+            ("line plot", "Kavla", lambda f: [kvrun, "lineplot.kvs", str(f)], "lineplot_kavla_0.png", work),
             ("line plot", "gnuplot pngcairo",
-             lambda f: ["gnuplot", "-e", f"pictures={f}", "-e", "cairo=1", "lineplot.gp"], "lineplot_gnuplot_0.png"),
+             lambda f: ["gnuplot", "-e", f"pictures={f}", "-e", "cairo=1", "lineplot.gp"], "lineplot_gnuplot_0.png",
+             work),
             ("line plot", "Kavla, one renderer", lambda f: [kvrun, "lineseries.kvs", str(f)],
-             "lineseries_kavla_0.png"),
-            ("contour map", "Kavla", lambda f: [kvrun, "contourplot.kvs", str(f)], "contourplot_kavla_0.png"),
+             "lineseries_kavla_0.png", work),
+            ("contour map", "Kavla", lambda f: [kvrun, "contourplot.kvs", str(f)], "contourplot_kavla_0.png", work),
             ("contour map", "gnuplot pngcairo",
-             lambda f: ["gnuplot", "-e", f"pictures={f}", "contourplot.gp"], "contourplot_gnuplot_0.png"),
+             lambda f: ["gnuplot", "-e", f"pictures={f}", "contourplot.gp"], "contourplot_gnuplot_0.png", work),
         ]
         if args.plugin:
             older = os.path.join(work, "older")
@@ -62,10 +63,9 @@ def main():
             for name in ("lineplot.kvs", "lineseries.kvs", "contourplot.kvs"):
                 shutil.copy(os.path.join(HERE, name), older)
             shutil.copy(os.path.join(args.plugin, "luplot.so"), older)
-            for plot, program, command, png in list(cases):
+            for plot, program, command, png, _ in list(cases):
                 if program.startswith("Kavla"):
                     cases.append((plot, program + " (older plugin)", command, png, older))
-        cases = [c if len(c) == 5 else c + (work,) for c in cases]
         times = {(c[0], c[1], f): [] for c in cases for f in (1, args.pictures)}
         for _ in range(args.runs):
             for plot, program, command, _, cwd in cases:

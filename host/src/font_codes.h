@@ -4,15 +4,15 @@
 // ways here.
 #pragma once
 
+#include <cstdint>
+#include <wx/font.h>
+
 // The largest point size kvw hands the toolkit; a larger one leaves the font
 // as it is, as a size below one point does. Far beyond it (from some 50,000
 // points on) FreeType cannot make the font, and the failed font stays in
 // cairo's cache: every label and HTML window of the program draws blank from
 // then on.
 constexpr int64_t maxFontPoints = 1000;
-
-#include <cstdint>
-#include <wx/font.h>
 
 constexpr int scriptWeightNormal = 90;
 constexpr int scriptWeightLight = 91;

@@ -30,8 +30,7 @@ wxWindow* movableWindow(EngineContext ctx, ScriptValue* argv)
     wxWindow* window = liveWindow(ctx, argv, 1, TagWindow);
     if (window->IsTopLevel() || isFrameBar(window))
         api_input_error(ctx);
-    if (isPageOrPane(window))
-        api_runtime_error(ctx, "the window is a page or pane of another window");
+    refusePageOrPane(ctx, window);
     return window;
 }
 

@@ -193,8 +193,7 @@ ScriptValue sizer_add(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxWindow* window = liveWindow(ctx, argv, 1, tag);
     if (window->IsTopLevel() || isFrameBar(window))
         api_input_error(ctx);
-    if (isPageOrPane(window))
-        api_runtime_error(ctx, "the window is a page or pane of another window");
+    refusePageOrPane(ctx, window);
     if (!laysOutChildOf(sizer, window))
         api_runtime_error(ctx, "the window is not a child of the sizer's window");
     // A window is laid out by one sizer at a time: it leaves its old one.
@@ -284,8 +283,8 @@ void split(EngineContext ctx, ScriptValue* argv, bool reparent, bool sideBySide)
         || isFrameBar(first) || isFrameBar(second) || holdsSplitter(first, splitter)
         || holdsSplitter(second, splitter))
         return;
-    if (isPageOrPane(first) || isPageOrPane(second))
-        api_runtime_error(ctx, "the window is a page or pane of another window");
+    refusePageOrPane(ctx, first);
+    refusePageOrPane(ctx, second);
     if (reparent) {
         // The splitter lays its panes out alone from now on.
         for (wxWindow* pane : {first, second})

@@ -27,14 +27,21 @@ struct ScriptObjectRecord {
     bool registered = true;  // the registry still maps the object to it
 };
 
+// The object behind `held`, the pointer of a user value, when it is a
+// record; null for any other pointer, or an object that is gone.
+inline void* heldObject(void* held)
+{
+    auto* record = static_cast<ScriptObjectRecord*>(held);
+    return record && record->mark == ScriptObjectRecord::signature ? record->object : nullptr;
+}
+
 // The object of a value that kvw made, or null (a value of anything else, or
 // an object that is gone).
 inline void* recordObject(EngineContext ctx, ScriptValue value)
 {
     if (!api_is_user(value) || api_get_type(value) == 0)
         return nullptr;
-    auto* record = static_cast<ScriptObjectRecord*>(api_get_ptr(ctx, value));
-    return record && record->mark == ScriptObjectRecord::signature ? record->object : nullptr;
+    return heldObject(api_get_ptr(ctx, value));
 }
 
 // A value over a live window, made as kvw makes its own (kvw exports it for

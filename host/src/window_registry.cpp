@@ -165,11 +165,8 @@ wxWindow* liveWindow(EngineContext ctx, ScriptValue* argv, int index, TypeTag ta
             api_runtime_error(ctx, "the window no longer exists");
         return frame;
     }
-    auto* record = static_cast<ScriptObjectRecord*>(held);
-    if (!record || record->mark != ScriptObjectRecord::signature || !record->object)
-        api_runtime_error(ctx, "the window no longer exists");
-    auto* window = static_cast<wxWindow*>(record->object);
-    if (isGone(window))
+    auto* window = static_cast<wxWindow*>(heldObject(held));
+    if (!window || isGone(window))
         api_runtime_error(ctx, "the window no longer exists");
     return window;
 }
@@ -190,12 +187,9 @@ ScriptValue wrapSizer(EngineContext ctx, wxSizer* sizer, wxWindow* owner)
 
 wxSizer* liveSizer(EngineContext ctx, ScriptValue* argv, int index)
 {
-    auto* record = static_cast<ScriptObjectRecord*>(api_get_user(ctx, argv[index], TagSizer));
-    if (!record || record->mark != ScriptObjectRecord::signature || !record->object)
-        api_runtime_error(ctx, "the sizer no longer exists");
-    auto* sizer = static_cast<wxSizer*>(record->object);
+    auto* sizer = static_cast<wxSizer*>(heldObject(api_get_user(ctx, argv[index], TagSizer)));
     // A sizer set on a window that waits to be destroyed goes with it.
-    if (isGone(sizerOwner(sizer)))
+    if (!sizer || isGone(sizerOwner(sizer)))
         api_runtime_error(ctx, "the sizer no longer exists");
     return sizer;
 }
@@ -241,14 +235,16 @@ bool isFrameBar(wxWindow* window)
         || wxDynamicCast(window, wxStatusBar);
 }
 
-bool isPageOrPane(wxWindow* window)
+void refusePageOrPane(EngineContext ctx, wxWindow* window)
 {
     wxWindow* parent = window->GetParent();
+    bool held = false;
     if (auto* book = wxDynamicCast(parent, wxBookCtrlBase))
-        return book->FindPage(window) != wxNOT_FOUND;
-    if (auto* splitter = wxDynamicCast(parent, wxSplitterWindow))
-        return splitter->IsSplit() && (splitter->GetWindow1() == window || splitter->GetWindow2() == window);
-    return false;
+        held = book->FindPage(window) != wxNOT_FOUND;
+    else if (auto* splitter = wxDynamicCast(parent, wxSplitterWindow))
+        held = splitter->IsSplit() && (splitter->GetWindow1() == window || splitter->GetWindow2() == window);
+    if (held)
+        api_runtime_error(ctx, "the window is a page or pane of another window");
 }
 
 wxWindow* liveParentWindow(EngineContext ctx, ScriptValue* argv, int index)

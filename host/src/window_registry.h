@@ -67,5 +67,6 @@ bool isFrameBar(wxWindow* window);
 // A notebook's page or a split splitter's pane: its notebook or splitter
 // keeps it where it is and still uses it, so no other window, sizer or
 // splitter may take it (a page moved into a splitter is freed with the
-// notebook while the splitter still lays it out).
-bool isPageOrPane(wxWindow* window);
+// notebook while the splitter still lays it out). Such a window fails the
+// run with "the window is a page or pane of another window".
+void refusePageOrPane(EngineContext ctx, wxWindow* window);

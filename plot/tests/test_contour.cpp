@@ -77,6 +77,24 @@ double hill(double x, double y) { return std::exp(-((x - 0.2) * (x - 0.2) + 2 * 
 
 const double levels[] = {0.2, 0.5, 0.8, 1.0};
 
+// The reference's contours at `levels` of the field x, y, z, handed over as
+// one file of doubles in `dir`: `kind` and `counts` (how it splits the file)
+// lead its arguments.
+Reference referenceOn(const ScratchDir& dir, const std::string& kind, std::initializer_list<int> counts,
+                      const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
+    std::vector<double> file = x;
+    file.insert(file.end(), y.begin(), y.end());
+    file.insert(file.end(), z.begin(), z.end());
+    const std::string path = dir.file(kind + ".bin");
+    writeDoubles(path, file);
+    std::ostringstream args;
+    args << kind;
+    for (int count : counts) args << " " << count;
+    args << " " << path;
+    for (double level : levels) args << " " << level;
+    return runReference(args.str());
+}
+
 void gridContour(luVertex* out, const std::vector<double>& x, const std::vector<double>& y,
                  const std::vector<double>& z, float level) {
     luContourGrid(out, level, z.data(), x.data(), int64_t(x.size()), y.data(), int64_t(y.size()));
@@ -158,19 +176,12 @@ TEST(Contour, CircleIsOneClosedChainOfLengthTwoPiR) {
 TEST(Contour, GridMatchesContourpy) {
     ScratchDir dir;
     const int nx = 57, ny = 43;
-    std::vector<double> x(nx), y(ny), z(size_t(nx) * ny), file;
+    std::vector<double> x(nx), y(ny), z(size_t(nx) * ny);
     for (int i = 0; i < nx; ++i) x[size_t(i)] = -2 + 4.0 * i / (nx - 1);
     for (int j = 0; j < ny; ++j) y[size_t(j)] = -1.5 + 3.0 * j * j / ((ny - 1) * (ny - 1)); // uneven rows
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) z[size_t(j) * nx + size_t(i)] = hill(x[size_t(i)], y[size_t(j)]);
-    file = x;
-    file.insert(file.end(), y.begin(), y.end());
-    file.insert(file.end(), z.begin(), z.end());
-    writeDoubles(dir.file("grid.bin"), file);
-    std::ostringstream args;
-    args << "grid " << nx << " " << ny << " " << dir.file("grid.bin");
-    for (double level : levels) args << " " << level;
-    Reference reference = runReference(args.str());
+    Reference reference = referenceOn(dir, "grid", {nx, ny}, x, y, z);
     for (double level : levels) {
         luVertex ours;
         gridContour(&ours, x, y, z, float(level));
@@ -183,7 +194,7 @@ TEST(Contour, GridMatchesContourpy) {
 TEST(Contour, GridWithHolesLeavesTheirCellsOutAsContourpy) {
     ScratchDir dir;
     const int nx = 41, ny = 37;
-    std::vector<double> x(nx), y(ny), z(size_t(nx) * ny), file;
+    std::vector<double> x(nx), y(ny), z(size_t(nx) * ny);
     for (int i = 0; i < nx; ++i) x[size_t(i)] = -2 + 4.0 * i / (nx - 1);
     for (int j = 0; j < ny; ++j) y[size_t(j)] = -1.5 + 3.0 * j / (ny - 1);
     for (int j = 0; j < ny; ++j)
@@ -192,14 +203,7 @@ TEST(Contour, GridWithHolesLeavesTheirCellsOutAsContourpy) {
     for (int j = 15; j < 20; ++j)
         for (int i = 18; i < 24; ++i) z[size_t(j) * nx + size_t(i)] = NAN;
     for (int k = 0; k < 30; ++k) z[size_t(k * 97 % (nx * ny))] = NAN;
-    file = x;
-    file.insert(file.end(), y.begin(), y.end());
-    file.insert(file.end(), z.begin(), z.end());
-    writeDoubles(dir.file("holes.bin"), file);
-    std::ostringstream args;
-    args << "holes " << nx << " " << ny << " " << dir.file("holes.bin");
-    for (double level : levels) args << " " << level;
-    Reference reference = runReference(args.str());
+    Reference reference = referenceOn(dir, "holes", {nx, ny}, x, y, z);
     for (double level : levels) {
         luVertex ours;
         gridContour(&ours, x, y, z, float(level));
@@ -225,14 +229,7 @@ TEST(Contour, TrianglesMatchMatplotlibOnADelaunayTriangulation) {
         y[size_t(i)] = uniform(random) * 0.75;
         z[size_t(i)] = hill(x[size_t(i)], y[size_t(i)]);
     }
-    std::vector<double> file = x;
-    file.insert(file.end(), y.begin(), y.end());
-    file.insert(file.end(), z.begin(), z.end());
-    writeDoubles(dir.file("nodes.bin"), file);
-    std::ostringstream args;
-    args << "triangles " << n << " " << dir.file("nodes.bin");
-    for (double level : levels) args << " " << level;
-    Reference reference = runReference(args.str());
+    Reference reference = referenceOn(dir, "triangles", {n}, x, y, z);
     ASSERT_GT(reference.triangles.size(), size_t(n));
     for (double level : levels) {
         luVertex ours;

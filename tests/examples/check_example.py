@@ -169,8 +169,9 @@ def wait_for_frame(pid, title, process, seconds=90):
     end = time.time() + seconds
     while time.time() < end and process.poll() is None:
         for window in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
-            if re.fullmatch(title, xdotool("getwindowname", window).strip()):
-                return window, xdotool("getwindowname", window).strip()
+            name = xdotool("getwindowname", window).strip()
+            if re.fullmatch(title, name):
+                return window, name
         time.sleep(0.2)
     return None, None
 

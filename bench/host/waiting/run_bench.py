@@ -12,7 +12,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from private_display import start_display, stop_display
 
 here = os.path.dirname(os.path.abspath(__file__))
-root = os.path.abspath(os.path.join(here, "..", "..", ".."))
 build = os.path.abspath(sys.argv[1])
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 programs = {"kvw": [os.path.join(build, "bin", "kvw"), "cycles.kvs"],

@@ -53,6 +53,17 @@ wxWindow* windowArgument(EngineContext ctx, ScriptValue* argv, int index)
     return window;
 }
 
+// Argument 0 as the window class the test function works on; any other
+// window fails the run with `refusal`.
+template <class Window>
+Window* windowArgumentAs(EngineContext ctx, ScriptValue* argv, const char* refusal)
+{
+    auto* window = wxDynamicCast(windowArgument(ctx, argv, 0), Window);
+    if (!window)
+        api_runtime_error(ctx, refusal);
+    return window;
+}
+
 // Made by kvw itself, so that it compares equal to kvw's own values over
 // the window and kvw's methods take it.
 ScriptValue windowValue(EngineContext ctx, wxWindow* window)
@@ -199,9 +210,7 @@ ScriptValue user_icon_size(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    wxFrame* frame = wxDynamicCast(windowArgument(ctx, argv, 0), wxFrame);
-    if (!frame)
-        api_runtime_error(ctx, "kvwtest: not a frame");
+    wxFrame* frame = windowArgumentAs<wxFrame>(ctx, argv, "kvwtest: not a frame");
     // The frame keeps its icons as a bundle; the one set last is its only one.
     const wxIconBundle& icons = frame->GetIcons();
     if (icons.IsEmpty())
@@ -288,9 +297,7 @@ ScriptValue user_slider(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* slider = wxDynamicCast(windowArgument(ctx, argv, 0), wxSlider);
-    if (!slider)
-        api_runtime_error(ctx, "kvwtest: not a slider");
+    auto* slider = windowArgumentAs<wxSlider>(ctx, argv, "kvwtest: not a slider");
     return integers(ctx, {slider->GetMin(), slider->GetMax(), slider->GetTickFreq(),
                           slider->HasFlag(wxSL_VERTICAL) ? 1 : 0,
                           sliderStyleToScript(slider->GetWindowStyleFlag())});
@@ -382,9 +389,7 @@ ScriptValue user_splitter(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* splitter = wxDynamicCast(windowArgument(ctx, argv, 0), wxSplitterWindow);
-    if (!splitter)
-        api_runtime_error(ctx, "kvwtest: not a splitter");
+    auto* splitter = windowArgumentAs<wxSplitterWindow>(ctx, argv, "kvwtest: not a splitter");
     const int mode = !splitter->IsSplit() ? 0 : splitter->GetSplitMode() == wxSPLIT_HORIZONTAL ? 1 : 2;
     return integers(ctx, {mode, splitter->GetMinimumPaneSize(), splitter->GetSashPosition()});
 }
@@ -394,9 +399,7 @@ ScriptValue user_notebook(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* notebook = wxDynamicCast(windowArgument(ctx, argv, 0), wxNotebook);
-    if (!notebook)
-        api_runtime_error(ctx, "kvwtest: not a notebook");
+    auto* notebook = windowArgumentAs<wxNotebook>(ctx, argv, "kvwtest: not a notebook");
     return integers(ctx, {static_cast<long long>(notebook->GetPageCount()), notebook->GetSelection()});
 }
 
@@ -405,9 +408,7 @@ ScriptValue user_frame_state(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* frame = wxDynamicCast(windowArgument(ctx, argv, 0), wxFrame);
-    if (!frame)
-        api_runtime_error(ctx, "kvwtest: not a frame");
+    auto* frame = windowArgumentAs<wxFrame>(ctx, argv, "kvwtest: not a frame");
     return integers(ctx, {frame->IsFullScreen() ? 1 : 0, frame->IsMaximized() ? 1 : 0});
 }
 
@@ -501,9 +502,7 @@ ScriptValue user_html_sizes(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* html = wxDynamicCast(windowArgument(ctx, argv, 0), wxHtmlWindow);
-    if (!html)
-        api_runtime_error(ctx, "kvwtest: not an HTML window");
+    auto* html = windowArgumentAs<wxHtmlWindow>(ctx, argv, "kvwtest: not an HTML window");
     wxHtmlWinParser* parser = html->GetParser();
     // The parser makes fonts only with a drawing context; the window sets
     // its own again before it next lays its page out.
@@ -527,9 +526,7 @@ ScriptValue user_follow_link(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 2)
         api_input_error(ctx);
-    auto* html = wxDynamicCast(windowArgument(ctx, argv, 0), wxHtmlWindow);
-    if (!html)
-        api_runtime_error(ctx, "kvwtest: not an HTML window");
+    auto* html = windowArgumentAs<wxHtmlWindow>(ctx, argv, "kvwtest: not an HTML window");
     html->OnHTMLLinkClicked(wxHtmlLinkInfo(wxFromScript(api_get_string(ctx, argv[1]))));
     return nullptr;
 }
@@ -539,9 +536,7 @@ ScriptValue user_html_page(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* html = wxDynamicCast(windowArgument(ctx, argv, 0), wxHtmlWindow);
-    if (!html)
-        api_runtime_error(ctx, "kvwtest: not an HTML window");
+    auto* html = windowArgumentAs<wxHtmlWindow>(ctx, argv, "kvwtest: not an HTML window");
     return api_create_string(ctx, scriptFromWx(html->GetOpenedPage()).c_str());
 }
 
@@ -561,9 +556,7 @@ ScriptValue user_tree(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
-    if (!tree)
-        api_runtime_error(ctx, "kvwtest: not a tree");
+    auto* tree = windowArgumentAs<wxTreeCtrl>(ctx, argv, "kvwtest: not a tree");
     ScriptValue out = api_create_array(ctx, 0);
     if (tree->GetRootItem().IsOk())
         treeItems(tree, tree->GetRootItem(), "", out, ctx);
@@ -578,9 +571,7 @@ ScriptValue user_tree_images(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
-    if (!tree)
-        api_runtime_error(ctx, "kvwtest: not a tree");
+    auto* tree = windowArgumentAs<wxTreeCtrl>(ctx, argv, "kvwtest: not a tree");
     wxImageList* list = tree->GetImageList();
     const wxSize size = list ? list->GetSize() : wxSize();
     ScriptValue out = api_create_array(ctx, 0);
@@ -619,9 +610,7 @@ std::vector<wxTreeItemId> treeOrder(wxTreeCtrl* tree)
 
 wxTreeCtrl* treeArgument(EngineContext ctx, ScriptValue* argv)
 {
-    auto* tree = wxDynamicCast(windowArgument(ctx, argv, 0), wxTreeCtrl);
-    if (!tree)
-        api_runtime_error(ctx, "kvwtest: not a tree");
+    auto* tree = windowArgumentAs<wxTreeCtrl>(ctx, argv, "kvwtest: not a tree");
     return tree;
 }
 
@@ -664,9 +653,7 @@ ScriptValue user_grid_select_column(EngineContext ctx, int32_t argc, ScriptValue
 {
     if (argc < 2)
         api_input_error(ctx);
-    auto* grid = wxDynamicCast(windowArgument(ctx, argv, 0), wxGrid);
-    if (!grid)
-        api_runtime_error(ctx, "kvwtest: not a grid");
+    auto* grid = windowArgumentAs<wxGrid>(ctx, argv, "kvwtest: not a grid");
     grid->SelectCol(static_cast<int>(api_get_integer(ctx, argv[1])), true);
     return nullptr;
 }
@@ -677,9 +664,7 @@ ScriptValue user_grid(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 1)
         api_input_error(ctx);
-    auto* grid = wxDynamicCast(windowArgument(ctx, argv, 0), wxGrid);
-    if (!grid)
-        api_runtime_error(ctx, "kvwtest: not a grid");
+    auto* grid = windowArgumentAs<wxGrid>(ctx, argv, "kvwtest: not a grid");
     const bool cell = grid->GetNumberRows() > 0 && grid->GetNumberCols() > 0;
     ScriptValue out = integers(ctx, {grid->GetNumberRows(), grid->GetNumberCols(), grid->IsEditable() ? 1 : 0,
                                      cell && grid->IsReadOnly(0, 0) ? 1 : 0,
@@ -734,9 +719,7 @@ ScriptValue user_bars(EngineContext ctx, int32_t argc, ScriptValue* argv)
 {
     if (argc < 2)
         api_input_error(ctx);
-    auto* frame = wxDynamicCast(windowArgument(ctx, argv, 0), wxFrame);
-    if (!frame)
-        api_runtime_error(ctx, "kvwtest: not a frame");
+    auto* frame = windowArgumentAs<wxFrame>(ctx, argv, "kvwtest: not a frame");
     wxToolBar* tools = frame->GetToolBar();
     wxStatusBar* status = frame->GetStatusBar();
     const int field = static_cast<int>(api_get_integer(ctx, argv[1]));

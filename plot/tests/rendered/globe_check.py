@@ -80,7 +80,6 @@ def main():
     # Near-side shoreline points, away from the rim, with no ink within a
     # pixel.
     inked = ndimage.binary_dilation(ink, iterations=1)
-    c, r = pixels(near)
     keep = near[:, 2] > 0.1 * radius
     missing = ~inked[r[keep], c[keep]]
     # Far-side shoreline pixels that no near-side shoreline comes within 2
