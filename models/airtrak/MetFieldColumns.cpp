@@ -22,15 +22,6 @@ constexpr double kPoissonExponent = 0.286;
 constexpr float kDefaultBoundaryLayer_m = 250.0f;
 constexpr double kBoundaryLayerThetaExcess_K = 2.0;
 
-// Through the host's check, of regular files only (a FIFO does not block).
-// A refused file counts as there: opening it then reports the refusal
-// rather than the other name's absence.
-bool fileReadable(const std::string& path, const kvfile::Opener& openFile)
-{
-    const kvfile::File file(path, KV_OPEN_READ, openFile);
-    return file.ok() || file.refused();
-}
-
 double thetaOf(double temperature_K, double pressure_Pa)
 {
     return temperature_K * std::pow(kReferencePressure_Pa / pressure_Pa, kPoissonExponent);
@@ -74,14 +65,7 @@ void MetField::openDataHour(long long wantedHour)
     const int hourOfDay = static_cast<int>(wantedHour - serial * 24);
     int y, m, d;
     serialDayToDate(serial, y, m, d);
-    char name[64];
-    std::snprintf(name, sizeof(name), "%d%02d/%d%02d%02d%02d.cdf", y, m, y, m, d, hourOfDay);
-    std::string path = model->directory + name;
-    if (!fileReadable(path, model->openFile)) {
-        std::snprintf(name, sizeof(name), "%d/%d%02d/%d%02d%02d%02d.cdf", y, y, m, y, m, d, hourOfDay);
-        path = model->directory + name;
-    }
-    open(path);
+    open(model->dataFilePath(y, m, d, hourOfDay));
     year = y;
     month = m;
     day = d;

@@ -51,6 +51,10 @@ public:
     void stopReadingAhead();
     // Time weights of the two fields at time t.
     void timeWeights(double t, double& w0, double& w1) const;
+    // The file of data time year-month-day hour UTC in the data folder:
+    // YYYYMM/YYYYMMDDHH.cdf, or YYYY/YYYYMM/YYYYMMDDHH.cdf when the first
+    // cannot be opened.
+    std::string dataFilePath(int year, int month, int day, int hour) const;
 
     // ---- grid
     bool latIndex(double latitude, int& j0, int& j1, double& step, double& fromJ0, double& fromJ1) const;

@@ -64,6 +64,16 @@ void TrajModel::readGridAxis(MetField& file, int slot, double* buffer, double& f
     count = n;
 }
 
+std::string TrajModel::dataFilePath(int year, int month, int day, int hour) const
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), "%d%02d/%d%02d%02d%02d.cdf", year, month, year, month, day, hour);
+    const std::string path = directory + name;
+    if (fileReadable(path, openFile)) return path;
+    std::snprintf(name, sizeof(name), "%d/%d%02d/%d%02d%02d%02d.cdf", year, year, month, year, month, day, hour);
+    return directory + name;
+}
+
 void TrajModel::initialize(double x, int offset)
 {
     initialized = false;
@@ -83,13 +93,7 @@ void TrajModel::initialize(double x, int offset)
 
     // An empty directory means the current directory.
     if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
-    char name[64];
-    std::snprintf(name, sizeof(name), "%d%02d/%d%02d%02d00.cdf", t.year, t.month, t.year, t.month, t.day);
-    std::string path = directory + name;
-    if (!fileReadable(path, openFile)) {
-        std::snprintf(name, sizeof(name), "%d/%d%02d/%d%02d%02d00.cdf", t.year, t.year, t.month, t.year, t.month, t.day);
-        path = directory + name;
-    }
+    const std::string path = dataFilePath(t.year, t.month, t.day, 0);
     // A field of its own, so that no other field is left with this file's id.
     MetField file(this);
     file.open(path);

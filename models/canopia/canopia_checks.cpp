@@ -26,22 +26,21 @@ std::string temperatureMessage(double T, const std::string& where) {
 
 std::string checkCanopiaParams(const CanopiaParams& params) {
     double value = 0;
-    if (const char* name = firstNonFiniteParameter(params, &value))
-        return std::string(name) + " must be a finite number, got " + valueText(value);
+    if (const char* name = firstNonFiniteParameter(params, &value)) return finiteMessage(name, value, "");
     if (!(params.LAI >= 0 && params.LAI <= kCanopiaMaxLAI))
         return "LAI must lie between 0 and " + valueText(kCanopiaMaxLAI) + " m2 m-2, got " + valueText(params.LAI);
     return std::string();
 }
 
-std::string checkCanopiaDrivers(double T, double PAR, double VPD, double wind, const std::string& where) {
-    for (const std::string& why : {temperatureMessage(T, where), finiteMessage("PAR", PAR, where),
-                                   finiteMessage("VPD", VPD, where), finiteMessage("wind", wind, where)})
-        if (!why.empty()) return why;
-    return std::string();
+std::string checkCanopiaLightDrivers(double T, double PAR, const std::string& where) {
+    std::string why = temperatureMessage(T, where);
+    if (why.empty()) why = finiteMessage("PAR", PAR, where);
+    return why;
 }
 
-std::string checkCanopiaLightDrivers(double T, double PAR, const std::string& where) {
-    for (const std::string& why : {temperatureMessage(T, where), finiteMessage("PAR", PAR, where)})
-        if (!why.empty()) return why;
-    return std::string();
+std::string checkCanopiaDrivers(double T, double PAR, double VPD, double wind, const std::string& where) {
+    std::string why = checkCanopiaLightDrivers(T, PAR, where);
+    if (why.empty()) why = finiteMessage("VPD", VPD, where);
+    if (why.empty()) why = finiteMessage("wind", wind, where);
+    return why;
 }

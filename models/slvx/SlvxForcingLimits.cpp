@@ -1,7 +1,6 @@
 // The one place where forcing values that no weather has are refused, before
 // any of them reaches the step: the step would turn them into finite numbers
 // that look like a result.
-#include <cstdio>
 #include <string>
 
 #include "SlvxInput.h"
@@ -27,12 +26,6 @@ const FieldLimit kLimits[] = {
     {kPrecipitation, 0, kMaxPrecipitationPerHour, true, "mm"},
 };
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
 }  // namespace
 
 std::string checkSlvxRecords(const SlvxRecords& records, double dt) {
@@ -42,12 +35,12 @@ std::string checkSlvxRecords(const SlvxRecords& records, double dt) {
             const double highest = limit.perHour ? limit.highest * dt / 3600 : limit.highest;
             const double value = record[limit.field];
             if (value >= limit.lowest && value <= highest) continue;
-            std::string text = "Line " + std::to_string(records.lines[i]) + ", column " +
-                               std::to_string(limit.field + 1) + " (" + slvxInputFieldName(limit.field) + "): " +
-                               number(value) + " lies outside " + number(limit.lowest) + " to " + number(highest) +
+            std::string text = slvxValuePlace(records.lines[i], limit.field) + ": " + slvxNumberText(value) +
+                               " lies outside " + slvxNumberText(limit.lowest) + " to " + slvxNumberText(highest) +
                                " " + limit.unit;
             if (limit.perHour)
-                text += " (" + number(limit.highest) + " " + limit.unit + " an hour over a step of " + number(dt) + " s)";
+                text += " (" + slvxNumberText(limit.highest) + " " + limit.unit + " an hour over a step of " +
+                        slvxNumberText(dt) + " s)";
             return text + ".";
         }
     }

@@ -39,14 +39,24 @@ std::string countText(std::size_t lineNumber, std::size_t count) {
 }
 
 std::string valueText(std::size_t lineNumber, int field, const std::string& token) {
-    return "Line " + std::to_string(lineNumber) + ", column " + std::to_string(field + 1) + " (" +
-           kFieldNames[field] + "): \"" + token + "\" is not a finite number.";
+    return slvxValuePlace(lineNumber, field) + ": \"" + token + "\" is not a finite number.";
 }
 
 }  // namespace
 
 const char* slvxInputFieldName(int field) {
     return field >= 0 && field < kSlvxInputFields ? kFieldNames[field] : "";
+}
+
+std::string slvxValuePlace(std::size_t line, int field) {
+    return "Line " + std::to_string(line) + ", column " + std::to_string(field + 1) + " (" +
+           slvxInputFieldName(field) + ")";
+}
+
+std::string slvxNumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
 }
 
 std::string readSlvxRecords(std::istream& in, SlvxRecords& records) {

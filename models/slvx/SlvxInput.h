@@ -17,6 +17,13 @@ enum SlvxInputField {
 // What a field holds, for messages ("air temperature").
 const char* slvxInputFieldName(int field);
 
+// Where a value of the forcing file lies, for messages: "Line 21, column 5
+// (specific humidity)" (line counted from 1, field from 0).
+std::string slvxValuePlace(std::size_t line, int field);
+
+// A value as the messages give it (printf's %.10g).
+std::string slvxNumberText(double value);
+
 // The records of a run, 11 doubles each in file order, with the file line
 // (counted from 1, the header being line 1) that each came from.
 struct SlvxRecords {

@@ -209,10 +209,8 @@ std::string SlvxModel::stepFailureText(const SlvxRecords& records, std::size_t i
             const auto& c = candidates[n];
             for (int field = 0; field < kSlvxInputFields; ++field) {
                 if (!stepsFiniteWith(records, c.first, i, c.start, field)) continue;
-                char value[32];
-                std::snprintf(value, sizeof value, "%.10g", records.record(c.first)[field]);
-                return "Line " + std::to_string(records.lines[c.first]) + ", column " + std::to_string(field + 1) +
-                       " (" + slvxInputFieldName(field) + "): " + value + " " + effect;
+                return slvxValuePlace(records.lines[c.first], field) + ": " +
+                       slvxNumberText(records.record(c.first)[field]) + " " + effect;
             }
         }
     }

@@ -58,6 +58,15 @@ void hole(Variables& variables, const std::string& name, double value)
     }
 }
 
+// Stores value at the hole in variable name, whose attributes then say what it means.
+Alteration marked(const std::string& name, double value, const std::vector<fixture::Attribute>& attributes)
+{
+    return [=](Dimensions&, Variables& v) {
+        hole(v, name, value);
+        lookUp(v, name).attributes = attributes;
+    };
+}
+
 // Stores u as packed shorts of 0.01 m/s.
 void packWind(Variables& variables, std::vector<fixture::Attribute> attributes)
 {
@@ -144,35 +153,17 @@ TEST(StoredValues, EachWayOfWritingAFieldReadsRightOrIsRefused)
     };
     const std::vector<Case> cases = {
         // Float values marked as no data, in each way the conventions allow.
-        {"float_fill", [](auto&, Variables& v) {
-             hole(v, "UWND", -9999);
-             lookUp(v, "UWND").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
-         }, false, noData("UWND", true)},
-        {"float_fill_temp", [](auto&, Variables& v) {
-             hole(v, "TEMP", -9999);
-             lookUp(v, "TEMP").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
-         }, true, noData("TEMP", true)},
-        {"float_missing_float", [](auto&, Variables& v) {
-             hole(v, "UWND", 1e20);
-             lookUp(v, "UWND").attributes = {{"missing_value", NC_FLOAT, {1e20}}};
-         }, false, noData("UWND", true)},
-        {"float_missing_listed", [](auto&, Variables& v) {
-             hole(v, "UWND", -888);
-             lookUp(v, "UWND").attributes = {{"missing_value", NC_DOUBLE, {-999, -888}}};
-         }, false, noData("UWND", true)},
+        {"float_fill", marked("UWND", -9999, {{"_FillValue", NC_FLOAT, {-9999}}}), false, noData("UWND", true)},
+        {"float_fill_temp", marked("TEMP", -9999, {{"_FillValue", NC_FLOAT, {-9999}}}), true, noData("TEMP", true)},
+        {"float_missing_float", marked("UWND", 1e20, {{"missing_value", NC_FLOAT, {1e20}}}),
+         false, noData("UWND", true)},
+        {"float_missing_listed", marked("UWND", -888, {{"missing_value", NC_DOUBLE, {-999, -888}}}),
+         false, noData("UWND", true)},
         {"float_default_fill", [](auto&, Variables& v) { hole(v, "UWND", NC_FILL_FLOAT); }, false, noData("UWND", true)},
-        {"float_valid_range", [](auto&, Variables& v) {
-             hole(v, "UWND", 500);
-             lookUp(v, "UWND").attributes = {{"valid_range", NC_FLOAT, {-200, 200}}};
-         }, false, noData("UWND", true)},
-        {"float_valid_max", [](auto&, Variables& v) {
-             hole(v, "UWND", 500);
-             lookUp(v, "UWND").attributes = {{"valid_max", NC_DOUBLE, {200}}};
-         }, false, noData("UWND", true)},
-        {"float_valid_min", [](auto&, Variables& v) {
-             hole(v, "PRSS", 100);
-             lookUp(v, "PRSS").attributes = {{"valid_min", NC_FLOAT, {30000}}};
-         }, false, noData("PRSS", false)},
+        {"float_valid_range", marked("UWND", 500, {{"valid_range", NC_FLOAT, {-200, 200}}}),
+         false, noData("UWND", true)},
+        {"float_valid_max", marked("UWND", 500, {{"valid_max", NC_DOUBLE, {200}}}), false, noData("UWND", true)},
+        {"float_valid_min", marked("PRSS", 100, {{"valid_min", NC_FLOAT, {30000}}}), false, noData("PRSS", false)},
         // Packed shorts: fill and missing values of either type, and valid
         // ranges in packed units (the stored type) or unpacked (the scale's).
         {"packed_fill", [](auto&, Variables& v) {
@@ -326,10 +317,7 @@ TEST(StoredValues, NetcdfFourFilesReadQuietly)
     write("ten_clean", nullptr);
     const Outcome clean = run("ten_clean", true, false);
     write("ten_netcdf4", nullptr, NC_NETCDF4);
-    write("ten_netcdf4_fill", [](auto&, Variables& v) {
-        hole(v, "UWND", -9999);
-        lookUp(v, "UWND").attributes = {{"_FillValue", NC_FLOAT, {-9999}}};
-    }, NC_NETCDF4);
+    write("ten_netcdf4_fill", marked("UWND", -9999, {{"_FillValue", NC_FLOAT, {-9999}}}), NC_NETCDF4);
     for (bool byTiles : {true, false}) {
         testing::internal::CaptureStderr();
         const Outcome o = run("ten_netcdf4", byTiles, false);
