@@ -52,7 +52,11 @@ int64_t countOf(EngineContext ctx, ScriptValue value) {
     return count;
 }
 
-std::string atElement(int64_t i) { return " at element " + std::to_string(i); }
+// A driver check's refusal with the element named; the place is written
+// only once a check fails, not for every element that passes.
+void refuseAtElement(EngineContext ctx, const std::string& why, int64_t i) {
+    if (!why.empty()) refuse(ctx, why + " at element " + std::to_string(i));
+}
 
 extern "C" ScriptValue canopia_new(EngineContext ctx, int32_t, ScriptValue*) {
     return api_create_user(ctx, new CanopiaParams(), 0, destroyParams, kCanopiaTag);
@@ -95,7 +99,7 @@ extern "C" ScriptValue canopia_nee(EngineContext ctx, int32_t argc, ScriptValue*
     const double* wind = doublesOf(ctx, argv[5], count);
     // Every element is checked before any output is written.
     refuse(ctx, checkCanopiaParams(params));
-    for (int64_t i = 0; i < count; ++i) refuse(ctx, checkCanopiaDrivers(T[i], PAR[i], VPD[i], wind[i], atElement(i)));
+    for (int64_t i = 0; i < count; ++i) refuseAtElement(ctx, checkCanopiaDrivers(T[i], PAR[i], VPD[i], wind[i], ""), i);
     for (int64_t i = 0; i < count; ++i) out[i] = netExchange(params, T[i], PAR[i], VPD[i], wind[i]);
     return nullptr;
 }
@@ -117,7 +121,7 @@ extern "C" ScriptValue canopia_see(EngineContext ctx, int32_t argc, ScriptValue*
     const double* T = doublesOf(ctx, argv[2], count);
     const double* PAR = doublesOf(ctx, argv[3], count);
     refuse(ctx, checkCanopiaParams(params));
-    for (int64_t i = 0; i < count; ++i) refuse(ctx, checkCanopiaLightDrivers(T[i], PAR[i], atElement(i)));
+    for (int64_t i = 0; i < count; ++i) refuseAtElement(ctx, checkCanopiaLightDrivers(T[i], PAR[i], ""), i);
     for (int64_t i = 0; i < count; ++i) out[i] = lightResponseExchange(params, T[i], PAR[i]);
     return nullptr;
 }
