@@ -2,6 +2,8 @@
 
 #include <netcdf.h>
 
+#include <string>
+
 #include "ThrowError.h"
 
 namespace {
@@ -14,7 +16,11 @@ std::vector<double> numbers(int file, int variable, const char* name, size_t mos
     size_t length = 0;
     if (nc_inq_att(file, variable, name, &t, &length) != NC_NOERR) return {};
     if (!numeric(t)) throwError("Unexpected attribute type for ", name);
-    if (length < 1 || length > most) throwError(most == 2 ? "Attribute length!=2 for " : "Attribute length!=1 for ", name);
+    if (length < 1 || length > most) {
+        // Names the lengths allowed: one, two (valid_range), or a list of up to most.
+        const std::string allowed = most <= 2 ? std::to_string(most) : "1.." + std::to_string(most);
+        throwError(("Attribute length!=" + allowed + " for ").c_str(), name);
+    }
     std::vector<double> values(length);
     if (nc_get_att_double(file, variable, name, values.data()) != NC_NOERR) throwError("Failed to read attribute ", name);
     if (type) *type = t;

@@ -159,6 +159,12 @@ TEST(StoredValues, EachWayOfWritingAFieldReadsRightOrIsRefused)
          false, noData("UWND", true)},
         {"float_missing_listed", marked("UWND", -888, {{"missing_value", NC_DOUBLE, {-999, -888}}}),
          false, noData("UWND", true)},
+        {"float_missing_sixteen", [](auto&, Variables& v) {
+             std::vector<double> listed(16, -999);
+             listed.back() = -888;
+             hole(v, "UWND", -888);
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_DOUBLE, listed}};
+         }, false, noData("UWND", true)},
         {"float_default_fill", [](auto&, Variables& v) { hole(v, "UWND", NC_FILL_FLOAT); }, false, noData("UWND", true)},
         {"float_valid_range", marked("UWND", 500, {{"valid_range", NC_FLOAT, {-200, 200}}}),
          false, noData("UWND", true)},
@@ -272,6 +278,13 @@ TEST(StoredValues, AttributesOfNoNumberOrOfAnImpossibleLengthAreRefused)
         {"attribute_range_single", [](auto&, Variables& v) {
              lookUp(v, "UWND").attributes = {{"valid_range", NC_FLOAT, {-100}}};
          }, "Attribute length!=2 for valid_range!\n"},
+        // missing_value may list 1 to 16 values, and the message says so.
+        {"attribute_missing_seventeen", [](auto&, Variables& v) {
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_FLOAT, std::vector<double>(17, -999)}};
+         }, "Attribute length!=1..16 for missing_value!\n"},
+        {"attribute_missing_none", [](auto&, Variables& v) {
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_FLOAT, {}}};
+         }, "Attribute length!=1..16 for missing_value!\n"},
     };
     for (const Case& c : cases) {
         write(c.name, c.alter);
