@@ -131,6 +131,7 @@ public:
     int leadingDimensions = 0;
     StoredValues stored;  // packing and no-data markers
     std::vector<short> readBuffer;  // packed values; grows, never shrinks
+    std::vector<double> doubleReadBuffer;  // double values as stored; grows, never shrinks
 
     TrajModel* model;
 

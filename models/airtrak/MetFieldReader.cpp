@@ -58,6 +58,8 @@ void MetField::close()
     tiles.reset(0, 0);
     readBuffer.clear();
     readBuffer.shrink_to_fit();
+    doubleReadBuffer.clear();
+    doubleReadBuffer.shrink_to_fit();
 }
 
 void MetField::closeFile()
@@ -246,34 +248,49 @@ void MetField::readSlab(const FileVariable& v, const TileShape& s, float* out)
     edge[d] = static_cast<size_t>(s.rows);
     edge[d + 1] = static_cast<size_t>(s.columns);
     const size_t n = static_cast<size_t>(v.levelCount) * s.rows * s.columns;
-    if (v.type == NC_SHORT && readBuffer.size() < n) {
-        try {
-            readBuffer.resize(n);
-        } catch (...) {
-            throwError("Failed to allocate memory");
-        }
+    // Shorts and doubles are read as stored and tested against their markers
+    // and bounds in their own type before they become floats: the library's
+    // own conversion fails the whole read at a double beyond the range of
+    // float (a fill of -1e300, say), and two doubles may share one float.
+    try {
+        if (v.type == NC_SHORT && readBuffer.size() < n) readBuffer.resize(n);
+        if (v.type == NC_DOUBLE && doubleReadBuffer.size() < n) doubleReadBuffer.resize(n);
+    } catch (...) {
+        throwError("Failed to allocate memory");
     }
     {
         const auto lock = lockNetcdf();
         ElapsedTimer timer(readSeconds);
-        if (v.type != NC_SHORT) {
-            // Doubles too, converted by the library.
-            if (nc_get_vara_float(fileId, v.id, start, edge, out) != NC_NOERR)
-                throwError("Failed to read variable (float)");
-        } else if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR) {
-            throwError("Failed to read variable (short)");
+        if (v.type == NC_DOUBLE) {
+            if (nc_get_vara_double(fileId, v.id, start, edge, doubleReadBuffer.data()) != NC_NOERR)
+                throwError("Failed to read variable (double)");
+        } else if (v.type == NC_SHORT) {
+            if (nc_get_vara_short(fileId, v.id, start, edge, readBuffer.data()) != NC_NOERR)
+                throwError("Failed to read variable (short)");
+        } else if (nc_get_vara_float(fileId, v.id, start, edge, out) != NC_NOERR) {
+            throwError("Failed to read variable (float)");
         }
     }
     // Values meaning no data become NaN, refused where a column needs them.
     const StoredValues& u = v.stored;
-    if (v.type != NC_SHORT && u.plainFloats()) {
-        // The common case, one marker and nothing else: a loop the compiler
-        // can vectorise, as unpack would give it.
-        const float marker = u.noData[0], none = std::numeric_limits<float>::quiet_NaN();
-        for (size_t at = 0; at < n; ++at) out[at] = out[at] == marker ? none : out[at];
-    } else if (v.type != NC_SHORT) {
-        for (size_t at = 0; at < n; ++at) out[at] = u.unpack(out[at]);
-    } else {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    if (v.type == NC_DOUBLE) {
+        const double* stored = doubleReadBuffer.data();
+        if (u.plainFloats()) {
+            const double marker = u.noData[0];
+            for (size_t at = 0; at < n; ++at) out[at] = stored[at] == marker ? none : StoredValues::toFloat(stored[at]);
+        } else {
+            for (size_t at = 0; at < n; ++at) out[at] = u.unpack(stored[at]);
+        }
+    } else if (v.type == NC_SHORT) {
         for (size_t at = 0; at < n; ++at) out[at] = u.unpack(readBuffer[at]);
+    } else if (u.plainFloats()) {
+        // The common case, one marker and nothing else: a loop the compiler
+        // can vectorise, as unpack would give it. A float variable's marker
+        // is a float.
+        const float marker = static_cast<float>(u.noData[0]);
+        for (size_t at = 0; at < n; ++at) out[at] = out[at] == marker ? none : out[at];
+    } else {
+        for (size_t at = 0; at < n; ++at) out[at] = u.unpack(out[at]);
     }
 }

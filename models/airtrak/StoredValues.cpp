@@ -2,6 +2,10 @@
 
 #include <netcdf.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "ThrowError.h"
 
 namespace {
@@ -14,7 +18,11 @@ std::vector<double> numbers(int file, int variable, const char* name, size_t mos
     size_t length = 0;
     if (nc_inq_att(file, variable, name, &t, &length) != NC_NOERR) return {};
     if (!numeric(t)) throwError("Unexpected attribute type for ", name);
-    if (length < 1 || length > most) throwError(most == 2 ? "Attribute length!=2 for " : "Attribute length!=1 for ", name);
+    if (length < 1 || length > most) {
+        // Names the lengths allowed: one, two (valid_range), or a list of up to most.
+        const std::string allowed = most <= 2 ? std::to_string(most) : "1.." + std::to_string(most);
+        throwError(("Attribute length!=" + allowed + " for ").c_str(), name);
+    }
     std::vector<double> values(length);
     if (nc_get_att_double(file, variable, name, values.data()) != NC_NOERR) throwError("Failed to read attribute ", name);
     if (type) *type = t;
@@ -23,13 +31,27 @@ std::vector<double> numbers(int file, int variable, const char* name, size_t mos
 
 // What the library writes where nothing was written, when the variable
 // names no _FillValue of its own.
-float defaultFill(int type)
+double defaultFill(int type)
 {
     switch (type) {
     case NC_SHORT: return NC_FILL_SHORT;
-    case NC_DOUBLE: return static_cast<float>(NC_FILL_DOUBLE);
+    case NC_DOUBLE: return NC_FILL_DOUBLE;
     default: return NC_FILL_FLOAT;
     }
+}
+
+// Adds marker x as the stored type holds it. A float variable's values are
+// compared with the float nearest the attribute (a double missing_value of
+// 0.1 marks the float 0.1f); one beyond the range of float can equal no
+// stored float and is left out.
+void addMarker(StoredValues& s, int type, double x)
+{
+    if (type != NC_FLOAT) {
+        s.noData.push_back(x);
+        return;
+    }
+    if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max()) return;
+    s.noData.push_back(static_cast<float>(x));
 }
 
 constexpr short kPackedMissing = -32768;  // packed files' long-standing marker, where none is named
@@ -44,9 +66,9 @@ StoredValues readStoredValues(int file, int variable, int type)
     s.packed = s.scaleFactor != 1.0 || s.addOffset != 0.0;
 
     const std::vector<double> fill = numbers(file, variable, "_FillValue", 1);
-    s.noData.push_back(fill.empty() ? defaultFill(type) : static_cast<float>(fill[0]));
+    addMarker(s, type, fill.empty() ? defaultFill(type) : fill[0]);
     const std::vector<double> missing = numbers(file, variable, "missing_value", kMissingValuesMost);
-    for (double x : missing) s.noData.push_back(static_cast<float>(x));
+    for (double x : missing) addMarker(s, type, x);
     if (missing.empty() && type == NC_SHORT) s.noData.push_back(kPackedMissing);
 
     // valid_* of the stored type bound the stored values; of another type

@@ -10,8 +10,9 @@
 struct StoredValues {
     double scaleFactor = 1.0, addOffset = 0.0;
     bool packed = false;  // scale_factor or add_offset other than 1 and 0
-    // Stored values that mean no data (exact in float for every type read).
-    std::vector<float> noData;
+    // Stored values that mean no data, as the stored type holds them (a
+    // double holds every short, float and double exactly).
+    std::vector<double> noData;
     // Bounds in the stored units, and, for packed values whose valid_*
     // attributes have another type than the stored one, in the unpacked units.
     double validLow = -std::numeric_limits<double>::infinity();
@@ -27,16 +28,28 @@ struct StoredValues {
                validHigh == std::numeric_limits<double>::infinity();
     }
 
-    // The value in the variable's units; NaN where the stored value means no data.
-    float unpack(float stored) const
+    // The value in the variable's units; NaN where the stored value means no
+    // data. Markers and bounds are compared in the stored type, and only then
+    // is the value made a float.
+    float unpack(double stored) const
     {
         bool none = !(stored >= validLow && stored <= validHigh);  // NaN stored included
-        for (float marker : noData) none = none || stored == marker;
+        for (double marker : noData) none = none || stored == marker;
         if (none) return std::numeric_limits<float>::quiet_NaN();
-        if (!packed) return stored;
-        const float value = static_cast<float>(stored * scaleFactor + addOffset);
+        if (!packed) return toFloat(stored);
+        const float value = toFloat(stored * scaleFactor + addOffset);
         return value >= validLowUnpacked && value <= validHighUnpacked ? value
                                                                         : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    // The float nearest x; beyond the range of float, infinite (refused as
+    // an impossible value where a parcel needs it), never undefined.
+    static float toFloat(double x)
+    {
+        constexpr double most = std::numeric_limits<float>::max();
+        if (x > most) return std::numeric_limits<float>::infinity();
+        if (x < -most) return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(x);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,15 @@ Alteration marked(const std::string& name, double value, const std::vector<fixtu
     return [=](Dimensions&, Variables& v) {
         hole(v, name, value);
         lookUp(v, name).attributes = attributes;
+    };
+}
+
+// Stores u as doubles, then alters the set as alter does.
+Alteration doubleWind(const Alteration& alter)
+{
+    return [=](Dimensions& d, Variables& v) {
+        lookUp(v, "UWND").type = NC_DOUBLE;
+        alter(d, v);
     };
 }
 
@@ -159,6 +169,14 @@ TEST(StoredValues, EachWayOfWritingAFieldReadsRightOrIsRefused)
          false, noData("UWND", true)},
         {"float_missing_listed", marked("UWND", -888, {{"missing_value", NC_DOUBLE, {-999, -888}}}),
          false, noData("UWND", true)},
+        {"float_missing_sixteen", [](auto&, Variables& v) {
+             std::vector<double> listed(16, -999);
+             listed.back() = -888;
+             hole(v, "UWND", -888);
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_DOUBLE, listed}};
+         }, false, noData("UWND", true)},
+        {"float_missing_beyond_float", marked("UWND", -9999, {{"missing_value", NC_DOUBLE, {1e300, -9999}}}),
+         false, noData("UWND", true)},
         {"float_default_fill", [](auto&, Variables& v) { hole(v, "UWND", NC_FILL_FLOAT); }, false, noData("UWND", true)},
         {"float_valid_range", marked("UWND", 500, {{"valid_range", NC_FLOAT, {-200, 200}}}),
          false, noData("UWND", true)},
@@ -214,6 +232,25 @@ TEST(StoredValues, EachWayOfWritingAFieldReadsRightOrIsRefused)
              for (double& x : lookUp(v, "UWND").values) x = 40;
              lookUp(v, "UWND").attributes = {{"scale_factor", NC_DOUBLE, {0.25}}, {"_FillValue", NC_DOUBLE, {-1e30}}};
          }, false, nullptr},
+        // Doubles compared as doubles: markers and bounds beyond the range
+        // of float, and a marker a float could not tell from the data.
+        {"double_fill_beyond_float", doubleWind(marked("UWND", -1e300, {{"_FillValue", NC_DOUBLE, {-1e300}}})),
+         false, noData("UWND", true)},
+        {"double_missing_beyond_float",
+         doubleWind(marked("UWND", 1e300, {{"missing_value", NC_DOUBLE, {-999, 1e300}}})), false, noData("UWND", true)},
+        {"double_valid_min_beyond_float", doubleWind(marked("UWND", -1e300, {{"valid_min", NC_DOUBLE, {-1e299}}})),
+         false, noData("UWND", true)},
+        {"double_unmarked_beyond_float", doubleWind([](auto&, Variables& v) { hole(v, "UWND", -1e300); }), false,
+         impossible("Impossible value -inf of UWND", true)},
+        {"double_fill_beyond_float_elsewhere", doubleWind([](auto&, Variables& v) {
+             // At 200E, 40N on the top level: in the rows of the parcel's tile, far from the parcel.
+             lookUp(v, "UWND").values[(kLevels - 1) * kRows * kColumns + 13 * kColumns + 20] = -1e300;
+             lookUp(v, "UWND").attributes = {{"_FillValue", NC_DOUBLE, {-1e300}}};
+         }), false, nullptr},
+        // The same float as the data, 10, but not the same double.
+        {"double_fill_near_data", doubleWind([](auto&, Variables& v) {
+             lookUp(v, "UWND").attributes = {{"_FillValue", NC_DOUBLE, {10.000000001}}};
+         }), false, nullptr},
         {"packed_float_scale", [](auto&, Variables& v) {
              packWind(v, {{"scale_factor", NC_FLOAT, {0.01}}, {"missing_value", NC_FLOAT, {-32767}}});
          }, false, nullptr, true},
@@ -272,6 +309,13 @@ TEST(StoredValues, AttributesOfNoNumberOrOfAnImpossibleLengthAreRefused)
         {"attribute_range_single", [](auto&, Variables& v) {
              lookUp(v, "UWND").attributes = {{"valid_range", NC_FLOAT, {-100}}};
          }, "Attribute length!=2 for valid_range!\n"},
+        // missing_value may list 1 to 16 values, and the message says so.
+        {"attribute_missing_seventeen", [](auto&, Variables& v) {
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_FLOAT, std::vector<double>(17, -999)}};
+         }, "Attribute length!=1..16 for missing_value!\n"},
+        {"attribute_missing_none", [](auto&, Variables& v) {
+             lookUp(v, "UWND").attributes = {{"missing_value", NC_FLOAT, {}}};
+         }, "Attribute length!=1..16 for missing_value!\n"},
     };
     for (const Case& c : cases) {
         write(c.name, c.alter);
@@ -347,6 +391,21 @@ TEST(StoredValues, UnpackingFollowsTheConventions)
     EXPECT_EQ(s.unpack(200.0f), 200.0f);
     EXPECT_TRUE(std::isnan(s.unpack(1001.0f)));
     EXPECT_TRUE(std::isnan(s.unpack(99.0f)));  // 149.5 unpacked
+}
+
+TEST(StoredValues, DoublesAreTestedAsDoublesBeforeTheyBecomeFloats)
+{
+    StoredValues s;
+    s.noData = {-1e300, 10.000000001};
+    s.validLow = -1e299;
+    EXPECT_TRUE(std::isnan(s.unpack(-1e300)));
+    EXPECT_TRUE(std::isnan(s.unpack(-5e299)));
+    EXPECT_TRUE(std::isnan(s.unpack(10.000000001)));
+    EXPECT_EQ(s.unpack(10.0), 10.0f);
+    // Data beyond the range of float: infinite, so refused where a parcel needs it.
+    EXPECT_EQ(s.unpack(1e300), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(StoredValues::toFloat(-1e300), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(StoredValues::toFloat(std::nan(""))));
 }
 
 TEST(StoredValues, ImpossibleSurfaceValuesOfPressureLevelDataAreRefused)
