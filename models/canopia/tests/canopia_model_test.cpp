@@ -173,6 +173,14 @@ TEST(CanopiaChecks, RefuseImpossibleParametersAndDrivers) {
     }
 }
 
+// The defaults with up to two parameters set; a null name sets nothing.
+CanopiaParams withOverrides(const char* const (&names)[2], const double (&values)[2]) {
+    CanopiaParams p;
+    for (int k = 0; k < 2; ++k)
+        if (names[k] != nullptr) *findParameter(p, names[k]) = values[k];
+    return p;
+}
+
 // Inputs that pass the finiteness checks but would send a term of the model
 // through a zero denominator, past the range of a double, or to a sign it
 // cannot have: each is refused by a message naming the parameters and the
@@ -238,9 +246,7 @@ TEST(CanopiaChecks, RefuseWhatTheArithmeticCannotCarry) {
         {"no carboxylation", {"vmax"}, {0}, 25, 1500, ""},
     };
     for (const Case& c : cases) {
-        CanopiaParams p;
-        for (int k = 0; k < 2; ++k)
-            if (c.name[k] != nullptr) *findParameter(p, c.name[k]) = c.value[k];
+        const CanopiaParams p = withOverrides(c.name, c.value);
         ASSERT_EQ(checkCanopiaParams(p), "") << c.what;
         EXPECT_EQ(checkCanopiaDrivers(p, c.T, c.PAR, 1, 2, " at row 4"), c.message) << c.what;
         if (*c.message == '\0') {
@@ -273,9 +279,7 @@ TEST(CanopiaChecks, RefuseWhatTheLightResponseCannotCarry) {
         {{"ep"}, {50}, 0, 1000, ""},             // the light response has no peaked term
     };
     for (const Case& c : cases) {
-        CanopiaParams p;
-        for (int k = 0; k < 2; ++k)
-            if (c.name[k] != nullptr) *findParameter(p, c.name[k]) = c.value[k];
+        const CanopiaParams p = withOverrides(c.name, c.value);
         EXPECT_EQ(checkCanopiaLightDrivers(p, c.T, c.PAR, " at element 1"), c.message) << c.T;
         if (*c.message == '\0') {
             EXPECT_TRUE(std::isfinite(lightResponseExchange(p, c.T, c.PAR))) << c.T;
