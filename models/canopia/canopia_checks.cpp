@@ -56,7 +56,7 @@ bool holds(const Term& term) {
 // "the CO2 compensation point must be finite and positive, got 0 from
 // temperature -272.9 C"
 std::string termMessage(const Term& term, const std::string& where) {
-    static const char* const needText[] = {"finite", "finite and positive", "small enough to square"};
+    static const char* const needText[] = {"finite", "finite and positive", "finite and small enough to square"};
     std::string text = std::string(term.what) + " must be " + needText[static_cast<int>(term.need)] + ", got " +
                        valueText(term.value) + " from ";
     int count = 0;

@@ -23,9 +23,9 @@ std::string checkCanopiaParams(const CanopiaParams& params);
 // is a temperature factor, a pressure, a compensation point, a conductance
 // or a divisor, and small enough to square where the co-limitation squares
 // it; else the message, which names the parameters and drivers the failing
-// term comes from. No zero divisor and no overflow is then left to make the
-// exchange NaN or infinite. `where` is appended to the message
-// (" at element 3"), or empty.
+// term comes from. Only terms the model computes on its way are tested: in
+// the dark (PAR < 1) the respirations alone. `where` is appended to the
+// message (" at element 3"), or empty.
 std::string checkCanopiaDrivers(const CanopiaParams& params, double T, double PAR, double VPD, double wind,
                                 const std::string& where);
 

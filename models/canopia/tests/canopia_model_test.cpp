@@ -218,11 +218,11 @@ TEST(CanopiaChecks, RefuseWhatTheArithmeticCannotCarry) {
         {"T + 240.97 near 0 in the saturation pressure", {"ed", "ee"}, {0, 0}, -241, 1500,
          "the saturation vapour pressure must be finite and positive, got inf from temperature -241 C at row 4"},
         {"a carboxylation capacity too large to square", {"vmax"}, {1e160}, 25, 1500,
-         "the carboxylation capacity must be small enough to square, got 3.137388592e+160 from vmax 1e+160 "
-         "umol m-2 s-1, LAI 6 m2 m-2 and temperature 25 C at row 4"},
+         "the carboxylation capacity must be finite and small enough to square, got 3.137388592e+160 from "
+         "vmax 1e+160 umol m-2 s-1, LAI 6 m2 m-2 and temperature 25 C at row 4"},
         {"no light absorbed and no light response: 0 / 0", {"jmax", "abs"}, {0, 0}, 25, 1500,
-         "the electron transport rate must be small enough to square, got nan from jmax 0 umol m-2 s-1, qn 8.5, "
-         "abs 0 and PAR 1500 umol m-2 s-1 at row 4"},
+         "the electron transport rate must be finite and small enough to square, got nan from jmax 0 umol m-2 s-1, "
+         "qn 8.5, abs 0 and PAR 1500 umol m-2 s-1 at row 4"},
         {"1 + 0.001 I = 0", {"abs"}, {-1}, 25, 1000,
          "the light reduction of leaf respiration must be finite and positive, got 0 from abs -1 and "
          "PAR 1000 umol m-2 s-1 at row 4"},
