@@ -48,7 +48,7 @@ extern "C" double abc(const double* data, int rows, int nvars, const char* const
         const double* r = data + static_cast<long>(row) * kVariablesPerRow;
         if (!(std::fabs(r[0]) < kMissingObservation)) continue;
         // the row is named only once a check fails
-        const std::string badDriver = checkCanopiaDrivers(r[1], r[2], r[3], r[4], "");
+        const std::string badDriver = checkCanopiaDrivers(params, r[1], r[2], r[3], r[4], "");
         if (!badDriver.empty()) return refused(badDriver + " at row " + std::to_string(row));
     }
 

@@ -12,7 +12,9 @@ struct ParameterEntry {
     const char* description;
 };
 
-// In the order the help text lists them (not the storage order).
+// In the order the help text lists them (not the storage order). The
+// descriptions are the printed help text, which callers compare whole: the
+// energies' "(J mol-1)" stays, though the formulas read them in kJ mol-1.
 const ParameterEntry parameterTable[] = {
     {"vmax", &CanopiaParams::vmax, "Carboxylation rate at optimal temperature (umol m-2 s-1)"},
     {"jmax", &CanopiaParams::jmax, "Electron transport rate at optimal temperature (umol m-2 s-1)"},

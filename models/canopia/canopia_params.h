@@ -10,12 +10,12 @@ struct CanopiaParams {
     double ext = 0.7;    // extinction coefficient
     double vmax = 75;    // carboxylation rate at optimal temperature (umol m-2 s-1)
     double opt = 38;     // optimal temperature of the Boltzmann function (C)
-    double ep = 220;     // enthalpy term of the Boltzmann function
-    double ea = 55;      // activation energy of the Boltzmann function
+    double ep = 220;     // enthalpy term of the Boltzmann function (kJ mol-1)
+    double ea = 55;      // activation energy of the Boltzmann function (kJ mol-1)
     double rd25 = 1;     // dark respiration rate at 25 C (umol m-2 s-1)
-    double ed = 50;      // activation energy of dark respiration
+    double ed = 50;      // activation energy of dark respiration (kJ mol-1)
     double re25 = 1;     // respiration rate of non-leaf material at 25 C (umol m-2 s-1)
-    double ee = 50;      // activation energy of re25
+    double ee = 50;      // activation energy of re25 (kJ mol-1)
     double g0 = 0.003;   // minimum stomatal conductance of water vapour (mol m-2 s-1)
     double g1 = 5.6;     // stomatal sensitivity coefficient
     double vpd = 1;      // stomatal sensitivity to vapour pressure deficit

@@ -86,7 +86,7 @@ extern "C" ScriptValue canopia_nee(EngineContext ctx, int32_t argc, ScriptValue*
         const double T = api_get_number(ctx, argv[1]), PAR = api_get_number(ctx, argv[2]),
                      VPD = api_get_number(ctx, argv[3]), wind = api_get_number(ctx, argv[4]);
         refuse(ctx, checkCanopiaParams(params));
-        refuse(ctx, checkCanopiaDrivers(T, PAR, VPD, wind, ""));
+        refuse(ctx, checkCanopiaDrivers(params, T, PAR, VPD, wind, ""));
         return api_create_real(ctx, netExchange(params, T, PAR, VPD, wind));
     }
     if (argc < 7) api_input_error(ctx);
@@ -99,7 +99,8 @@ extern "C" ScriptValue canopia_nee(EngineContext ctx, int32_t argc, ScriptValue*
     const double* wind = doublesOf(ctx, argv[5], count);
     // Every element is checked before any output is written.
     refuse(ctx, checkCanopiaParams(params));
-    for (int64_t i = 0; i < count; ++i) refuseAtElement(ctx, checkCanopiaDrivers(T[i], PAR[i], VPD[i], wind[i], ""), i);
+    for (int64_t i = 0; i < count; ++i)
+        refuseAtElement(ctx, checkCanopiaDrivers(params, T[i], PAR[i], VPD[i], wind[i], ""), i);
     for (int64_t i = 0; i < count; ++i) out[i] = netExchange(params, T[i], PAR[i], VPD[i], wind[i]);
     return nullptr;
 }
@@ -111,7 +112,7 @@ extern "C" ScriptValue canopia_see(EngineContext ctx, int32_t argc, ScriptValue*
     if (api_is_number(argv[1])) {
         const double T = api_get_number(ctx, argv[1]), PAR = api_get_number(ctx, argv[2]);
         refuse(ctx, checkCanopiaParams(params));
-        refuse(ctx, checkCanopiaLightDrivers(T, PAR, ""));
+        refuse(ctx, checkCanopiaLightDrivers(params, T, PAR, ""));
         return api_create_real(ctx, lightResponseExchange(params, T, PAR));
     }
     if (argc < 5) api_input_error(ctx);
@@ -121,7 +122,8 @@ extern "C" ScriptValue canopia_see(EngineContext ctx, int32_t argc, ScriptValue*
     const double* T = doublesOf(ctx, argv[2], count);
     const double* PAR = doublesOf(ctx, argv[3], count);
     refuse(ctx, checkCanopiaParams(params));
-    for (int64_t i = 0; i < count; ++i) refuseAtElement(ctx, checkCanopiaLightDrivers(T[i], PAR[i], ""), i);
+    for (int64_t i = 0; i < count; ++i)
+        refuseAtElement(ctx, checkCanopiaLightDrivers(params, T[i], PAR[i], ""), i);
     for (int64_t i = 0; i < count; ++i) out[i] = lightResponseExchange(params, T[i], PAR[i]);
     return nullptr;
 }

@@ -88,8 +88,30 @@ nan_temperature[3, 1] = math.nan
 gap_with_nan = good.copy()
 gap_with_nan[3, 0] = 9999.0
 gap_with_nan[3, 1:] = math.nan
+def with_row(rows, T, PAR, observed=5.0):
+    """A copy of rows whose row 3 holds this observation, T (C) and PAR."""
+    rows = rows.copy()
+    rows[3, :3] = [observed, T, PAR]
+    return rows
+
+
+at_25_C = good.copy()
+at_25_C[:, 1] = 25.0  # where any energy gives a temperature factor of 1
 IMPOSSIBLE = [
     (good, {"vmax": math.nan}, "vmax must be a finite number, got nan\n"),
+    (good, {"CO2": 0.0}, "CO2 must be above 0 umol mol-1, got 0\n"),
+    # terms the arithmetic cannot carry: a pole of the peaked temperature
+    # response (ep below ea), air near absolute zero, an energy in J mol-1
+    (with_row(good, 0.0, 1500.0), {"ep": 50.0},
+     "the temperature response of vmax must be finite and positive, got -2.034023374 from ep 50 kJ mol-1, "
+     "ea 55 kJ mol-1, opt 38 C and temperature 0 C at row 3\n"),
+    (with_row(good, -272.9, 1500.0), {},
+     "the temperature factor of leaf respiration must be finite and positive, got 0 from ed 50 kJ mol-1 and "
+     "temperature -272.9 C at row 3\n"),
+    (with_row(at_25_C, 40.0, 1500.0), {"ed": 50000.0},
+     "the temperature factor of leaf respiration must be finite and positive, got inf from ed 50000 kJ mol-1 and "
+     "temperature 40 C at row 3\n"),
+    (with_row(good, -272.9, 1500.0, observed=9999.0), {}, None),  # a gap row's terms add nothing either
     (good, {"LAI": 1e308}, "LAI must lie between 0 and 50 m2 m-2, got 1e+308\n"),
     (good, {"LAI": -1.0}, "LAI must lie between 0 and 50 m2 m-2, got -1\n"),
     (nan_temperature, {}, "temperature must be a finite number above -273 C, got nan at row 3\n"),
@@ -98,7 +120,7 @@ IMPOSSIBLE = [
 for rows, params, message in IMPOSSIBLE:
     cost, text = call(rows, 5, params)
     if message is None:
-        check(math.isfinite(cost) and cost < FAIL and text == "", "gap row with NaN drivers: finite cost")
+        check(math.isfinite(cost) and cost < FAIL and text == "", "gap row with impossible drivers: finite cost")
     else:
         check(cost == FAIL and text == message, "%r: 1e32 and %r (got %r, %r)" % (params, message, cost, text))
 # null pointers the call would have to read: the failure value, no crash
