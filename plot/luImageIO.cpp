@@ -19,16 +19,16 @@ constexpr uint64_t largestTiffPixels = uint64_t(1) << 26;
 
 int quietTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-TIFF* openTiff(const char* path, const char* mode) {
+TIFF* openTiffToRead(const char* path) {
     // Through the host's check of the files scripts name; libtiff owns the
     // descriptor once it opened it.
-    kvfile::File file(path, mode[0] == 'w' ? KV_OPEN_WRITE : KV_OPEN_READ);
+    kvfile::File file(path, KV_OPEN_READ);
     if (!file) return nullptr;
     // Warnings such as the legacy Deflate code are not failures; keep them
     // off the standard error stream. Errors still go to libtiff's default.
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiffWarning, nullptr);
-    TIFF* tiff = TIFFFdOpenExt(file.fd(), path, mode, options);
+    TIFF* tiff = TIFFFdOpenExt(file.fd(), path, "r", options);
     TIFFOpenOptionsFree(options);
     if (tiff) file.take();
     return tiff;
@@ -125,7 +125,7 @@ bool xbmSize(FILE* file, int64_t& w, int64_t& h) {
 }
 
 bool tiffSize(const char* path, int64_t& w, int64_t& h) {
-    TIFF* tiff = openTiff(path, "r");
+    TIFF* tiff = openTiffToRead(path);
     if (!tiff) return false;
     uint32_t width = 0, length = 0;
     bool known = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &length);
@@ -134,9 +134,7 @@ bool tiffSize(const char* path, int64_t& w, int64_t& h) {
     h = length;
     return known;
 }
-} // namespace
 
-namespace {
 // A TIFF being written into memory: libtiff seeks back to patch its
 // directory offsets, so writes land at `at` and grow the bytes as needed.
 struct TiffInMemory {
@@ -304,7 +302,7 @@ bool luWriteImage(const char* path, gdImageStruct* image) {
 }
 
 gdImageStruct* luReadTiff(const char* path) {
-    TIFF* tiff = openTiff(path, "r");
+    TIFF* tiff = openTiffToRead(path);
     if (!tiff) return nullptr;
     uint32_t width = 0, length = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);

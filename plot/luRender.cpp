@@ -120,6 +120,7 @@ int32_t luRender::toFile(const char* name) {
     // GIF, PNG and JPEG in memory; TIFF only as a file.
     if (!std::strcmp(ext, ".TIF") || !luImageWritable(ext)) luRaiseError("Unexpected image format");
     grabImage(true);
+    // An encoder that made nothing leaves no buffer, and 0 bytes.
     std::vector<unsigned char> bytes;
     luEncodeImage(ext, image, 80, bytes);
     // Kept in a shared block: script values over it hold their own share.
