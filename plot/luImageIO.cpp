@@ -3,6 +3,7 @@
 #include <gd.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -18,16 +19,16 @@ constexpr uint64_t largestTiffPixels = uint64_t(1) << 26;
 
 int quietTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-TIFF* openTiff(const char* path, const char* mode) {
+TIFF* openTiffToRead(const char* path) {
     // Through the host's check of the files scripts name; libtiff owns the
     // descriptor once it opened it.
-    kvfile::File file(path, mode[0] == 'w' ? KV_OPEN_WRITE : KV_OPEN_READ);
+    kvfile::File file(path, KV_OPEN_READ);
     if (!file) return nullptr;
     // Warnings such as the legacy Deflate code are not failures; keep them
     // off the standard error stream. Errors still go to libtiff's default.
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiffWarning, nullptr);
-    TIFF* tiff = TIFFFdOpenExt(file.fd(), path, mode, options);
+    TIFF* tiff = TIFFFdOpenExt(file.fd(), path, "r", options);
     TIFFOpenOptionsFree(options);
     if (tiff) file.take();
     return tiff;
@@ -124,7 +125,7 @@ bool xbmSize(FILE* file, int64_t& w, int64_t& h) {
 }
 
 bool tiffSize(const char* path, int64_t& w, int64_t& h) {
-    TIFF* tiff = openTiff(path, "r");
+    TIFF* tiff = openTiffToRead(path);
     if (!tiff) return false;
     uint32_t width = 0, length = 0;
     bool known = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &length);
@@ -132,6 +133,96 @@ bool tiffSize(const char* path, int64_t& w, int64_t& h) {
     w = width;
     h = length;
     return known;
+}
+
+// A TIFF being written into memory: libtiff seeks back to patch its
+// directory offsets, so writes land at `at` and grow the bytes as needed.
+struct TiffInMemory {
+    std::vector<unsigned char>& bytes;
+    uint64_t at = 0;
+};
+
+tmsize_t tiffMemoryRead(thandle_t handle, void* to, tmsize_t size) {
+    auto& memory = *static_cast<TiffInMemory*>(handle);
+    if (size < 0 || memory.at >= memory.bytes.size()) return 0;
+    size_t n = std::min<size_t>(size_t(size), memory.bytes.size() - size_t(memory.at));
+    std::memcpy(to, memory.bytes.data() + memory.at, n);
+    memory.at += n;
+    return tmsize_t(n);
+}
+
+tmsize_t tiffMemoryWrite(thandle_t handle, void* from, tmsize_t size) {
+    auto& memory = *static_cast<TiffInMemory*>(handle);
+    if (size < 0) return -1;
+    const size_t end = size_t(memory.at) + size_t(size);
+    if (end > memory.bytes.size()) memory.bytes.resize(end);
+    std::memcpy(memory.bytes.data() + memory.at, from, size_t(size));
+    memory.at = end;
+    return size;
+}
+
+toff_t tiffMemorySeek(thandle_t handle, toff_t offset, int whence) {
+    auto& memory = *static_cast<TiffInMemory*>(handle);
+    const uint64_t base = whence == SEEK_CUR ? memory.at : whence == SEEK_END ? memory.bytes.size() : 0;
+    memory.at = base + offset;
+    return memory.at;
+}
+
+int tiffMemoryClose(thandle_t) { return 0; }
+toff_t tiffMemorySize(thandle_t handle) { return static_cast<TiffInMemory*>(handle)->bytes.size(); }
+int tiffNoMap(thandle_t, void**, toff_t*) { return 0; }
+void tiffNoUnmap(thandle_t, void*, toff_t) {}
+
+// Deflate-compressed RGB, one strip, rows from the top: the file luWriteTiff
+// writes, made in memory.
+bool tiffEncode(gdImageStruct* image, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    TiffInMemory memory{bytes};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiffWarning, nullptr);
+    TIFF* tiff = TIFFClientOpenExt("memory", "w", &memory, tiffMemoryRead, tiffMemoryWrite, tiffMemorySeek,
+                                   tiffMemoryClose, tiffMemorySize, tiffNoMap, tiffNoUnmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff) return false;
+    uint32_t width = uint32_t(gdImageSX(image)), length = uint32_t(gdImageSY(image));
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, 32946);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 2);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, length);
+    std::vector<unsigned char> rgb(size_t(width) * length * 3);
+    unsigned char* at = rgb.data();
+    for (uint32_t y = 0; y < length; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            int pixel = gdImageGetPixel(image, int(x), int(y));
+            if (gdImageTrueColor(image)) {
+                *at++ = (unsigned char)gdTrueColorGetRed(pixel);
+                *at++ = (unsigned char)gdTrueColorGetGreen(pixel);
+                *at++ = (unsigned char)gdTrueColorGetBlue(pixel);
+            } else {
+                *at++ = (unsigned char)gdImageRed(image, pixel);
+                *at++ = (unsigned char)gdImageGreen(image, pixel);
+                *at++ = (unsigned char)gdImageBlue(image, pixel);
+            }
+        }
+    }
+    bool written = TIFFWriteEncodedStrip(tiff, 0, rgb.data(), tmsize_t(rgb.size())) >= 0;
+    // Flushing writes the directory: only then are the bytes a whole file.
+    written = TIFFFlush(tiff) == 1 && written;
+    TIFFClose(tiff);
+    return written && !bytes.empty();
+}
+
+// The bytes as the whole content of the file at path, opened through the
+// host's check only now that they are all made.
+bool writeWhole(const char* path, const std::vector<unsigned char>& bytes) {
+    FILE* file = kvfile::File(path, KV_OPEN_WRITE).release("wb");
+    if (!file) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 } // namespace
 
@@ -180,25 +271,38 @@ gdImageStruct* luReadImage(const char* path) {
     return image;
 }
 
+bool luImageWritable(const char* ext) {
+    return !std::strcmp(ext, ".GIF") || !std::strcmp(ext, ".PNG") || !std::strcmp(ext, ".JPG") ||
+           !std::strcmp(ext, ".TIF");
+}
+
+bool luEncodeImage(const char* ext, gdImageStruct* image, int jpegQuality, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    if (!std::strcmp(ext, ".PNG")) return luPngEncode(image, bytes);
+    if (!std::strcmp(ext, ".TIF")) return tiffEncode(image, bytes);
+    int size = 0;
+    void* made = nullptr;
+    if (!std::strcmp(ext, ".GIF")) made = gdImageGifPtr(image, &size);
+    else if (!std::strcmp(ext, ".JPG")) made = gdImageJpegPtr(image, &size, jpegQuality);
+    else return false;
+    if (made && size > 0) bytes.assign(static_cast<unsigned char*>(made), static_cast<unsigned char*>(made) + size);
+    gdFree(made);
+    return !bytes.empty();
+}
+
 bool luWriteImage(const char* path, gdImageStruct* image) {
     if (std::strlen(path) <= 4) return false;
-    FILE* file = kvfile::File(path, KV_OPEN_WRITE).release("wb");
-    if (!file) return false;
     char ext[5];
     luUpperExtension(path, ext);
-    bool written = true;
-    if (!std::strcmp(ext, ".GIF")) gdImageGif(image, file);
-    else if (!std::strcmp(ext, ".PNG")) written = luPngWrite(image, file);
-    else if (!std::strcmp(ext, ".JPG")) gdImageJpeg(image, file, -1);
-    else written = false;
-    bool closed = std::fclose(file) == 0;
-    if (written) return closed;
-    if (!std::strcmp(ext, ".TIF")) return luWriteTiff(path, image);
-    return false;
+    // The whole picture is made before the file is opened: a format we do
+    // not write, or an encoder that fails, leaves a file of that name as it
+    // was, and none is made.
+    std::vector<unsigned char> bytes;
+    return luEncodeImage(ext, image, -1, bytes) && writeWhole(path, bytes);
 }
 
 gdImageStruct* luReadTiff(const char* path) {
-    TIFF* tiff = openTiff(path, "r");
+    TIFF* tiff = openTiffToRead(path);
     if (!tiff) return nullptr;
     uint32_t width = 0, length = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
@@ -228,34 +332,6 @@ gdImageStruct* luReadTiff(const char* path) {
 }
 
 bool luWriteTiff(const char* path, gdImageStruct* image) {
-    TIFF* tiff = openTiff(path, "w");
-    if (!tiff) return false;
-    uint32_t width = uint32_t(gdImageSX(image)), length = uint32_t(gdImageSY(image));
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, 32946);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 2);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, length);
-    std::vector<unsigned char> bytes(size_t(width) * length * 3);
-    unsigned char* at = bytes.data();
-    for (uint32_t y = 0; y < length; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            int pixel = gdImageGetPixel(image, int(x), int(y));
-            if (gdImageTrueColor(image)) {
-                *at++ = (unsigned char)gdTrueColorGetRed(pixel);
-                *at++ = (unsigned char)gdTrueColorGetGreen(pixel);
-                *at++ = (unsigned char)gdTrueColorGetBlue(pixel);
-            } else {
-                *at++ = (unsigned char)gdImageRed(image, pixel);
-                *at++ = (unsigned char)gdImageGreen(image, pixel);
-                *at++ = (unsigned char)gdImageBlue(image, pixel);
-            }
-        }
-    }
-    bool written = TIFFWriteEncodedStrip(tiff, 0, bytes.data(), tmsize_t(bytes.size())) >= 0;
-    TIFFClose(tiff);
-    return written;
+    std::vector<unsigned char> bytes;
+    return tiffEncode(image, bytes) && writeWhole(path, bytes);
 }

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct gdImageStruct;
 
 gdImageStruct* luReadImage(const char* path);
+// Encodes the whole picture first and opens the file only then: an
+// extension it does not write (".BMP", ".XBM", ".jpeg") or a failed encoding
+// leaves an existing file as it was and makes none.
 bool luWriteImage(const char* path, gdImageStruct* image);
 gdImageStruct* luReadTiff(const char* path);
 // The width and height an image file declares in its header, read without
@@ -13,6 +17,13 @@ gdImageStruct* luReadTiff(const char* path);
 // can not be opened or its header not understood.
 bool luImageSizeFromHeader(const char* path, int64_t& width, int64_t& height);
 bool luWriteTiff(const char* path, gdImageStruct* image);
+// Whether luWriteImage writes files of this upper-case extension: ".GIF",
+// ".PNG", ".JPG" or ".TIF".
+bool luImageWritable(const char* ext);
+// The picture encoded in memory by upper-case extension (JPEG at
+// jpegQuality, -1 for libgd's default); false for an extension that is not
+// written or when the encoder made nothing.
+bool luEncodeImage(const char* ext, gdImageStruct* image, int jpegQuality, std::vector<unsigned char>& bytes);
 
 // The last four characters in upper case, or "" when the text is shorter.
 void luUpperExtension(const char* name, char out[5]);

@@ -116,16 +116,20 @@ void luBuildIsosurface(luPolygon* polygon, const double* values, const double* x
     polygon->setVertices(points);
     polygon->normals = normals;
     polygon->primitive = GL_TRIANGLES;
+    // A side of fewer than two points holds no cell: nothing to draw, and
+    // no scratch to size from the other sides.
+    if (nx < 2 || ny < 2 || nz < 2) return;
     const int64_t slab = nx * ny;
     // Which grid points lie below the level, for the two slabs a row of
     // cells spans: each point is compared once, and a cell whose eight
     // corners agree (means lie within their values, so no tetrahedron of it
-    // crosses the level) costs eight byte reads.
+    // crosses the level) costs eight byte reads. Two slabs of one byte a point are at
+    // most an eighth of the values' own bytes (nz >= 2 slabs of doubles).
     std::vector<unsigned char> below(size_t(2 * slab));
     auto markSlab = [&](int64_t k, unsigned char* marks) {
         for (int64_t p = 0; p < slab; ++p) marks[p] = level > float(values[k * slab + p]) ? 1 : 0;
     };
-    if (nz > 1 && slab > 0) markSlab(0, below.data() + slab);
+    markSlab(0, below.data() + slab);
     for (int64_t k = 0; k + 1 < nz; ++k) {
         unsigned char* lower = below.data() + (k % 2 ? 0 : slab);
         unsigned char* upper = below.data() + (k % 2 ? slab : 0);

@@ -11,7 +11,6 @@
 
 #include "kvscriptfile.h"
 #include "luImageIO.h"
-#include "luPng.h"
 #include "luSharedBytes.h"
 
 luRender::luRender() {
@@ -108,37 +107,34 @@ int32_t luRender::toFile(const char* name) {
     }
     char ext[5];
     luUpperExtension(name, ext);
-    grabImage(true);
     bool toStdout = !std::strcmp(prefix, "STDOUT");
+    // The format is known from the name alone: a name that cannot be
+    // written fails before anything is drawn or a file is touched.
     if (!toStdout && std::strcmp(prefix, "STREAM")) {
+        if (!luImageWritable(ext)) luRaiseError("Failed to save image");
+        grabImage(true);
         if (!luWriteImage(name, image)) luRaiseError("Failed to save image");
         return 0;
     }
     freeEncoded();
-    int size = 0;
-    void* made = nullptr;
-    std::vector<unsigned char> png; // PNG bytes are ours, the others libgd's
-    if (!std::strcmp(ext, ".GIF")) made = gdImageGifPtr(image, &size);
-    else if (!std::strcmp(ext, ".PNG")) {
-        if (luPngEncode(image, png)) {
-            made = png.data();
-            size = int(png.size());
-        }
-    }
-    else if (!std::strcmp(ext, ".JPG")) made = gdImageJpegPtr(image, &size, 80);
-    else luRaiseError("Unexpected image format");
+    // GIF, PNG and JPEG in memory; TIFF only as a file.
+    if (!std::strcmp(ext, ".TIF") || !luImageWritable(ext)) luRaiseError("Unexpected image format");
+    grabImage(true);
+    // An encoder that made nothing leaves no buffer, and 0 bytes.
+    std::vector<unsigned char> bytes;
+    luEncodeImage(ext, image, 80, bytes);
     // Kept in a shared block: script values over it hold their own share.
-    if (made && size > 0) encoded = luSharedBytesCopy(made, size_t(size));
-    if (made != png.data()) gdFree(made);
-    if (made && size > 0 && !encoded) throw std::bad_alloc();
-    if (!encoded) size = 0;
-    encodedLength = size;
+    if (!bytes.empty()) {
+        encoded = luSharedBytesCopy(bytes.data(), bytes.size());
+        if (!encoded) throw std::bad_alloc();
+    }
+    encodedLength = int32_t(bytes.size());
     if (toStdout) {
         std::fflush(stdout);
-        std::fwrite(encoded, 1, size_t(size), stdout);
+        std::fwrite(encoded, 1, bytes.size(), stdout);
         std::fflush(stdout);
     }
-    return size;
+    return encodedLength;
 }
 
 void luRender::gifAnimation(const char* name, int32_t delay) {

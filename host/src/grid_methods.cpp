@@ -18,6 +18,10 @@ namespace {
 constexpr int64_t maxGridRows = 1000000;
 constexpr int64_t maxGridColumns = 10000;
 constexpr int64_t maxGridCells = 2000000;
+// A column's width or a row's height, in pixels: no window is drawn larger
+// (X11 sizes are 16-bit), and the toolkit sums them in int, which 10000
+// columns of this width still fit.
+constexpr int maxGridLineSize = 32767;
 
 // Refuses a grid of `rows` x `columns` beyond the limits.
 void checkGridSize(EngineContext ctx, int64_t rows, int64_t columns)
@@ -157,7 +161,7 @@ ScriptValue grid_width(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxGrid* grid = receiverGrid(ctx, argv);
     const int64_t column = api_get_integer(ctx, argv[1]);
     if (hasColumn(grid, column))
-        grid->SetColSize(static_cast<int>(column), std::max(0, integerArgument(ctx, argv, 2)));
+        grid->SetColSize(static_cast<int>(column), integerArgumentWithin(ctx, argv, 2, 0, maxGridLineSize));
     return nullptr;
 }
 
@@ -168,7 +172,7 @@ ScriptValue grid_height(EngineContext ctx, int32_t argc, ScriptValue* argv)
     wxGrid* grid = receiverGrid(ctx, argv);
     const int64_t row = api_get_integer(ctx, argv[1]);
     if (hasRow(grid, row))
-        grid->SetRowSize(static_cast<int>(row), std::max(0, integerArgument(ctx, argv, 2)));
+        grid->SetRowSize(static_cast<int>(row), integerArgumentWithin(ctx, argv, 2, 0, maxGridLineSize));
     return nullptr;
 }
 

@@ -1,7 +1,6 @@
 // Sizers, splitters and notebooks: the window methods that make them and
 // their own methods.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <wx/app.h>
 #include <wx/notebook.h>
@@ -33,7 +32,10 @@ wxFlexGridSizer* flexGridFromArguments(EngineContext ctx, ScriptValue* argv, int
     const int64_t horizontalGap = api_get_integer(ctx, argv[first + 3]);
     if (rows > maxFlexGridLines || columns > maxFlexGridLines)
         api_runtime_error(ctx, "a flexgrid has at most 10000 rows and 10000 columns");
-    if (std::abs(verticalGap) > maxFlexGridGap || std::abs(horizontalGap) > maxFlexGridGap)
+    // Compared as they are: the magnitude of INT64_MIN (what -1e300 reads
+    // as) does not fit in 64 bits.
+    auto gapWithin = [](int64_t gap) { return gap >= -maxFlexGridGap && gap <= maxFlexGridGap; };
+    if (!gapWithin(verticalGap) || !gapWithin(horizontalGap))
         api_runtime_error(ctx, "a flexgrid's gaps lie within -10000 and 10000");
     rows = rows > 0 ? rows : 0;
     columns = columns > 0 ? columns : 0;

@@ -1,5 +1,7 @@
 #include "script_values.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <wx/colour.h>
@@ -47,6 +49,11 @@ ScriptValue integerPair(EngineContext ctx, long long first, long long second)
 int integerArgument(EngineContext ctx, ScriptValue* argv, int index)
 {
     return static_cast<int>(api_get_integer(ctx, argv[index]));
+}
+
+int integerArgumentWithin(EngineContext ctx, ScriptValue* argv, int index, int low, int high)
+{
+    return static_cast<int>(std::clamp<int64_t>(api_get_integer(ctx, argv[index]), low, high));
 }
 
 wxArrayString comboItems(EngineContext ctx, ScriptValue items)

@@ -30,6 +30,11 @@ ScriptValue integerPair(EngineContext ctx, long long first, long long second);
 // Argument `index` read as an int (the toolkit's coordinates and counts).
 int integerArgument(EngineContext ctx, ScriptValue* argv, int index);
 
+// Argument `index` brought into [low, high] before it becomes an int, so a
+// number past int (4294967301, 1e300) lands on a bound instead of wrapping
+// to whatever its low 32 bits say.
+int integerArgumentWithin(EngineContext ctx, ScriptValue* argv, int index, int low, int high);
+
 // The strings of an array, by position from 0, read before any window
 // changes (a text that is refused leaves the combo box as it was).
 wxArrayString comboItems(EngineContext ctx, ScriptValue items);

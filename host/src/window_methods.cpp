@@ -283,7 +283,8 @@ ScriptValue window_set(EngineContext ctx, int32_t argc, ScriptValue* argv)
         api_input_error(ctx);
     wxWindow* window = receiver(ctx, argv);
     if (auto* slider = wxDynamicCast(window, wxSlider)) {
-        slider->SetValue(integerArgument(ctx, argv, 1));
+        // Clamped into the range as creation clamps the first value.
+        slider->SetValue(integerArgumentWithin(ctx, argv, 1, slider->GetMin(), slider->GetMax()));
     } else if (auto* check = wxDynamicCast(window, wxCheckBox)) {
         check->SetValue(api_get_integer(ctx, argv[1]) != 0);
     } else if (auto* combo = wxDynamicCast(window, wxComboBox)) {

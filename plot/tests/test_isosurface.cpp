@@ -2,9 +2,15 @@
 // sphere's area and volume against the closed forms and scikit-image.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "luDrawables.h"
 #include "luIsosurface.h"
@@ -198,4 +204,44 @@ TEST(Isosurface, GridWithOneSideOfOneDrawsNothing) {
     luBuildIsosurface(&polygon, values, axis, 2, axis, 2, axis, 1, 0.5f);
     ASSERT_TRUE(polygon.vertices);
     EXPECT_EQ(polygon.vertices->count(), 0u);
+}
+
+namespace {
+// Lets this process map at most `bytes` more than it maps now.
+void limitAddressSpace(rlim_t bytes) {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+    struct rlimit limit = {now + bytes, now + bytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
+} // namespace
+
+TEST(IsosurfaceDeathTest, EmptySideAllocatesNothing) {
+    // A side of no or one point holds no cell, however long the others: the
+    // walk returns at once, with empty arrays, and takes no scratch sized
+    // from the other sides (20000 x 20000 points once took 800 MB to draw
+    // nothing). Each case runs in a child allowed 64 MB more than it holds.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int64_t n = 20000;
+    std::vector<double> axis(size_t(n), 0.0), values(size_t(n), 0.0);
+    for (int64_t i = 0; i < n; ++i) axis[size_t(i)] = double(i);
+    struct Case { int64_t nx, ny, nz; } cases[] = {
+        {n, n, 0}, {n, 0, n}, {0, n, n}, {1, n, 0}, {n, 1, 0}, {n, n, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                limitAddressSpace(rlim_t(64) << 20);
+                luPolygon polygon;
+                luBuildIsosurface(&polygon, values.data(), axis.data(), c.nx, axis.data(), c.ny, axis.data(), c.nz,
+                                  0.5f);
+                bool empty = polygon.vertices && polygon.vertices->count() == 0 && polygon.normals &&
+                             polygon.normals->values.empty() && polygon.primitive == GL_TRIANGLES;
+                std::_Exit(empty ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.nx << " x " << c.ny << " x " << c.nz;
+    }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 
@@ -29,6 +30,15 @@ long fileSize(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
 }
 
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeContent(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
 std::string raisedBy(const std::function<void()>& call) {
     try {
         call();
@@ -48,8 +58,12 @@ TEST(ToFile, FormatsWrittenAndReadBack) {
     };
     for (const Case& c : cases) {
         std::string path = dir.file(c.name);
+        // A longer file of that name is replaced whole, not written over.
+        writeContent(path, std::string(1 << 20, 'x'));
         EXPECT_EQ(renderer->toFile(path.c_str()), 0) << c.name;
         EXPECT_GT(fileSize(path), 0) << c.name;
+        EXPECT_LT(fileSize(path), 1 << 20) << c.name;
+        EXPECT_EQ(contentOf(path).find("xxxx"), std::string::npos) << c.name;
         gdImagePtr back = luReadImage(path.c_str());
         ASSERT_NE(back, nullptr) << c.name;
         EXPECT_EQ(gdImageSX(back), 80);
@@ -133,11 +147,49 @@ TEST(ToFile, NamesAndFailures) {
 
     std::string bmp = dir.file("image.bmp");
     EXPECT_EQ(raisedBy([&] { renderer->toFile(bmp.c_str()); }), "Failed to save image");
-    EXPECT_EQ(fileSize(bmp), 0); // left behind empty
+    EXPECT_EQ(fileSize(bmp), -1); // a format not written makes no file
     EXPECT_EQ(raisedBy([&] { renderer->toFile("/nonexistent-dir/x.png"); }), "Failed to save image");
     // Eleven characters: an ordinary file name, not standard output.
     EXPECT_EQ(raisedBy([&] { renderer->toFile("stdout1.bmp"); }), "Failed to save image");
     std::remove("stdout1.bmp");
+}
+
+TEST(ToFile, NameOfAFormatNotWrittenLeavesTheFileAlone) {
+    // Known from the name before anything is drawn: an existing file keeps
+    // its bytes, a missing one is not made, whatever the case of the name.
+    ScratchDir dir;
+    for (const char* name : {"photo.jpeg", "notes.txt", "image.bmp", "IMAGE.XBM", "icon.xpm", "photo.JPEG"}) {
+        std::string kept = dir.file(std::string("kept-") + name), absent = dir.file(std::string("absent-") + name);
+        writeContent(kept, "data\n");
+        auto renderer = squareScene();
+        EXPECT_EQ(raisedBy([&] { renderer->toFile(kept.c_str()); }), "Failed to save image") << name;
+        EXPECT_EQ(contentOf(kept), "data\n") << name;
+        EXPECT_EQ(renderer->image, nullptr) << name; // nothing drawn
+        EXPECT_EQ(raisedBy([&] { renderer->toFile(absent.c_str()); }), "Failed to save image") << name;
+        EXPECT_EQ(fileSize(absent), -1) << name;
+    }
+    // The same through the writer the texture code shares.
+    gdImagePtr image = gdImageCreateTrueColor(4, 4);
+    std::string kept = dir.file("direct.bmp");
+    writeContent(kept, "data\n");
+    EXPECT_FALSE(luWriteImage(kept.c_str(), image));
+    EXPECT_EQ(contentOf(kept), "data\n");
+    gdImageDestroy(image);
+}
+
+TEST(ToFile, FailedEncodingLeavesTheFileAlone) {
+    // JPEG holds at most 65500 pixels a side: the encoder fails, which must
+    // be reported, with the file of that name as it was.
+    ScratchDir dir;
+    gdImagePtr wide = gdImageCreateTrueColor(65501, 1);
+    ASSERT_NE(wide, nullptr);
+    std::string kept = dir.file("wide.jpg"), absent = dir.file("absent.jpg");
+    writeContent(kept, "data\n");
+    EXPECT_FALSE(luWriteImage(kept.c_str(), wide));
+    EXPECT_EQ(contentOf(kept), "data\n");
+    EXPECT_FALSE(luWriteImage(absent.c_str(), wide));
+    EXPECT_EQ(fileSize(absent), -1);
+    gdImageDestroy(wide);
 }
 
 TEST(ToFile, StdoutWritesEncodedBytes) {
