@@ -138,7 +138,8 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
         // smaller root of 0.95 A^2 - (Ac + Aj) A + Ac Aj = 0
         p.A = disc >= 0 ? (Ac + Aj - std::sqrt(disc)) / 1.9 : std::min(Ac, Aj);
         p.gs = h * _g1 * p.A / Ca + g0;
-        const double g = 1.0 / (kStomatalVapourRatio / p.gs + kBoundaryVapourRatio / p.gb);  // CO2
+        // to CO2: 1 / (1.6 / gs + 1.37 / gb), in one division
+        const double g = p.gs * p.gb / (kStomatalVapourRatio * p.gb + kBoundaryVapourRatio * p.gs);
         const double dc = std::fabs(Ac - p.A), dj = std::fabs(Aj - p.A);
         // A rate close to A weighs heavily; with A equal to both they share.
         const double wJ = dc + dj > 0 ? dc / (dc + dj) : 0.5;
