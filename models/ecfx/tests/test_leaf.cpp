@@ -114,20 +114,24 @@ TEST(Leaf, Darkness) {
     EXPECT_EQ(leaf.grossAssimilation, 0);
     EXPECT_NEAR(leaf.sumRd, 9.0, 1e-12);
     EXPECT_EQ(leaf.sumA + leaf.sumVm + leaf.sumJ + leaf.sumGs, 0);
-    // the layer's minimum conductance converted as by day (through the
-    // molar volume of air), not through the vapour's density (58 times more)
-    EXPECT_NEAR(leaf.stomatalConductance, 0.003 * 0.028964 / c.r.airDensity, 1e-18);
 }
 
-TEST(Leaf, NoJumpAtDusk) {
-    // Light but nothing absorbed: no assimilation, and the two passes'
-    // halves of the minimum conductance give the layer's, as at night.
-    LeafCase c(0, 500);
-    Leaf& leaf = c.leaf();
-    ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 1));
-    ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 0));
-    EXPECT_EQ(leaf.grossAssimilation, 0);
-    EXPECT_NEAR(leaf.stomatalConductance, 0.003 * 0.028964 / c.r.airDensity, 1e-18);
+TEST(Leaf, MinimumConductanceByNightAndDay) {
+    // At night, and in light of which nothing is absorbed, the layer
+    // transpires through its minimum conductance converted as by day
+    // (through the molar volume of air, not the vapour's density, 58 times
+    // more): by day the two passes' halves of it, so it does not jump at dusk.
+    struct Case {
+        double absorbed, gsr;
+    };
+    for (const Case& k : {Case{200, 0.5}, Case{0, 500}}) {
+        LeafCase c(k.absorbed, k.gsr);
+        Leaf& leaf = c.leaf();
+        ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 1));
+        ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 0));
+        EXPECT_EQ(leaf.grossAssimilation, 0) << k.gsr;
+        EXPECT_NEAR(leaf.stomatalConductance, 0.003 * 0.028964 / c.r.airDensity, 1e-18) << k.gsr;
+    }
 }
 
 TEST(Leaf, HumidityFactor) {
