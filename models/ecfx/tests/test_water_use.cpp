@@ -16,17 +16,22 @@ using test::dataValues;
 using test::TestSite;
 
 // Fick's law through the stomata for both gases, with g the stomatal
-// conductance to water vapour (mol m-2 s-1), CO2 passing g / 1.6:
-//   A = g / 1.6 (Cs - Ci)       (CO2 from the leaf surface inwards)
-//   E = g w                     (vapour from the leaf's inside to its surface)
-// so g = 1.6 A / (Cs - Ci). Measuring the vapour from the leaf's inside
+// conductance to water vapour (mol m-2 s-1), through which CO2 diffuses 1.6
+// times more slowly:
+//   A = g / 1.6 (Cs - Ci)   (CO2 from the leaf's surface in, umol mol-1)
+//   E = g dw                (vapour from the leaf's inside out to its
+//                            surface, dw in mol mol-1; E in mol m-2 s-1)
+// so g = 1.6 A / (Cs - Ci). Taking the vapour from the leaf's inside
 // (saturated at the foliage temperature) to the canopy air, D / P, takes in
 // the leaves' boundary layers Gb too, in series:
 //   E = D / P / (1 / g + 1 / Gb),
-// so with Cs (past the boundary layer on the CO2 side)
+// so with Cs, beyond the boundary layer on the CO2 side,
 //   E / (1.6 A D / (P (Cs - Ci))) = Gb / (g + Gb),
 // between Gb,min / (g + Gb,min) and 1. Each side of a leaf passes vapour at
-// least at 0.01 m s-1, so per ground Gb,min = 2 LAI 0.01 rho / Ma.
+// 0.01 m s-1 at least, so per ground Gb,min = 2 LAI 0.01 rho / 0.028964 (a
+// mole of air's volume). The ratio is 1 / 1.6 if CO2 passes as fast as the
+// vapour, 0.62 of itself if mol m-2 s-1 become m s-1 through water's molar
+// mass, and smaller still if only the sunlit half of the leaves transpires.
 TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
     TestSite t("fick");
     test::writeText(t.dir + "forcing.txt", test::yearForcingText(365));
@@ -51,23 +56,23 @@ TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
             const int day = static_cast<int>(foliage[k][0]), hour = static_cast<int>(foliage[k][1]);
             // June to August, the two hours around noon, no rain that day
             // (every fifth day has a rainy morning) and leaves dry
-            const double E = foliage[k][8];        // transpiration (kg m-2 s-1)
-            const double wet = foliage[k][7];      // evaporation of intercepted water
+            const double E = foliage[k][8];    // transpiration (kg m-2 s-1)
+            const double wet = foliage[k][7];  // evaporation of intercepted water
             if (day < 152 || day > 243 || hour < 12 || hour > 13 || day % 5 == 0 || wet > 1e-3 * E) continue;
-            const double A = leaf[k][3];           // umol m-2 s-1
+            const double A = leaf[k][3];                    // umol m-2 s-1
             const double Cs = leaf[k][8], Ci = leaf[k][9];  // umol mol-1
-            const double Tf = foliage[k][3];       // C
-            const double P = r.airPressure;        // kPa
+            const double Tf = foliage[k][3];                // C
+            const double P = r.airPressure;                 // kPa
             const double D = saturationPressure(Tf) - P * air[k][4] / kMolarRatio;  // kPa
             ASSERT_GT(A, 0) << layer << " day " << day << " " << hour << " h";
             ASSERT_GT(D, 0) << layer << " day " << day << " " << hour << " h";
-            const double g = kStomatalVapourRatio * A / (Cs - Ci);                          // mol m-2 s-1
-            const double fick = kMolarMassWater * kStomatalVapourRatio * A * D / (P * (Cs - Ci));  // kg m-2 s-1
+            const double g = 1.6 * A / (Cs - Ci);                   // mol m-2 s-1
+            const double fick = 0.018016 * g * D / P;              // kg m-2 s-1
             const double ratio = E / fick;
             // the record's mean air density, from the forcing at its ends
             const double rho = 0.5 * (records[k].airDensity + r.airDensity);  // kg m-3
             const double lai = foliage[k][4] * plant.foliage._sla;
-            const double GbMin = 2 * lai * 0.01 * rho / kMolarMassAir;            // mol m-2 s-1
+            const double GbMin = 2 * lai * 0.01 * rho / 0.028964;  // mol m-2 s-1
             const double lowest = GbMin / (g + GbMin);
             // 0.01: record means of products taken as products of means
             EXPECT_GE(ratio, lowest - 0.01) << layer << " day " << day << " " << hour << " h";
