@@ -38,11 +38,11 @@ void aeroConductance(AeroState& a, double rho, double H, double T, double U, dou
 }
 
 double heatConductance(const AeroState& a, double size) {
-    return std::max(0.01, 0.135 * std::sqrt(a.uExchange / size) * kMolarMassAir / a.density);
+    return std::max(0.01, molarToSpeed(0.135 * std::sqrt(a.uExchange / size), a.density));
 }
 
 double vapourConductance(const AeroState& a, double size) {
-    return std::max(0.01, 0.147 * std::sqrt(a.uExchange / size) * kMolarMassWater / a.density);
+    return std::max(0.01, molarToSpeed(0.147 * std::sqrt(a.uExchange / size), a.density));
 }
 
 }  // namespace ecfx

@@ -16,6 +16,11 @@ constexpr double kZeroCelsius = 273.15;       // K at 0 C
 constexpr double kLatentHeat = 2.2647e6;      // latent heat of vaporisation (J kg-1)
 constexpr double kMolarMassWater = 0.018016;  // kg mol-1
 constexpr double kMolarMassAir = 0.028964;    // kg mol-1
+// Water vapour diffuses this many times faster than CO2 through stomata,
+// and through a leaf's boundary layer (the ratio of the diffusivities, and
+// its 2/3 power for a laminar boundary layer).
+constexpr double kStomatalVapourRatio = 1.6;
+constexpr double kBoundaryVapourRatio = 1.37;
 constexpr double kCpWater = 4180.0;           // specific heat of water (J kg-1 K-1)
 constexpr double kCpDryMatter = 1920.0;       // specific heat of dry plant matter (J kg-1 K-1)
 constexpr double kRT298 = 2.477572;           // gas constant times 298 K (kJ mol-1)
@@ -36,6 +41,10 @@ constexpr double kSoilResistanceSlope = 4.255;  // ln(s m-1) per unit of W
 inline double soilSurfaceResistance(double wetness) {
     return std::exp(kSoilResistanceLog - kSoilResistanceSlope * std::min(std::max(wetness, 0.0), 1.0));
 }
+
+// A conductance of g mol m-2 s-1 as m s-1: times the volume of a mole of
+// air, its molar mass over the density rho (kg m-3), whatever gas it passes.
+inline double molarToSpeed(double g, double rho) { return g * kMolarMassAir / rho; }
 
 // Saturation vapour pressure (kPa) at a temperature in C.
 inline double saturationPressure(double celsius) {

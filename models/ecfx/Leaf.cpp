@@ -19,7 +19,8 @@ bool Leaf::initialize(Site& site, const Plant& layer) {
     if (!readParameters(site, name + ".par")) return false;
     grossAssimilation = 0;
     darkRespiration = 0;
-    stomatalConductance = _g0 * kMolarMassWater / 1000.0;
+    shadedConductance = 0;
+    stomatalConductance = molarToSpeed(_g0, layer.aero.density);
     sumA = sumRd = sumVm = sumJ = sumKm = sumCs = sumCi = sumGamma = sumGs = sumGb = sumAbsorbedRatio = 0;
     // The leaf keeps no state worth restarting: a restart only appends.
     return openOutput(site, name + ".csv", site._restart != 0);
@@ -106,8 +107,8 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
             return true;
         }
         sumRd += p.Rd;
-        // the same conversion as by day, so the conductance does not jump at dusk
-        stomatalConductance = _g0 * kMolarMassWater / r.airDensity;
+        // the layer's minimum, what the two passes' halves add up to by day
+        stomatalConductance = molarToSpeed(_g0, r.airDensity);
         last = p;
         return true;
     }
@@ -120,8 +121,12 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     p.Rd = p.Rd / (1.0 + 0.001 * p.Q);
     darkRespiration = p.Rd;
     const double gm = vapourConductance(layer.aero, layer.foliage._dim);  // m s-1
-    p.gb = std::max(0.5, r.airDensity / kMolarMassWater * gm);
+    p.gb = std::max(0.5, gm * r.airDensity / kMolarMassAir);
     const double h = _vpd != 0 ? 1.0 / (1.0 + _gd * r.vpd) : r.relativeHumidity;
+    // gs and gb are the conductances to water vapour; CO2 passes the same
+    // pores and boundary layer more slowly. Each pass stands for half the
+    // leaves, so it holds half the layer's minimum conductance.
+    const double g0 = 0.5 * _g0;
     double Ci = 0.7 * Ca;
     double change = 1e9;
     int n = 0;
@@ -132,8 +137,9 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
         const double disc = (Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj;
         // smaller root of 0.95 A^2 - (Ac + Aj) A + Ac Aj = 0
         p.A = disc >= 0 ? (Ac + Aj - std::sqrt(disc)) / 1.9 : std::min(Ac, Aj);
-        p.gs = h * _g1 * p.A / Ca + _g0;
-        const double g = p.gs * p.gb / (p.gs + p.gb);
+        p.gs = h * _g1 * p.A / Ca + g0;
+        // to CO2: 1 / (1.6 / gs + 1.37 / gb), in one division
+        const double g = p.gs * p.gb / (kStomatalVapourRatio * p.gb + kBoundaryVapourRatio * p.gs);
         const double dc = std::fabs(Ac - p.A), dj = std::fabs(Aj - p.A);
         // A rate close to A weighs heavily; with A equal to both they share.
         const double wJ = dc + dj > 0 ? dc / (dc + dj) : 0.5;
@@ -145,7 +151,7 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
         if (!(next < Ca)) next = Ca;
         change = next - Ci;
         Ci = next;
-        p.Cs = std::max(Ca - p.A / p.gb, 0.5 * Ca);
+        p.Cs = std::max(Ca - kBoundaryVapourRatio * p.A / p.gb, 0.5 * Ca);
     }
     p.Ci = Ci;
     p.iterations = n;
@@ -157,6 +163,7 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     }
     if (pass == 1) {
         grossAssimilation = p.A;
+        shadedConductance = p.gs;
         return true;
     }
     grossAssimilation += p.A;
@@ -171,7 +178,8 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     sumGs += p.gs;
     sumGb += p.gb;
     sumAbsorbedRatio += (layer.radiation.absorbedDown + layer.radiation.absorbedUp) / r.globalRadiation;
-    stomatalConductance = p.gs * kMolarMassWater / r.airDensity;
+    // both halves of the leaves transpire, as both take up CO2
+    stomatalConductance = molarToSpeed(shadedConductance + p.gs, r.airDensity);
     return true;
 }
 

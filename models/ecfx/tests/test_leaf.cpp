@@ -43,15 +43,20 @@ TEST(Leaf, ReferenceTemperatureTerms) {
     EXPECT_NEAR(p.Km, 411.9654, 1e-4);
 }
 
+// The solver's root against the CO2 balance solved exactly (scipy's brentq
+// on A(Ci) = (Ca - Ci) / (1.6 / gs + 1.37 / gb), gs = h g1 A / Ca + g0 / 2):
+// gs and gb are the conductances to water vapour, which CO2 passes 1.6 and
+// 1.37 times more slowly. The Newton steps stop once Ci moves by 0.1 or
+// less, still some 0.15 from the root: A within 0.05, Ci within 0.25.
 TEST(Leaf, WorkedCases) {
     struct Case {
         double absorbed;
-        double J, A, gs, Ci, Cs;  // Cs < 0: not checked
+        double J, A, gs, Ci, Cs;
         int iterations;
     };
     const Case cases[] = {
-        {200, 66.8497, 29.7628, 0.2113, 214.5452, 355.3161, 6},
-        {50, 25.7839, 16.0954, 0.1157, 236.6893, -1, 4},
+        {200, 66.8497, 18.0466, 0.12783, 124.6630, 350.5522, 11},
+        {50, 25.7839, 12.0624, 0.08594, 142.3674, 366.9491, 6},
     };
     for (const Case& k : cases) {
         LeafCase c(k.absorbed, 500);
@@ -59,12 +64,19 @@ TEST(Leaf, WorkedCases) {
         const LeafPass& p = c.leaf().last;
         EXPECT_NEAR(p.J, k.J, 1e-4);
         EXPECT_NEAR(p.Vm, 117.6521, 1e-4);
-        EXPECT_NEAR(p.gb, 0.6661, 1e-4);
-        EXPECT_NEAR(p.A, k.A, 1e-4);
-        EXPECT_NEAR(p.gs, k.gs, 1e-4);
-        EXPECT_NEAR(p.Ci, k.Ci, 1e-4);
-        if (k.Cs >= 0) EXPECT_NEAR(p.Cs, k.Cs, 1e-4);
+        // 0.01 m s-1, the least a leaf's boundary layer passes, is 0.414
+        // mol m-2 s-1 at 1.2 kg m-3: below the solver's floor
+        EXPECT_EQ(p.gb, 0.5);
+        EXPECT_NEAR(p.A, k.A, 0.05);
+        EXPECT_NEAR(p.gs, k.gs, 5e-4);
+        EXPECT_NEAR(p.Ci, k.Ci, 0.25);
+        EXPECT_NEAR(p.Cs, k.Cs, 0.15);
         EXPECT_EQ(p.iterations, k.iterations);
+        // the equations of the last repetition hold exactly
+        EXPECT_NEAR(p.gs, 1 / (1 + 1.0) * 5.6 * p.A / 400 + 0.003 / 2, 1e-15);  // deficit 1 kPa
+        EXPECT_NEAR(p.Cs, 400 - 1.37 * p.A / p.gb, 1e-12);
+        // Fick's law for CO2 through stomata alone, to the solver's tolerance
+        EXPECT_NEAR(p.A, p.gs / 1.6 * (p.Cs - p.Ci), 0.01 * p.A);
         EXPECT_GE(p.Ci, 1.01 * p.gammaStar);
         EXPECT_LE(p.Ci, 400);
         EXPECT_GE(p.Cs, 200);
@@ -81,13 +93,17 @@ TEST(Leaf, PassesAddUpAndFillTheSums) {
     Leaf& leaf = c.leaf();
     ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 1));
     const double shaded = leaf.grossAssimilation;
-    EXPECT_NEAR(shaded, 16.0954, 1e-4);
+    const double shadedGs = leaf.last.gs;
+    EXPECT_NEAR(shaded, 12.0624, 0.05);
     EXPECT_EQ(leaf.sumA, 0);  // the shaded pass adds to no sum
     ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 0));
-    EXPECT_NEAR(leaf.grossAssimilation, 16.0954 + 29.7628, 2e-4);
+    EXPECT_NEAR(leaf.grossAssimilation, 12.0624 + 18.0466, 0.1);
     EXPECT_EQ(leaf.sumA, leaf.grossAssimilation);
     EXPECT_NEAR(leaf.sumAbsorbedRatio, 250.0 / 500, 1e-12);
-    EXPECT_NEAR(leaf.stomatalConductance, leaf.last.gs * 0.018016 / 1.2, 1e-15);
+    // The leaves of both passes transpire, as both take up CO2, through
+    // their conductance to water vapour: mol m-2 s-1 to m s-1 through the
+    // volume of a mole of air, 0.028964 / rho.
+    EXPECT_NEAR(leaf.stomatalConductance, (shadedGs + leaf.last.gs) * 0.028964 / 1.2, 1e-15);
 }
 
 TEST(Leaf, Darkness) {
@@ -98,9 +114,24 @@ TEST(Leaf, Darkness) {
     EXPECT_EQ(leaf.grossAssimilation, 0);
     EXPECT_NEAR(leaf.sumRd, 9.0, 1e-12);
     EXPECT_EQ(leaf.sumA + leaf.sumVm + leaf.sumJ + leaf.sumGs, 0);
-    // the minimum conductance converted as by day (mol m-2 s-1 to m s-1
-    // through the air's density), not through the vapour's (58 times more)
-    EXPECT_NEAR(leaf.stomatalConductance, 0.003 * 0.018016 / c.r.airDensity, 1e-18);
+}
+
+TEST(Leaf, MinimumConductanceByNightAndDay) {
+    // At night, and in light of which nothing is absorbed, the layer
+    // transpires through its minimum conductance converted as by day
+    // (through the molar volume of air, not the vapour's density, 58 times
+    // more): by day the two passes' halves of it, so it does not jump at dusk.
+    struct Case {
+        double absorbed, gsr;
+    };
+    for (const Case& k : {Case{200, 0.5}, Case{0, 500}}) {
+        LeafCase c(k.absorbed, k.gsr);
+        Leaf& leaf = c.leaf();
+        ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 1));
+        ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 0));
+        EXPECT_EQ(leaf.grossAssimilation, 0) << k.gsr;
+        EXPECT_NEAR(leaf.stomatalConductance, 0.003 * 0.028964 / c.r.airDensity, 1e-18) << k.gsr;
+    }
 }
 
 TEST(Leaf, HumidityFactor) {
@@ -113,8 +144,8 @@ TEST(Leaf, HumidityFactor) {
     ASSERT_TRUE(half.leaf().iterate(half.r, half.site, half.site.tree, 0));
     const LeafPass& a = wet.leaf().last;
     const LeafPass& b = half.leaf().last;
-    EXPECT_NEAR((b.gs - 0.003) / b.A * 400 / 5.6, 0.5, 1e-12);
-    EXPECT_NEAR((a.gs - 0.003) / a.A * 400 / 5.6, 1.0, 1e-12);
+    EXPECT_NEAR((b.gs - 0.0015) / b.A * 400 / 5.6, 0.5, 1e-12);
+    EXPECT_NEAR((a.gs - 0.0015) / a.A * 400 / 5.6, 1.0, 1e-12);
 }
 
 TEST(Leaf, GuardedInputs) {

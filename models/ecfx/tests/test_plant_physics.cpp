@@ -153,7 +153,8 @@ TEST(SurfaceWater, DryAndDrainingSurfaces) {
     EXPECT_EQ(p.water.evaporation[0], 0);
     EXPECT_EQ(p.water.drainage[0], 0);
     const double dq = 0.622 * saturationPressureK(293) / 100 - 0.006;
-    const double gV = std::max(0.01, 0.147 * std::sqrt(1 / 0.1) * 0.018016 / 1.2);
+    // 0.147 sqrt(u / size) mol m-2 s-1 of vapour through a mole of air's volume
+    const double gV = std::max(0.01, 0.147 * std::sqrt(1 / 0.1) * 0.028964 / 1.2);
     // the stomatal conductance is the canopy's per ground area: in series
     // with the boundary layers of both sides of the leaves, leaf area counted once
     EXPECT_NEAR(p.water.transpiration, 1.2 * dq / (1 / 0.004 + 1 / (2 * 3 * gV)), 1e-15);
