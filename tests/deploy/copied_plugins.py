@@ -6,9 +6,11 @@ helper library are copied into one fresh folder with kvrun; the build's
 lib/ folder is then hidden under an empty tmpfs in a private mount
 namespace (unshare -rm), so that only what the copies find beside
 themselves ($ORIGIN) can load. A script that imports every plug-in must
-then run under kvrun and under php_kv.
+then run under kvrun and under php_kv. A plug-in beside the script that
+links a library of its own from its folder (RUNPATH $ORIGIN alone) must
+load there too, under php_kv with and without open_basedir.
 
-usage: copied_plugins.py BUILD_BIN BUILD_LIB WORK
+usage: copied_plugins.py BUILD_BIN BUILD_LIB WORK [DEPPLUG_FOLDER]
 Exit 77 (skipped) when the system allows no private mount namespace.
 """
 import os
@@ -21,6 +23,7 @@ HOSTS = {"php_kv.so", "mod_kv.so"}
 
 def main():
     bin_dir, lib_dir, work = (os.path.abspath(p) for p in sys.argv[1:4])
+    depplug = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
     if os.path.exists(work):
         shutil.rmtree(work)
     folder = os.path.join(work, "kavla")
@@ -43,12 +46,17 @@ def main():
     with open(script, "w") as f:
         for name in plugins:
             f.write("import %s;\n" % name)
+        if depplug:
+            f.write('import depplug;\nif (dp_answer() != 42) error("wrong answer");\n')
+            for name in ("depplug.so", "libdephelper.so"):
+                shutil.copy2(os.path.join(depplug, name), site)
         f.write('print("imported %d");\n' % len(plugins))
     want = "imported %d" % len(plugins)
     php_code = (
         '$k = new_kavla();'
         'if (!kavla_load($k, "%s") || !kavla_exec($k)) { kavla_error($k); exit(1); }' % script
     )
+    php = ["php", "-n", "-d", "extension=" + os.path.join(folder, "php_kv.so")]
 
     def hidden(command):
         # The build's libraries are out of sight: an empty tmpfs over lib/.
@@ -65,7 +73,8 @@ def main():
 
     runs = {
         "kvrun": hidden([os.path.join(folder, "kvrun"), script]),
-        "php_kv": hidden(["php", "-n", "-d", "extension=" + os.path.join(folder, "php_kv.so"), "-r", php_code]),
+        "php_kv": hidden(php + ["-r", php_code]),
+        "php_kv, open_basedir": hidden(php + ["-d", "open_basedir=%s:%s" % (site, folder), "-r", php_code]),
     }
     failed = False
     for host, command in runs.items():
