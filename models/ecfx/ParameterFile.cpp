@@ -63,9 +63,9 @@ std::string formatNumber(double value) {
     return out.str();
 }
 
-// Every file goes through the host's check of the script's files (and is a
-// regular file: a folder or a FIFO fails to open); the stream reopens
-// exactly the file that was checked.
+// Every file goes through the host's check of the script's files (a folder
+// fails to open; a FIFO or a pipe too where a host confines the script);
+// the stream reopens exactly the file that was checked.
 bool openForReading(std::ifstream& stream, const std::string& path, std::string* reason) {
     kvfile::File file(path, KV_OPEN_READ);
     if (reason) *reason = kvfile::reasonSuffix(file.message());
