@@ -154,14 +154,21 @@ KV_API void api_drop_value(ScriptValue held);
  * resolved by the system) before reading or writing a byte, so swapping a
  * link in between does not get past it. check returns 0 to allow; any other
  * result refuses: the parse or run fails with "access to 'path' refused".
- * A NULL check removes it for the thread. Plug-ins installed beside the
+ * A NULL check removes it for the thread. A host that installs a check
+ * confines its scripts to regular files: a pipe, a FIFO or a device is
+ * "not a regular file" for their parse, readfile, writefile and plug-ins,
+ * whatever the check allows; without one (kvrun, kvw, kvoffice) they open
+ * as the shell opens them. A plug-in beside a confined script is vetted by
+ * its name and by the file it leads to, and loaded by that resolved path
+ * (so that its $ORIGIN is its own folder). Plug-ins installed beside the
  * engine are not vetted themselves; the files their methods open for a
  * script go through api_open_file, below, and so through the same check.
  * Paths with an embedded NUL byte are refused always.
  *
  * api_set_time_limit: a run of the module (api_exec_module, or an
  * api_call_func from outside a run) that is still running after this many
- * seconds fails with "time limit exceeded". Checked at every loop turn and
+ * seconds fails with "time limit exceeded"; a readfile or writefile that
+ * waits on a pipe or FIFO (unconfined) ends then too. Checked at every loop turn and
  * every call of a script function, and as a run's strings, arrays and
  * buffers grow (every 256 KB made), so that one loop turn that builds a huge
  * value cannot run far past it; 0 or less means no limit, the default.
@@ -189,10 +196,16 @@ KV_API void api_set_memory_limit(EngineContext ctx, int64_t bytes);
  * path as written (KV_PATH_READ for reading, KV_PATH_WRITE for writing,
  * making or a folder written into), then the file actually opened, links
  * resolved, before a byte is read, written or truncated; a file made anew
- * is made only inside a folder the check allows. Only a regular file is
- * opened (a folder for the folder modes): a FIFO, a device or a socket is
- * refused without blocking, as readfile refuses it. Without a check (kvrun,
- * kvw, kvoffice, mod_kv) it opens as open(2) would, regular files only.
+ * is made only inside a folder the check allows. Under a check only a
+ * regular file is opened (a folder for the folder modes): a FIFO, a device
+ * or a socket is refused without blocking, as readfile refuses it. Without
+ * a check (kvrun, kvw, kvoffice) it opens as open(2) would, pipes, FIFOs
+ * and devices included (a FIFO's open waits for its other end), except
+ * during a run under a time limit, which the engine could not hold the
+ * plug-in's own reads and writes to: then regular files only. A path that
+ * a NUL byte cut from one of the handler's text arguments (the text before
+ * the NUL, alone or as the path's folder or last name) is refused
+ * (KV_OPEN_REFUSED, "the path contains a NUL byte").
  *
  * Returns a descriptor (close-on-exec, blocking; the caller closes it,
  * e.g. through fdopen and fclose):
@@ -208,10 +221,11 @@ KV_API void api_set_memory_limit(EngineContext ctx, int64_t bytes);
  * On failure nothing was opened, made or changed, and message (at least
  * KV_MESSAGE_SIZE bytes, or NULL) holds the reason:
  *  - KV_OPEN_REFUSED: the check refused the path; message holds "access to
- *    'path' refused" (errno EACCES). Fail the method with that text
+ *    'path' refused" (errno EACCES), or "the path contains a NUL byte". Fail the method with that text
  *    (api_runtime_error) and read or write nothing;
  *  - -1: the system's reason (errno set), or "not a regular file". The
- *    plug-in reports it as it reports a file it cannot open.
+ *    plug-in reports it with the file's name and this reason
+ *    (kvfile::reasonSuffix), so that it never reads as a missing file.
  * Call it with the ctx of the handler (or of the run it serves); it may be
  * called from a thread the plug-in started while that handler runs. The
  * engine calls a host's check on one thread at a time, so a check need not

@@ -122,6 +122,15 @@ class Scope {
   std::string refusal_;
 };
 
+// The reason a file did not open, as ": reason" to follow a message that
+// names the file, or nothing when the file is simply not there (the
+// message's own words, "Failed to open", say as much). A pipe or device
+// refused ("not a regular file") or a folder must not read as a missing file.
+inline std::string reasonSuffix(const std::string& why) {
+  if (why.empty() || why == std::strerror(ENOENT)) return "";
+  return ": " + why;
+}
+
 // A file or folder a script named, open until the File ends.
 class File {
  public:

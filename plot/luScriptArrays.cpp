@@ -50,8 +50,9 @@ void printTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, const Array
     if (argc > 1) {
         kvfile::File file(luString(ctx, argv[1]), KV_OPEN_APPEND);
         if (file.refused()) api_runtime_error(ctx, file.message().c_str());
+        const std::string reason = kvfile::reasonSuffix(file.message());
         out = file.release("a");
-        if (!out) api_runtime_error(ctx, "failed to open file");
+        if (!out) api_runtime_error(ctx, ("failed to open file" + reason).c_str());
     }
     std::fprintf(out, "<%s>\n", name);
     for (size_t i = 0; i < array.count(); ++i) {

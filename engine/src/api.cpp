@@ -1,6 +1,7 @@
 // The C interface of kvlib. A ScriptValue is a pointer to a Value: the
 // arguments of a call, or a handle made here and reclaimed per call.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,16 +106,17 @@ ScriptModule parseFile(const std::string& path, char* error) {
   const PathVetting& vetting = threadPathVetting();
   std::string why;
   OpenFailure failure;
-  std::FILE* f = openVetted(vetting, path, KV_PATH_SCRIPT, false, why, failure);
-  if (!f) {
+  // Without a host's check a script may come down a pipe (kvrun /dev/stdin).
+  int fd = openVettedFd(vetting, path, KV_PATH_SCRIPT, FileAccess::Read, why, failure);
+  if (fd < 0) {
     copyMessage(error, failure == OpenFailure::Refused ? why : pathMessage("cannot open script", path, why));
     return nullptr;
   }
-  // Only regular files open; a read error is still a failure, not an empty script.
+  // A read error is still a failure, not an empty script.
   std::string text;
-  bool read = readAll(f, text);
+  bool read = readAll(fd, text);
   int readError = read ? 0 : errno;
-  std::fclose(f);
+  ::close(fd);
   if (!read) {
     copyMessage(error, pathMessage("cannot read script", path, std::strerror(readError)));
     return nullptr;
@@ -453,6 +455,36 @@ void api_set_memory_limit(EngineContext ctx, int64_t bytes) {
   C(ctx)->memoryLimit = bytes > 0 ? bytes : 0;
 }
 
+}  // extern "C"
+
+namespace {
+
+// A plug-in reads its path as a C text, which ends at the first NUL byte:
+// "picture.png\0.evil" reaches it as "picture.png", another file than the
+// one the script named. The arguments of the handler that opens tell: a
+// text holding a NUL whose part before it is the path, or the path's
+// folder or last name, is refused, as writefile refuses the whole text.
+bool cutAtNul(const Context& c, std::string_view path) {
+  for (int i = 0; c.primArgs && i < c.primArgc; i++) {
+    const Value& v = c.primArgs[i];
+    if (v.t != Type::Str) continue;
+    const void* nul = std::memchr(v.s->data, 0, v.s->len);
+    if (!nul) continue;
+    std::string_view cut(v.s->data, size_t(static_cast<const char*>(nul) - v.s->data));
+    if (path == cut) return true;
+    if (cut.empty()) continue;
+    if (path.size() > cut.size() && path.compare(0, cut.size(), cut) == 0 && path[cut.size()] == '/') return true;
+    if (path.size() > cut.size() && path.compare(path.size() - cut.size(), cut.size(), cut) == 0 &&
+        path[path.size() - cut.size() - 1] == '/')
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
 int api_open_file(EngineContext ctx, const char* path, int mode, char* message) {
   static const FileAccess kAccess[] = {FileAccess::Read, FileAccess::Write, FileAccess::Append, FileAccess::Folder,
                                        FileAccess::Folder};
@@ -466,8 +498,17 @@ int api_open_file(EngineContext ctx, const char* path, int mode, char* message) 
   // The check of the module that runs on ctx, as its readfile and writefile use it.
   Context* c = ctx ? C(ctx) : runningContext();
   const PathVetting& vetting = c && c->mod ? c->mod->vetting : threadPathVetting();
+  if (c && cutAtNul(*c, path)) {
+    if (message) copyMessage(message, "the path contains a NUL byte");
+    errno = EINVAL;
+    return KV_OPEN_REFUSED;
+  }
+  // A plug-in reads and writes its descriptor itself, where no deadline
+  // can reach: under a time limit it gets regular files only.
+  Streams streams;
+  if (c && c->limited) streams.mode = Streams::Refused;
   OpenFailure failure;
-  int fd = openVettedFd(vetting, path, kUse[mode - 1], kAccess[mode - 1], why, failure);
+  int fd = openVettedFd(vetting, path, kUse[mode - 1], kAccess[mode - 1], why, failure, streams);
   if (fd >= 0) return fd;
   if (failure == OpenFailure::Refused) {
     // The path's tail, not the words around it, gives way to fit.

@@ -1,5 +1,7 @@
 // Buffers of numbers, views over memory that hosts and plug-ins lend, and
 // whole-file reading and writing.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,19 +125,34 @@ Value b_gettext(Context& c, int argc, Value* argv) {
   return strValue(std::string_view(l.data, n));
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
+// A descriptor closed however the builtin leaves.
+struct Descriptor {
+  int fd;
+  ~Descriptor() { ::close(fd); }
 };
 
+// Without a host's check, pipes, FIFOs and devices open as the shell opens
+// them; under a time limit they are waited on only until the run's deadline.
+Streams scriptStreams(const Context& c) {
+  Streams s;
+  if (c.limited) {
+    s.mode = Streams::UntilDeadline;
+    s.deadline = c.deadline;
+  }
+  return s;
+}
+
 // Opens a file a script names, through the host's path check.
-std::unique_ptr<FILE, FileCloser> openForScript(Context& c, const char* fn, std::string_view path, int use,
-                                                bool append) {
+int openForScript(Context& c, const char* fn, std::string_view path, int use, bool append, const Streams& streams) {
   std::string why;
   OpenFailure failure;
-  std::unique_ptr<FILE, FileCloser> f(openVetted(c.mod->vetting, path, use, append, why, failure));
-  if (f) return f;
+  bool writing = use == KV_PATH_WRITE;
+  FileAccess access = writing ? (append ? FileAccess::Append : FileAccess::Write) : FileAccess::Read;
+  int fd = openVettedFd(c.mod->vetting, path, use, access, why, failure, streams);
+  if (fd >= 0) return fd;
   if (failure == OpenFailure::Refused) argError(c, fn, why);
-  argError(c, fn, "cannot open '" + std::string(path) + "'" + (use == KV_PATH_WRITE ? " for writing: " : ": ") + why);
+  if (failure == OpenFailure::TimedOut) c.fail("time limit exceeded");
+  argError(c, fn, "cannot open '" + std::string(path) + "'" + (writing ? " for writing: " : ": ") + why);
 }
 
 Value b_writefile(Context& c, int argc, Value* argv) {
@@ -153,18 +170,25 @@ Value b_writefile(Context& c, int argc, Value* argv) {
     data = text.data();
     n = text.size();
   }
-  auto f = openForScript(c, "writefile", path, KV_PATH_WRITE, append);
-  if (std::fwrite(data, 1, n, f.get()) != n || std::fflush(f.get()) != 0)
+  Streams streams = scriptStreams(c);
+  Descriptor f{openForScript(c, "writefile", path, KV_PATH_WRITE, append, streams)};
+  if (!writeAll(f.fd, data, n, streams)) {
+    if (errno == ETIMEDOUT) c.fail("time limit exceeded");
     argError(c, "writefile", "cannot write '" + std::string(path) + "': " + std::strerror(errno));
+  }
   return Value::integer(int64_t(n));
 }
 
 Value b_readfile(Context& c, int argc, Value* argv) {
   needArgs(c, "readfile", argc, 1);
   std::string_view path = strArg(c, "readfile", argv, 0);
-  auto f = openForScript(c, "readfile", path, KV_PATH_READ, false);
+  Streams streams = scriptStreams(c);
+  Descriptor f{openForScript(c, "readfile", path, KV_PATH_READ, false, streams)};
   std::string out;
-  if (!readAll(f.get(), out)) argError(c, "readfile", "cannot read '" + std::string(path) + "'");
+  if (!readAll(f.fd, out, streams)) {
+    if (errno == ETIMEDOUT) c.fail("time limit exceeded");
+    argError(c, "readfile", "cannot read '" + std::string(path) + "'");
+  }
   return strValue(out);
 }
 

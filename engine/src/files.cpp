@@ -1,12 +1,14 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -55,14 +57,54 @@ constexpr int kMaxLinks = 40;  // as the system follows at most
 constexpr int kNotRegular = -1;
 
 // True when fd is of the kind flags ask for: a folder for O_DIRECTORY, else
-// a regular file. Otherwise false, with errno EISDIR, ENOTDIR or kNotRegular.
-bool wantedKind(int fd, int flags) {
+// a regular file (or, unless regularOnly, any file but a folder).
+// Otherwise false, with errno EISDIR, ENOTDIR or kNotRegular.
+bool wantedKind(int fd, int flags, bool regularOnly = true) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
   bool folder = (flags & O_DIRECTORY) != 0;
-  if (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) return true;
+  if (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode) || (!regularOnly && !S_ISDIR(st.st_mode))) return true;
   errno = S_ISDIR(st.st_mode) ? EISDIR : folder ? ENOTDIR : kNotRegular;
   return false;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until fd is ready for events or the deadline passes (false, errno
+// ETIMEDOUT).
+bool waitUntil(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    pollfd p{fd, events, 0};
+    int r = ::poll(&p, 1, int(std::min<long long>(left + 1, 1000)));
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return false;
+  }
+}
+
+// A FIFO opened for writing without blocking refuses (ENXIO) while no
+// reader has it open; a blocking open would wait for one, and so does this,
+// until the deadline.
+int openFifoWriterUntil(const std::string& name, int flags, Clock::time_point deadline) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+    errno = ENXIO;
+    return -1;
+  }
+  for (;;) {
+    int fd = ::open(name.c_str(), flags, 0666);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(5)));
+  }
 }
 
 int openChecked(const PathVetting& vetting, const std::string& name, int use, int flags, bool& refused,
@@ -131,7 +173,7 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
 std::string refusedMessage(std::string_view path) { return "access to '" + std::string(path) + "' refused"; }
 
 int openVettedFd(const PathVetting& vetting, std::string_view path, int use, FileAccess access, std::string& why,
-                 OpenFailure& failure) {
+                 OpenFailure& failure, const Streams& streams) {
   failure = OpenFailure::Refused;
   std::string name(path);
   // The system would act on the path cut at the NUL: a different file.
@@ -145,17 +187,27 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
   }
   bool writing = access == FileAccess::Write || access == FileAccess::Append;
   bool folder = access == FileAccess::Folder;
-  // Never truncate before the opened file has been vetted and found regular.
-  // O_NONBLOCK: a FIFO opened before its kind is known must not wait for a
-  // writer or a reader.
-  int flags = O_CLOEXEC | O_NONBLOCK |
+  // A host's check confines a script to regular files; so does a caller
+  // that cannot wait on a stream against the run's clock.
+  bool regularOnly = vetting.check || streams.mode == Streams::Refused;
+  bool blocking = !regularOnly && streams.mode == Streams::Blocking;
+  // Never truncate before the opened file has been vetted and its kind
+  // known. O_NONBLOCK: a FIFO opened before its kind is known, or under a
+  // deadline, must not wait for a writer or a reader.
+  int flags = O_CLOEXEC | (blocking ? 0 : O_NONBLOCK) |
               (folder ? O_RDONLY | O_DIRECTORY
                       : writing ? O_WRONLY | O_CREAT | (access == FileAccess::Append ? O_APPEND : 0) : O_RDONLY);
   bool refused = false;
   int fd = vetting.check ? openChecked(vetting, name, use, flags, refused) : ::open(name.c_str(), flags, 0666);
-  // A FIFO without a reader cannot be opened for writing without blocking.
-  if (fd < 0 && errno == ENXIO && writing) errno = kNotRegular;
-  if (fd >= 0 && !wantedKind(fd, flags)) {
+  if (fd < 0 && errno == ENXIO && writing) {
+    // A FIFO without a reader: refused where only regular files open,
+    // else awaited until the deadline.
+    if (regularOnly)
+      errno = kNotRegular;
+    else
+      fd = openFifoWriterUntil(name, flags, streams.deadline);
+  }
+  if (fd >= 0 && !wantedKind(fd, flags, regularOnly)) {
     int saved = errno;
     ::close(fd);
     errno = saved;
@@ -166,13 +218,17 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
       why = refusedMessage(name);
       return -1;
     }
-    failure = OpenFailure::System;
-    why = errno == kNotRegular ? "not a regular file" : std::strerror(errno);
+    failure = errno == ETIMEDOUT ? OpenFailure::TimedOut : OpenFailure::System;
+    why = errno == kNotRegular ? "not a regular file" : errno == ETIMEDOUT ? "time limit exceeded" : std::strerror(errno);
     return -1;
   }
-  // Reads and writes of a regular file wait as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (access == FileAccess::Write && ::ftruncate(fd, 0) != 0) {
+  struct stat st;
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // Reads and writes of a regular file wait as usual; a stream's wait only
+  // until the deadline (readAll, writeAll).
+  if (regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A pipe or a device is written as it is, as the shell's ">" does.
+  if (access == FileAccess::Write && regular && ::ftruncate(fd, 0) != 0) {
     failure = OpenFailure::System;
     why = std::strerror(errno);
     ::close(fd);
@@ -182,28 +238,46 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
   return fd;
 }
 
-std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
-                      OpenFailure& failure) {
-  bool writing = use == KV_PATH_WRITE;
-  FileAccess access = writing ? (append ? FileAccess::Append : FileAccess::Write) : FileAccess::Read;
-  int fd = openVettedFd(vetting, path, use, access, why, failure);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, writing ? (append ? "ab" : "wb") : "rb");
-  if (!f) {
-    failure = OpenFailure::System;
-    why = std::strerror(errno);
-    ::close(fd);
-    return nullptr;
-  }
-  return f;
-}
-
-bool readAll(std::FILE* f, std::string& out) {
+bool readAll(int fd, std::string& out, const Streams& streams) {
+  bool waits = streams.mode == Streams::UntilDeadline && (::fcntl(fd, F_GETFL) & O_NONBLOCK);
   // On the heap: a web server's or a foreign caller's thread may have a small stack.
   std::vector<char> buf(65536);
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
-  return !std::ferror(f);
+  // A FIFO no writer has opened yet reads as its end: wait for the writer
+  // (or its data) first, as a blocking open would have.
+  if (waits && !waitUntil(fd, POLLIN, streams.deadline)) return false;
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n > 0) {
+      out.append(buf.data(), size_t(n));
+      // A device that never runs dry (/dev/zero) ends at the deadline too.
+      if (waits && Clock::now() >= streams.deadline) {
+        errno = ETIMEDOUT;
+        return false;
+      }
+    } else if (n == 0) {
+      return true;
+    } else if (errno == EAGAIN && waits) {
+      if (!waitUntil(fd, POLLIN, streams.deadline)) return false;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+bool writeAll(int fd, const char* data, size_t n, const Streams& streams) {
+  bool waits = streams.mode == Streams::UntilDeadline && (::fcntl(fd, F_GETFL) & O_NONBLOCK);
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w > 0) {
+      data += w;
+      n -= size_t(w);
+    } else if (w < 0 && errno == EAGAIN && waits) {
+      if (!waitUntil(fd, POLLOUT, streams.deadline)) return false;
+    } else if (w < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string shortPath(std::string_view path, size_t room) {

@@ -2,7 +2,7 @@
 // host's path check sees both the name and the file actually opened.
 #pragma once
 
-#include <cstdio>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -18,29 +18,43 @@ struct PathVetting {
 // The check installed on the calling thread (api_set_path_check).
 PathVetting& threadPathVetting();
 
-enum class OpenFailure { None, Refused, System };
+// TimedOut: a FIFO's peer did not come before the deadline (Streams).
+enum class OpenFailure { None, Refused, System, TimedOut };
 
 // What a file is opened for: reading an existing regular file, writing a
 // regular file from its start or at its end (made when missing), or an
 // existing folder (a read-only descriptor of it).
 enum class FileAccess { Read, Write, Append, Folder };
 
-// Opens path for access under the check, which sees it as use. Only a
-// regular file (a folder for Folder) is opened: a FIFO, a device or a
-// socket is not a regular file and opens nothing. Returns the descriptor
-// (close-on-exec, blocking), or -1 with the reason in why as openVetted.
+// What becomes of a file that is no regular file (a pipe, a FIFO, a
+// character device) where no host's check confines the script; under a
+// check only regular files ever open, whatever is asked here.
+//  - Blocking: opened, read and written as the shell would (a FIFO's open
+//    waits for its peer, a read for data);
+//  - UntilDeadline: opened without blocking and handed over non-blocking,
+//    so that the caller's reads and writes (readAll, writeAll) wait only
+//    until deadline; a FIFO's open waits for its peer until then too;
+//  - Refused: "not a regular file", for a reader the engine cannot bound
+//    (a plug-in's, under a time limit).
+struct Streams {
+  enum Mode { Blocking, UntilDeadline, Refused } mode = Blocking;
+  std::chrono::steady_clock::time_point deadline{};
+};
+
+// Opens path for access under the check, which sees it as use. Under a
+// check only a regular file (a folder for Folder) is opened: a FIFO, a
+// device or a socket is not a regular file and opens nothing; without one,
+// such files open as streams says. Returns the descriptor (close-on-exec;
+// blocking, but for a stream opened UntilDeadline), or -1 with the reason
+// in why: "access to 'path' refused" (Refused) or the system's text
+// (System), "not a regular file" for a file of a kind refused, and errno
+// ETIMEDOUT with why "time limit exceeded" when a FIFO's peer did not come
+// before the deadline.
 int openVettedFd(const PathVetting& vetting, std::string_view path, int use, FileAccess access, std::string& why,
-                 OpenFailure& failure);
+                 OpenFailure& failure, const Streams& streams = Streams());
 
 // "access to 'path' refused".
 std::string refusedMessage(std::string_view path);
-
-// Opens path for use (KV_PATH_READ, KV_PATH_SCRIPT: reading; KV_PATH_WRITE:
-// writing, appending when append is set). On failure returns null with
-// the reason in why: "access to 'path' refused" (Refused) or the system's
-// text (System), "not a regular file" for a FIFO, a device or a socket.
-std::FILE* openVetted(const PathVetting& vetting, std::string_view path, int use, bool append, std::string& why,
-                      OpenFailure& failure);
 
 // The path of the file behind an open descriptor, as the system resolved
 // it; false when the system cannot tell.
@@ -49,8 +63,12 @@ bool openedPath(int fd, std::string& out);
 // True when the check allows path for use (always, without a check).
 bool pathAllowed(const PathVetting& vetting, const std::string& path, int use);
 
-// Reads the rest of f into out; false on a read error (errno set).
-bool readAll(std::FILE* f, std::string& out);
+// Reads the rest of fd into out, and writes n bytes of data to fd. A
+// non-blocking descriptor (a stream opened UntilDeadline) is waited on
+// until streams' deadline. false on failure, errno set (ETIMEDOUT when the
+// deadline passed first).
+bool readAll(int fd, std::string& out, const Streams& streams = Streams());
+bool writeAll(int fd, const char* data, size_t n, const Streams& streams = Streams());
 
 // path cut to at most room bytes by keeping its tail behind "...", so that
 // a message naming a long path keeps its own text.

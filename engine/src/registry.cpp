@@ -94,12 +94,14 @@ bool validName(const std::string& n) {
 
 enum class LoadResult { Loaded, Refused, Absent };
 
-// Opens a plug-in under the path check and loads the very file vetted,
-// through its descriptor: no name is looked up again between the check and
-// the load, so nothing swapped in meanwhile is loaded. The descriptor of a
-// loaded plug-in stays open for the life of the process (plug-ins are never
-// unloaded), so that the name the loader files it under, /proc/self/fd/N,
-// never comes to stand for another library.
+// Vets a plug-in under the path check, its name and then the file it leads
+// to (links resolved on one open file), and loads that file by its resolved
+// path. Loading by the resolved path, not through the open descriptor
+// (/proc/self/fd/N), is what makes the plug-in's $ORIGIN its own folder, so
+// that a library it links from beside itself is found. The folder was
+// vetted: a file put there under the same name between the check and the
+// load needs write access to an allowed folder, where a library could as
+// well be put openly.
 LoadResult loadVetted(const PathVetting& vetting, const std::string& path,
                       std::unordered_map<std::string, void*>& loaded, std::string& why, std::string& firstError) {
   std::string reason;
@@ -111,18 +113,19 @@ LoadResult loadVetted(const PathVetting& vetting, const std::string& path,
     return LoadResult::Refused;
   }
   std::string real;
-  openedPath(fd, real);
-  if (!real.empty() && loaded.count(real)) {
-    ::close(fd);
-    return LoadResult::Loaded;
+  bool known = openedPath(fd, real) && !real.empty() && real[0] == '/';
+  ::close(fd);
+  if (!known) {
+    why = refusedMessage(path);
+    return LoadResult::Refused;
   }
-  void* h = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (loaded.count(real)) return LoadResult::Loaded;
+  void* h = dlopen(real.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!h) {
     if (firstError.empty()) firstError = dlerror();
-    ::close(fd);
     return LoadResult::Absent;
   }
-  loaded.emplace(real.empty() ? path : real, h);
+  loaded.emplace(real, h);
   return LoadResult::Loaded;
 }
 
@@ -145,7 +148,7 @@ bool loadPlugin(const std::string& name, const std::string& scriptDir, const Pat
       if (&d == &dirs[0] && vetting.check) {
         // Beside a confined script: the name, then the file it leads to (a
         // link beside the script may lead out of the folder), are vetted on
-        // one open file, and that file is what gets loaded.
+        // one open file, and the file at that resolved path is loaded.
         LoadResult r = loadVetted(vetting, path, *loaded, why, firstError);
         if (r == LoadResult::Refused) return false;
         if (r == LoadResult::Loaded) return true;

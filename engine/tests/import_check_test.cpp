@@ -1,34 +1,21 @@
-// A plug-in beside a confined script is loaded from the very file the path
-// check vetted: a library swapped in under its name between the check and
-// the load is never loaded.
+// A plug-in beside a confined script is vetted by its name and then by the
+// file that name leads to, and loaded by that resolved path: a link leading
+// out of the allowed folder is refused, and the plug-in's $ORIGIN is its own
+// folder, so that a library it links from beside itself is found.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kvlib.h"
 
 namespace {
-
-// An ordinary library that nothing in this test loads otherwise.
-const char kOutsideLibrary[] = "libz.so.1";
-
-std::string libraryPath(const char* soname) {
-  void* h = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
-  if (h) {
-    dlclose(h);
-    return "";  // loaded already: the test could not tell
-  }
-  for (const char* dir : {"/usr/lib/x86_64-linux-gnu/", "/lib/x86_64-linux-gnu/", "/usr/lib64/", "/usr/lib/"}) {
-    std::string p = std::string(dir) + soname;
-    if (access(p.c_str(), R_OK) == 0) return p;
-  }
-  return "";
-}
 
 void copyFile(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
@@ -36,42 +23,70 @@ void copyFile(const std::string& from, const std::string& to) {
   out << in.rdbuf();
 }
 
-struct Swap {
-  std::string name, replacement;
-  int imports = 0;
-};
-
-// Allows everything; once the library's own file has been vetted (the
-// second look at the import), puts another library under its name.
-int swapAfterCheck(void* data, const char*, int use) {
-  Swap* s = static_cast<Swap*>(data);
-  if (use == KV_PATH_IMPORT && ++s->imports == 2) std::rename(s->replacement.c_str(), s->name.c_str());
-  return 0;
+std::string freshDir(const char* name) {
+  std::string tmpl = std::string("/tmp/kvlib-import-") + name + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  return mkdtemp(buf.data());
 }
 
-TEST(ImportCheck, TheVettedFileIsTheOneLoaded) {
-  std::string outside = libraryPath(kOutsideLibrary);
-  if (outside.empty()) GTEST_SKIP() << kOutsideLibrary << " missing or loaded already";
-  char tmpl[] = "/tmp/kvlib-import-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  Swap swap{dir + "/racer.so", dir + "/swapped.so"};
-  copyFile(KV_TESTPLUG_PATH, swap.name);
-  copyFile(outside, swap.replacement);
-  std::ofstream(dir + "/uses.kvs") << "import racer;\nvar a = tp_new_a(7);\n";
+// Allows what lies inside one folder, and notes every import path it saw.
+struct Fence {
+  std::string root;
+  std::vector<std::string> imports;
+  static int check(void* data, const char* path, int use) {
+    Fence* f = static_cast<Fence*>(data);
+    if (use == KV_PATH_IMPORT) f->imports.push_back(path);
+    return std::string(path).compare(0, f->root.size() + 1, f->root + "/") == 0 ? 0 : -1;
+  }
+};
 
-  api_set_path_check(swapAfterCheck, &swap);
+// Parses and runs dir/name.kvs under the fence (or none); the message, or "".
+std::string parseAndRun(const std::string& dir, const std::string& body, Fence* fence) {
+  std::ofstream(dir + "/uses.kvs") << body;
   char msg[KV_MESSAGE_SIZE] = "";
+  if (fence) api_set_path_check(Fence::check, fence);
   ScriptModule m = api_parse_file((dir + "/uses.kvs").c_str(), msg);
   api_set_path_check(nullptr, nullptr);
-  ASSERT_TRUE(m) << msg;
-  EXPECT_EQ(swap.imports, 2);
-  EXPECT_EQ(api_exec_module(m, msg), 1) << msg;  // the plug-in's functions are there
+  if (!m) return msg;
+  std::string out = api_exec_module(m, msg) > 0 ? "" : msg;
   api_delete_module(m);
-  void* h = dlopen(kOutsideLibrary, RTLD_LAZY | RTLD_NOLOAD);
-  EXPECT_EQ(h, nullptr) << "the library swapped in was loaded";
+  return out;
+}
+
+// The host's check sees the file an import leads to, and a plug-in that
+// needs a library beside it loads under a confining host as under kvrun.
+TEST(ImportCheck, OriginIsThePluginsOwnFolder) {
+  std::string dir = freshDir("origin");
+  copyFile(KV_DEPPLUG_PATH, dir + "/depplug.so");
+  copyFile(KV_DEPHELPER_PATH, dir + "/libdephelper.so");
+  // Through a link inside the folder, so that the check must resolve it.
+  ASSERT_EQ(symlink((dir + "/depplug.so").c_str(), (dir + "/deplink.so").c_str()), 0);
+  Fence fence{dir, {}};
+  std::string msg = parseAndRun(dir, "import deplink;\nif (dp_answer() != 42) error(\"wrong answer\");\n", &fence);
+  EXPECT_EQ(msg, "");
+  bool sawResolved = false;
+  for (const std::string& p : fence.imports) sawResolved |= p == dir + "/depplug.so";
+  EXPECT_TRUE(sawResolved) << "the check never saw the file the import leads to";
+  // Where it is loaded from: its own folder, by its own name.
+  void* h = dlopen((dir + "/depplug.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(h, nullptr) << "not loaded by its resolved path";
   if (h) dlclose(h);
-  for (const char* f : {"/racer.so", "/swapped.so", "/uses.kvs"}) std::remove((dir + f).c_str());
-  rmdir(dir.c_str());
+}
+
+// A link beside a confined script that leads out of the allowed folder is
+// refused, and the library outside is not loaded.
+TEST(ImportCheck, ALinkLeadingOutIsRefused) {
+  std::string dir = freshDir("inside");
+  std::string away = freshDir("away");
+  copyFile(KV_TESTPLUG_PATH, away + "/racer.so");
+  ASSERT_EQ(symlink((away + "/racer.so").c_str(), (dir + "/racer.so").c_str()), 0);
+  Fence fence{dir, {}};
+  std::string msg = parseAndRun(dir, "import racer;\n", &fence);
+  EXPECT_NE(msg.find("access to '" + dir + "/racer.so' refused"), std::string::npos) << msg;
+  void* h = dlopen((away + "/racer.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(h, nullptr) << "the library outside was loaded";
+  if (h) dlclose(h);
 }
 
 }  // namespace

@@ -167,9 +167,37 @@ TEST(OpenFile, DescriptorsReadAndWrite) {
   EXPECT_EQ(api_open_file(mod.ctx, (p.root + "/inside.txt").c_str(), 99, nullptr), -1);
 }
 
-// A host without a check: every regular file opens, links are followed,
-// and still FIFOs and devices are refused without blocking.
-TEST(OpenFile, UnfencedHostOpensRegularFilesOnly) {
+// A FIFO's other end, on a thread of its own: a writer that puts text in,
+// or a reader that takes all there is. Joined when it ends.
+struct FifoPeer {
+  std::string got;
+  std::thread t;
+  FifoPeer(const std::string& fifo, const std::string& text, bool writes) {
+    t = std::thread([this, fifo, text, writes] {
+      int fd = ::open(fifo.c_str(), writes ? O_WRONLY : O_RDONLY);
+      if (fd < 0) return;
+      if (writes) {
+        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+      } else {
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+      }
+      ::close(fd);
+    });
+  }
+  // What a reader took, once the writer has closed.
+  const std::string& finish() {
+    if (t.joinable()) t.join();
+    return got;
+  }
+  ~FifoPeer() { finish(); }
+};
+
+// A host without a check (kvrun, kvw, kvoffice): every file opens as the
+// shell opens it, links followed, pipes, FIFOs and devices included; a
+// FIFO's open waits for its peer as open(2) does.
+TEST(OpenFile, UnfencedHostOpensAsTheShell) {
   Places p("free");
   Module mod(p.root, false, nullptr);
   char msg[KV_MESSAGE_SIZE];
@@ -181,21 +209,61 @@ TEST(OpenFile, UnfencedHostOpensRegularFilesOnly) {
   int fd = api_open_file(mod.ctx, (p.root + "/awaylink").c_str(), KV_OPEN_OUTPUT_FOLDER, msg);
   EXPECT_GE(fd, 0) << msg;
   if (fd >= 0) close(fd);
-  for (const char* device : {"/dev/zero", "/dev/null"}) {
-    EXPECT_EQ(api_open_file(mod.ctx, device, KV_OPEN_READ, msg), -1) << device;
-    EXPECT_STREQ(msg, "not a regular file");
+  fd = api_open_file(mod.ctx, "/dev/zero", KV_OPEN_READ, msg);
+  ASSERT_GE(fd, 0) << msg;
+  char zeros[4] = {1, 1, 1, 1};
+  EXPECT_EQ(read(fd, zeros, 4), 4);
+  EXPECT_EQ(zeros[0] | zeros[3], 0);
+  close(fd);
+  // Written as it is: a device is not truncated, and the write goes through.
+  fd = api_open_file(mod.ctx, "/dev/null", KV_OPEN_WRITE, msg);
+  ASSERT_GE(fd, 0) << msg;
+  EXPECT_EQ(write(fd, "x", 1), 1);
+  close(fd);
+  {
+    FifoPeer writer(p.root + "/fifo", "through the fifo", true);
+    fd = api_open_file(mod.ctx, (p.root + "/fifo").c_str(), KV_OPEN_READ, msg);
+    ASSERT_GE(fd, 0) << msg;
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "a plug-in's descriptor blocks as open(2)'s does";
+    char buf[64] = "";
+    std::string got;
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+    close(fd);
+    EXPECT_EQ(got, "through the fifo");
   }
-  EXPECT_EQ(api_open_file(mod.ctx, (p.root + "/fifo").c_str(), KV_OPEN_READ, msg), -1);
-  EXPECT_STREQ(msg, "not a regular file");
-  EXPECT_EQ(api_open_file(mod.ctx, (p.root + "/fifo").c_str(), KV_OPEN_APPEND, msg), -1);
-  EXPECT_STREQ(msg, "not a regular file");
+  {
+    FifoPeer reader(p.root + "/fifo", "", false);
+    fd = api_open_file(mod.ctx, (p.root + "/fifo").c_str(), KV_OPEN_APPEND, msg);
+    ASSERT_GE(fd, 0) << msg;
+    EXPECT_EQ(write(fd, "back", 4), 4);
+    close(fd);
+    EXPECT_EQ(reader.finish(), "back");
+  }
 }
 
-// readfile, writefile and the parser open regular files only: a FIFO or a
-// device neither hangs nor grows, fenced or not.
-TEST(OpenFile, ScriptFilesAreRegularFilesOnly) {
-  for (bool fenced : {false, true}) {
-    Places p(fenced ? "script-fenced" : "script-free");
+// Runs one script on an unfenced host under a time limit, with ROOT bound.
+std::string runLimited(const std::string& root, const std::string& body, double seconds, int* rc) {
+  std::ofstream(root + "/case.kvs") << body;
+  char msg[KV_MESSAGE_SIZE] = "";
+  ScriptModule m = api_parse_file((root + "/case.kvs").c_str(), msg);
+  EXPECT_TRUE(m) << msg;
+  if (!m) return msg;
+  EngineContext ctx = api_get_context(m);
+  api_set_object(ctx, "ROOT", api_create_string(ctx, root.c_str()));
+  api_set_time_limit(ctx, seconds);
+  *rc = api_exec_module(m, msg);
+  api_delete_module(m);
+  return msg;
+}
+
+// The script's own files follow the host: fenced, only regular files open,
+// and a FIFO or a device fails at once; unfenced, they open as the shell
+// opens them, and under a time limit a FIFO that nobody feeds or drains
+// holds the run no longer than the limit.
+TEST(OpenFile, ScriptFilesFollowTheHost) {
+  {
+    Places p("script-fenced");
     Fence fence{p.root};
     struct Case {
       std::string body, want;
@@ -210,7 +278,7 @@ TEST(OpenFile, ScriptFilesAreRegularFilesOnly) {
     for (const Case& k : cases) {
       std::ofstream(p.root + "/case.kvs") << k.body;
       char msg[KV_MESSAGE_SIZE];
-      if (fenced) api_set_path_check(Fence::check, &fence);
+      api_set_path_check(Fence::check, &fence);
       ScriptModule m = api_parse_file((p.root + "/case.kvs").c_str(), msg);
       api_set_path_check(nullptr, nullptr);
       ASSERT_TRUE(m) << msg;
@@ -222,15 +290,122 @@ TEST(OpenFile, ScriptFilesAreRegularFilesOnly) {
     }
     // A script named as a FIFO or a device is not parsed (nor waited for).
     char msg[KV_MESSAGE_SIZE];
-    if (fenced) api_set_path_check(Fence::check, &fence);
+    api_set_path_check(Fence::check, &fence);
     EXPECT_EQ(api_parse_file((p.root + "/fifo").c_str(), msg), nullptr);
     api_set_path_check(nullptr, nullptr);
     EXPECT_NE(std::string(msg).find("not a regular file"), std::string::npos) << msg;
-    if (!fenced) {
-      EXPECT_EQ(api_parse_file("/dev/zero", msg), nullptr);
-      EXPECT_NE(std::string(msg).find("cannot open script '/dev/zero': not a regular file"), std::string::npos) << msg;
-    }
   }
+  Places p("script-free");
+  int rc = -1;
+  {
+    // readfile takes what a writer puts into a FIFO; writefile gives a reader.
+    FifoPeer writer(p.root + "/fifo", "fed", true);
+    std::string msg = runLimited(p.root, "if (readfile(ROOT + \"/fifo\") != \"fed\") error(\"wrong text\");\n", 0, &rc);
+    EXPECT_EQ(rc, 1) << msg;
+  }
+  {
+    FifoPeer reader(p.root + "/fifo", "", false);
+    std::string msg = runLimited(p.root, "writefile(ROOT + \"/fifo\", \"drained\");\n", 0, &rc);
+    EXPECT_EQ(rc, 1) << msg;
+    EXPECT_EQ(reader.finish(), "drained");
+  }
+  {
+    // Under a time limit too, when the peer comes in time.
+    FifoPeer writer(p.root + "/fifo", "in time", true);
+    std::string msg =
+        runLimited(p.root, "if (readfile(ROOT + \"/fifo\") != \"in time\") error(\"wrong text\");\n", 20, &rc);
+    EXPECT_EQ(rc, 1) << msg;
+  }
+  {
+    std::string msg = runLimited(p.root, "writefile(\"/dev/null\", \"x\"); readfile(\"/dev/null\");\n", 20, &rc);
+    EXPECT_EQ(rc, 1) << msg;
+  }
+  // Nobody at the other end: the limit ends the wait, for an open that
+  // waits for a reader as for a read that waits for a writer, and for a
+  // write that waits for a full pipe to drain.
+  const char* waits[] = {
+      "readfile(ROOT + \"/fifo\");\n",
+      "writefile(ROOT + \"/fifo\", \"x\");\n",
+      "writefile(ROOT + \"/fifo\", \"x\", 1);\n",
+  };
+  for (const char* body : waits) {
+    auto start = std::chrono::steady_clock::now();
+    std::string msg = runLimited(p.root, body, 0.3, &rc);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(rc, 0) << body;
+    EXPECT_NE(msg.find("time limit exceeded"), std::string::npos) << body << msg;
+    EXPECT_LT(took, 10.0) << body;
+  }
+  {
+    // A reader that opens the FIFO but never reads: the write fills the
+    // pipe and then waits only until the limit.
+    int keep = -1;
+    std::thread opener([&] { keep = ::open((p.root + "/fifo").c_str(), O_RDONLY); });
+    std::string msg = runLimited(p.root, "writefile(ROOT + \"/fifo\", buffer(\"byte\", 1048576));\n", 0.3, &rc);
+    opener.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(msg.find("time limit exceeded"), std::string::npos) << msg;
+    if (keep >= 0) close(keep);
+  }
+  // A script may come down a FIFO (kvrun /dev/stdin, kvrun <(...)).
+  {
+    FifoPeer writer(p.root + "/fifo", "var piped = 1;\n", true);
+    char msg[KV_MESSAGE_SIZE] = "";
+    ScriptModule m = api_parse_file((p.root + "/fifo").c_str(), msg);
+    EXPECT_TRUE(m) << msg;
+    if (m) {
+      EXPECT_EQ(api_exec_module(m, msg), 1) << msg;
+    }
+    api_delete_module(m);
+  }
+}
+
+// A plug-in's open, as a method would make it: "opened", or the message.
+ScriptValue openAsPlugin(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 1) api_input_error(ctx);
+  char msg[KV_MESSAGE_SIZE] = "";
+  int mode = argc > 1 ? int(api_get_integer(ctx, argv[1])) : KV_OPEN_READ;
+  int fd = api_open_file(ctx, api_get_string(ctx, argv[0]), mode, msg);
+  if (fd >= 0) close(fd);
+  return api_create_string(ctx, fd >= 0 ? "opened" : msg);
+}
+
+// A plug-in reads its path as a C text, cut at a NUL byte: the open
+// refuses a path that is a text argument's part before its NUL (alone, or
+// as the folder or the last name of the path), as writefile refuses the
+// whole text; and under a time limit, which the engine cannot hold a
+// plug-in's own reads to, a plug-in gets regular files only.
+TEST(OpenFile, PluginOpensSeeTheScriptsText) {
+  api_add_primitive("of_open", 0, openAsPlugin);
+  Places p("plugin");
+  std::ofstream(p.root + "/dump.txt") << "kept";
+  struct Case {
+    std::string call, want;
+    double limit;
+  } cases[] = {
+      {"of_open(ROOT + \"/dump.txt\")", "opened", 0},
+      {"of_open(ROOT + \"/dump.txt\\0ignored\")", "the path contains a NUL byte", 0},
+      {"of_open(ROOT + \"/dump.txt\\0ignored\", 2)", "the path contains a NUL byte", 0},
+      {"of_open(\"dump.txt\\0ignored\", 3)", "the path contains a NUL byte", 0},
+      {"of_open(ROOT + \"\\0/dump.txt\")", "the path contains a NUL byte", 0},
+      {"of_open(ROOT + \"/dump.txt\", 1, \"x\\0y\")", "opened", 0},
+      {"of_open(\"/dev/null\")", "opened", 0},
+      {"of_open(\"/dev/null\", 2)", "opened", 0},
+      {"of_open(ROOT + \"/dump.txt\")", "opened", 30},
+      {"of_open(\"/dev/null\")", "not a regular file", 30},
+      {"of_open(\"/dev/zero\")", "not a regular file", 30},
+      {"of_open(ROOT + \"/fifo\")", "not a regular file", 30},
+      {"of_open(ROOT + \"/fifo\", 2)", "not a regular file", 30},
+  };
+  for (const Case& k : cases) {
+    int rc = -1;
+    std::string msg = runLimited(p.root, "var got = " + k.call + ";\nif (got != \"" + k.want +
+                                              "\") error(\"got: \" + got);\n", k.limit, &rc);
+    EXPECT_EQ(rc, 1) << k.call << ": " << msg;
+  }
+  // The refused writes made and emptied nothing.
+  EXPECT_EQ(contents(p.root + "/dump.txt"), "kept");
+  EXPECT_NE(access((p.root + "/dump.txt\\0ignored").c_str(), F_OK), 0);
 }
 
 // A plug-in's own thread may open files while the script's thread does: the

@@ -27,7 +27,8 @@ void MetField::open(const std::string& path)
     // reaches exactly that file; messages name the script's path.
     kvfile::File checked(path, KV_OPEN_READ, model->openFile);
     if (checked.refused()) throwError(checked.message().c_str());
-    if (!checked) throwError("Failed to open ", path.c_str(), " for reading");
+    if (!checked)
+        throwError("Failed to open ", path.c_str(), (" for reading" + kvfile::reasonSuffix(checked.message())).c_str());
     int id = 0;
     {
         const auto lock = lockNetcdf();

@@ -67,8 +67,9 @@ void TrajModel::openOutput(const char* name)
     output = nullptr;  // no stream until the new one is open: nothing dangles
     kvfile::File file(name, KV_OPEN_WRITE, openFile);
     if (file.refused()) throwError(file.message().c_str());
+    const std::string reason = kvfile::reasonSuffix(file.message());
     FILE* f = file.release("w");
-    if (!f) throwError("Failed to open ", name);
+    if (!f) throwError("Failed to open ", name, reason.c_str());
     output = f;
 }
 

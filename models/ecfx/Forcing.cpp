@@ -79,8 +79,9 @@ constexpr ForcingColumn kValueColumns[] = {
 
 bool readForcing(Site& site, const std::string& path) {
     std::ifstream in;
-    if (!openForReading(in, path)) {
-        site.setError("Failed to open " + path);
+    std::string reason;
+    if (!openForReading(in, path, &reason)) {
+        site.setError("Failed to open " + path + reason);
         return false;
     }
     int previousDay = -1, previousHour = 0, previousMinute = 0;

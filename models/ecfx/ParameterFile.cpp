@@ -63,26 +63,30 @@ std::string formatNumber(double value) {
     return out.str();
 }
 
-// Every file goes through the host's check of the script's files (and is a
-// regular file: a folder or a FIFO fails to open); the stream reopens
-// exactly the file that was checked.
-bool openForReading(std::ifstream& stream, const std::string& path) {
+// Every file goes through the host's check of the script's files (a folder
+// fails to open; a FIFO or a pipe too where a host confines the script);
+// the stream reopens exactly the file that was checked.
+bool openForReading(std::ifstream& stream, const std::string& path, std::string* reason) {
     kvfile::File file(path, KV_OPEN_READ);
+    if (reason) *reason = kvfile::reasonSuffix(file.message());
     if (!file) return false;
     stream.open(file.name());
+    if (!stream.is_open() && reason) *reason = kvfile::reasonSuffix(std::strerror(errno));
     return stream.is_open();
 }
 
-bool openForWriting(std::ofstream& stream, const std::string& path) {
+bool openForWriting(std::ofstream& stream, const std::string& path, std::string* reason) {
     if (stream.is_open()) stream.close();
     stream.clear();
     stream.imbue(std::locale::classic());
     kvfile::File file(path, KV_OPEN_WRITE);
+    if (reason) *reason = kvfile::reasonSuffix(file.message());
     if (!file) {
         stream.setstate(std::ios::failbit);
         return false;
     }
     stream.open(file.name(), std::ios::out | std::ios::trunc);
+    if (!stream.good() && reason) *reason = kvfile::reasonSuffix(std::strerror(errno));
     return stream.good();
 }
 
@@ -103,8 +107,9 @@ Tokens readLastLine(const std::string& path) {
 
 bool startParameterFile(Site& site, std::ofstream& out, const std::string& path, const std::string& failureEnd,
                         const std::string& heading) {
-    if (!openForWriting(out, path)) {
-        site.setError("Failed to open " + path + failureEnd);
+    std::string reason;
+    if (!openForWriting(out, path, &reason)) {
+        site.setError("Failed to open " + path + reason + failureEnd);
         return false;
     }
     out << heading << '\n';
@@ -148,8 +153,9 @@ bool readParameterFile(Site& site, const std::string& path, const ParameterForm&
     if (!openForReading(in, path)) {
         if (!writeMissing()) return false;
         in.clear();
-        if (!openForReading(in, path)) {
-            site.setError("Failed to open " + path);
+        std::string reason;
+        if (!openForReading(in, path, &reason)) {
+            site.setError("Failed to open " + path + reason);
             return false;
         }
     }
@@ -197,10 +203,12 @@ bool openOutputFile(Site& site, std::ofstream& stream, const std::string& path, 
     stream.imbue(std::locale::classic());
     const bool keep = append && kvfile::File(path, KV_OPEN_READ).ok();
     kvfile::File file(path, keep ? KV_OPEN_APPEND : KV_OPEN_WRITE);
+    std::string reason = kvfile::reasonSuffix(file.message());
     if (file) stream.open(file.name(), keep ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+    if (file && !stream) reason = kvfile::reasonSuffix(std::strerror(errno));
     if (!file || !stream) {
         stream.setstate(std::ios::failbit);
-        site.setError(failure + path + failureEnd);
+        site.setError(failure + path + reason + failureEnd);
         return false;
     }
     if (!keep) {

@@ -37,18 +37,22 @@ std::string printableExcerpt(const std::string& text);
 std::string formatNumber(double value);
 
 // Opens a file for reading; false when it does not open or names a folder
-// (which opens on this system but holds no lines).
-bool openForReading(std::ifstream& stream, const std::string& path);
+// (which opens on this system but holds no lines), with why in reason as
+// kvfile::reasonSuffix gives it (": not a regular file"; nothing for a
+// missing file).
+bool openForReading(std::ifstream& stream, const std::string& path, std::string* reason = nullptr);
 
-// Opens a file for writing in the "C" form, truncating it; false on failure.
-bool openForWriting(std::ofstream& stream, const std::string& path);
+// Opens a file for writing in the "C" form, truncating it; false on
+// failure, with why in reason as openForReading.
+bool openForWriting(std::ofstream& stream, const std::string& path, std::string* reason = nullptr);
 
 // The tokens of the last data line (not starting with "#", not empty) of a
 // file; empty when the file does not open or holds no data line.
 Tokens readLastLine(const std::string& path);
 
 // Opens a component's parameter file for writing and writes its heading
-// line. On failure the error text is "Failed to open " + path + `failureEnd`.
+// line. On failure the error text is "Failed to open " + path, the reason
+// (kvfile::reasonSuffix) and `failureEnd`.
 bool startParameterFile(Site& site, std::ofstream& out, const std::string& path, const std::string& failureEnd = "",
                         const std::string& heading = "Parameters (name, value, remark):");
 
@@ -102,8 +106,8 @@ bool readParameterFile(Site& site, const std::string& path, const ParameterForm&
 
 // Opens a component's output file and writes its title lines ("# " + title).
 // A restarting component appends to the file it restarts from, without a
-// second title block. On failure the error text is `failure` + path +
-// `failureEnd`.
+// second title block. On failure the error text is `failure` + path, the
+// reason (kvfile::reasonSuffix) and `failureEnd`.
 bool openOutputFile(Site& site, std::ofstream& stream, const std::string& path, bool append,
                     const std::vector<std::string>& titles, const std::string& failure = "Failed to open ",
                     const std::string& failureEnd = "", const std::string& titlePrefix = "# ");

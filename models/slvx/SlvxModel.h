@@ -109,6 +109,8 @@ public:
     // false) the run reads and writes the default paths.
     bool filesNamed = false;
     std::string inputPath, outputPath;
+    // Why a file named did not open (": not a regular file"), for the run's message.
+    std::string inputReason, outputReason;
     // Whether the last run failed because the script callback failed: the
     // engine then raises the callback's own error when the method returns.
     bool callbackFailed = false;

@@ -1,7 +1,9 @@
 // The run driver: opens the files, reads the forcing into memory, passes
 // over it once per spin-up year and once more writing the output, and
 // reports progress to the script callback or to the console.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,16 +18,20 @@ const char* const kDefaultOutputPath = "./io/output.csv";
 const char* const kOpenFailure = "Failed to open IO files.";
 const char* const kCallbackFailure = "The progress callback failed.";
 
-// A file through the host's check of the files scripts name (regular files
-// only); the stream reopens exactly the file checked. False when the host
-// refused it.
+// A file through the host's check of the files scripts name; the stream
+// reopens exactly the file checked. False when the host refused it; why it
+// did not open goes to reason (kvfile::reasonSuffix).
 template <class Stream>
-bool openChecked(Stream& stream, const std::string& path, int mode, std::ios::openmode how) {
+bool openChecked(Stream& stream, const std::string& path, int mode, std::ios::openmode how, std::string& reason) {
     kvfile::File file(path, mode);
-    if (file)
+    reason.clear();
+    if (file) {
         stream.open(file.name(), how);
-    else
+        if (!stream.is_open()) reason = kvfile::reasonSuffix(std::strerror(errno));
+    } else {
         stream.setstate(std::ios::failbit);
+        reason = kvfile::reasonSuffix(file.message());
+    }
     return !file.refused();
 }
 }  // namespace
@@ -43,8 +49,8 @@ void SlvxModel::openFiles(const std::string& inputFile, const std::string& outpu
     inputPath = inputFile;
     outputPath = outputFile;
     // Nothing is written when the input is refused.
-    if (!openChecked(input, inputPath, KV_OPEN_READ, std::ios::in)) return;
-    if (!openChecked(output, outputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc)) input.close();
+    if (!openChecked(input, inputPath, KV_OPEN_READ, std::ios::in, inputReason)) return;
+    if (!openChecked(output, outputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc, outputReason)) input.close();
 }
 
 void SlvxModel::closeFiles() {
@@ -55,6 +61,8 @@ void SlvxModel::closeFiles() {
     filesNamed = false;
     inputPath.clear();
     outputPath.clear();
+    inputReason.clear();
+    outputReason.clear();
 }
 
 std::string SlvxModel::run() {
@@ -74,11 +82,11 @@ std::string SlvxModel::run() {
     bool refused = false;
     if (!input.is_open() && !filesNamed) {
         input.clear();
-        refused = !openChecked(input, kDefaultInputPath, KV_OPEN_READ, std::ios::in);
+        refused = !openChecked(input, kDefaultInputPath, KV_OPEN_READ, std::ios::in, inputReason);
     }
     if (!output.is_open() && !filesNamed && !refused) {
         output.clear();
-        openChecked(output, kDefaultOutputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc);
+        openChecked(output, kDefaultOutputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc, outputReason);
     }
     // A folder opens for reading but fails the first read, which would pass
     // for an input without records: peek finds it.
@@ -87,14 +95,15 @@ std::string SlvxModel::run() {
     const bool outputFailed = !output.is_open() || output.fail();
     if (inputFailed || outputFailed) {
         // Both streams are closed so that the next io or run starts afresh.
+        const std::string inputWhy = inputReason, outputWhy = outputReason;
         closeFiles();
         if (callbackContext == nullptr) {
             std::cerr << "Error: failed to open IO files.\n";
             std::cerr.flush();
         }
         std::string text = kOpenFailure;
-        if (inputFailed) text += " \"" + inputName + "\" cannot be opened for reading.";
-        if (outputFailed) text += " \"" + outputName + "\" cannot be opened for writing.";
+        if (inputFailed) text += " \"" + inputName + "\" cannot be opened for reading" + inputWhy + ".";
+        if (outputFailed) text += " \"" + outputName + "\" cannot be opened for writing" + outputWhy + ".";
         return text;
     }
 

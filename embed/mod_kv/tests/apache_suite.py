@@ -169,6 +169,9 @@ def test_responses(server):
         ("/private/whoami.kvs", ["-u", "alice:s3cret"], 200, "text/plain", lambda b: b == b"user=alice"),
         ("/private/whoami.kvs", ["-u", "alice:wrong"], 401, None, lambda b: b"user=" not in b),
         ("/send_buffer.kvs", [], 200, "text/html", lambda b: b == b"ABC|-9999|3|-9999"),
+        ("/pipes_refused.kvs", [], 500, "text/html",
+         lambda b: b"readfile: cannot open &#39;/dev/zero&#39;: not a regular file" in b
+         or b"readfile: cannot open '/dev/zero': not a regular file" in b),
         ("/send_overrun.kvs", [], 500, "text/html",
          lambda b: b"exceeds the buffer" in b and b"ABC" not in b),
         ("/env.kvs?q=1&r=2", [], 200, "text/plain", lambda b: b == b"GET|q=1&r=2|/env.kvs|[]|[]"),
@@ -348,9 +351,23 @@ def make_server(args):
     return server
 
 
+def test_plugin_beside_script(server, depplug):
+    """A plug-in beside the script whose own library sits beside it."""
+    r = curl(server.url("/depplug_beside.kvs"))
+    if not depplug:
+        return
+    check(r.status == 200 and r.body == b"answer 42", "a plug-in with a library beside it: %r" % (r,))
+
+
 def suite_requests(args):
-    with make_server(args) as server, tempfile.TemporaryDirectory() as work:
+    server = make_server(args)
+    if args.depplug:
+        for name in ("depplug.so", "libdephelper.so"):
+            shutil.copy(os.path.join(args.depplug, name), server.path("htdocs", name))
+        server.make_world_readable()
+    with server, tempfile.TemporaryDirectory() as work:
         test_params(server)
+        test_plugin_beside_script(server, args.depplug)
         readme_example_matches()
         test_responses(server)
         test_uploads(server, work)
@@ -583,6 +600,7 @@ def main():
     parser.add_argument("--kvlib", required=True)
     parser.add_argument("--apache", default="/usr/sbin/apache2")
     parser.add_argument("--preload", default=None, help="sanitizer runtime of a sanitizer build")
+    parser.add_argument("--depplug", default=None, help="folder of depplug.so and the library it links")
     args = parser.parse_args()
     globals()["suite_" + args.suite](args)
     if failures:

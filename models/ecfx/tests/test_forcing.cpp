@@ -242,10 +242,10 @@ TEST(Forcing, MissingFile) {
     Site site;
     EXPECT_FALSE(readForcing(site, "/nonexistent/forcing.txt"));
     EXPECT_EQ(site.error, "Failed to open /nonexistent/forcing.txt");
-    // a folder opens on this system but is no file
+    // a folder opens on this system but is no file, and the message says so
     const std::string dir = freshFolder("forcingfolder");
     EXPECT_FALSE(readForcing(site, dir));
-    EXPECT_EQ(site.error, "Failed to open " + dir);
+    EXPECT_EQ(site.error, "Failed to open " + dir + ": Is a directory");
 }
 
 }  // namespace

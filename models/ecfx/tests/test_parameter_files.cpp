@@ -328,19 +328,19 @@ TEST(ParameterFiles, LeapYearDayKey) {
 
 TEST(OutputFiles, UnwritableFilesAreNamed) {
     // a file that cannot be opened for writing (here a folder in its place)
-    // stops initialize with its path; the layer and leaf writers and the
+    // stops initialize with its path and why; the layer and leaf writers and the
     // layer's output end the text with ".", the stem's output names itself
     struct Case {
         std::string file, error;
     };
     const Case cases[] = {
-        {"site.csv", "Failed to open {}"},          {"tree.csv", "Failed to open {}."},
-        {"tree.foliage.csv", "Failed to open {}"},  {"tree.leaf.csv", "Failed to open {}"},
-        {"tree.stem.csv", "Stem: Failed to open {}"}, {"soil.csv", "Failed to open {}"},
-        {"root.coarse.csv", "Failed to open {}"},   {"tree.par", "Failed to open {}."},
-        {"tree.leaf.par", "Failed to open {}."},    {"shrub.foliage.par", "Failed to open {}"},
-        {"tree.stem.par", "Failed to open {}"},     {"soil.par", "Failed to open {}"},
-        {"root.fine.par", "Failed to open {}"},
+        {"site.csv", "Failed to open {}: Is a directory"},          {"tree.csv", "Failed to open {}: Is a directory."},
+        {"tree.foliage.csv", "Failed to open {}: Is a directory"},  {"tree.leaf.csv", "Failed to open {}: Is a directory"},
+        {"tree.stem.csv", "Stem: Failed to open {}: Is a directory"}, {"soil.csv", "Failed to open {}: Is a directory"},
+        {"root.coarse.csv", "Failed to open {}: Is a directory"},   {"tree.par", "Failed to open {}: Is a directory."},
+        {"tree.leaf.par", "Failed to open {}: Is a directory."},    {"shrub.foliage.par", "Failed to open {}: Is a directory"},
+        {"tree.stem.par", "Failed to open {}: Is a directory"},     {"soil.par", "Failed to open {}: Is a directory"},
+        {"root.fine.par", "Failed to open {}: Is a directory"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -141,7 +141,7 @@ TEST(SiteLoop, FailedParameterRewriteIsReported) {
     std::filesystem::remove(t.dir + "site.par");
     std::filesystem::create_directory(t.dir + "site.par");  // cannot be written as a file
     EXPECT_FALSE(t.site.model());
-    EXPECT_EQ(t.site.error, "Failed to open " + t.dir + "site.par");
+    EXPECT_EQ(t.site.error, "Failed to open " + t.dir + "site.par: Is a directory");
     EXPECT_EQ(dataLines(t.dir + "site.csv").size(), 48u);  // the run itself went through
     EXPECT_TRUE(std::filesystem::exists(t.dir + "tree.par"));
 }

@@ -240,7 +240,7 @@ TEST_F(SlvxRunFailure, AGivenPathThatCannotBeOpenedIsNamed) {
          "Failed to open IO files. \"no/such/folder/out.csv\" cannot be opened for writing."},
         {"", "out.csv", "Failed to open IO files. \"\" cannot be opened for reading."},
         // a folder opens for reading on Linux, but reading it fails
-        {"io", "out.csv", "Failed to open IO files. \"io\" cannot be opened for reading."},
+        {"io", "out.csv", "Failed to open IO files. \"io\" cannot be opened for reading: Is a directory."},
         {"mnie.csv", "no/such/folder/out.csv",
          "Failed to open IO files. \"mnie.csv\" cannot be opened for reading. \"no/such/folder/out.csv\" cannot be "
          "opened for writing."},

@@ -121,8 +121,8 @@ foreach ($table as [$method, $kind, $path, $body]) {
 echo "outside unchanged: ", listing($away) === $before ? "yes" : "NO", "\n";
 
 // Without a host's check the paths outside and the links leading out are
-// read and written as before (folders and FIFOs fail as the plug-ins'
-// own tests show).
+// read and written as before (FIFOs open as the shell opens them, as
+// tests/pipes shows; folders fail as the plug-ins' own tests show).
 echo "-- kvrun, no confinement\n";
 foreach ($table as [$method, $kind, $path, $body]) {
     if (!in_array($kind, ["outside", "link", "link .par"])) continue;
@@ -139,8 +139,8 @@ run(["sh", "-c", 'rm -f "$1"/link*', "sh", $dir]);
 ecfx input, inside: ran: ok
 ecfx input, outside: failed: access to 'AWAY/forcing.csv' refused
 ecfx input, link: failed: access to 'DIR/link1.csv' refused
-ecfx input, folder: ran: Failed to open FX/folder1.csv
-ecfx input, fifo: ran: Failed to open FX/fifo1.csv
+ecfx input, folder: ran: Failed to open FX/folder1.csv: Is a directory
+ecfx input, fifo: ran: Failed to open FX/fifo1.csv: not a regular file
 ecfx initialize, inside: ran: ok
 ecfx initialize, outside: failed: access to 'AWAY/out' refused
 ecfx initialize, link: failed: access to 'DIR/link2' refused
@@ -157,22 +157,22 @@ airtrak data folder, fifo: failed: access to 'FX/fifo3/200701/2007010200.cdf' re
 airtrak output, inside: ran: ok
 airtrak output, outside: failed: access to 'AWAY/new4.txt' refused!
 airtrak output, link: failed: access to 'DIR/link4.txt' refused!
-airtrak output, folder: failed: Failed to open FX/folder4.txt!
-airtrak output, fifo: failed: Failed to open FX/fifo4.txt!
+airtrak output, folder: failed: Failed to open FX/folder4.txt: Is a directory!
+airtrak output, fifo: failed: Failed to open FX/fifo4.txt: not a regular file!
 slvx io input, inside: failed: Input holds no records.
 slvx io input, outside: failed: access to 'AWAY/input.csv' refused
 slvx io input, link: failed: access to 'DIR/link5.csv' refused
 Error: failed to open IO files.
-slvx io input, folder: failed: Failed to open IO files. "FX/folder5.csv" cannot be opened for reading.
+slvx io input, folder: failed: Failed to open IO files. "FX/folder5.csv" cannot be opened for reading: Is a directory.
 Error: failed to open IO files.
-slvx io input, fifo: failed: Failed to open IO files. "FX/fifo5.csv" cannot be opened for reading.
+slvx io input, fifo: failed: Failed to open IO files. "FX/fifo5.csv" cannot be opened for reading: not a regular file.
 slvx io output, inside: failed: Input holds no records.
 slvx io output, outside: failed: access to 'AWAY/new6.csv' refused
 slvx io output, link: failed: access to 'DIR/link6.csv' refused
 Error: failed to open IO files.
-slvx io output, folder: failed: Failed to open IO files. "FX/folder6.csv" cannot be opened for writing.
+slvx io output, folder: failed: Failed to open IO files. "FX/folder6.csv" cannot be opened for writing: Is a directory.
 Error: failed to open IO files.
-slvx io output, fifo: failed: Failed to open IO files. "FX/fifo6.csv" cannot be opened for writing.
+slvx io output, fifo: failed: Failed to open IO files. "FX/fifo6.csv" cannot be opened for writing: not a regular file.
 luplot tofile, inside: ran: ok
 luplot tofile, outside: failed: access to 'AWAY/new7.png' refused
 luplot tofile, link: failed: access to 'DIR/link7.png' refused
@@ -201,8 +201,8 @@ luplot gshhs, fifo: failed: gshhs: missing or bad arguments
 luplot vertex print, inside: ran: ok
 luplot vertex print, outside: failed: access to 'AWAY/new12.txt' refused
 luplot vertex print, link: failed: access to 'DIR/link12.txt' refused
-luplot vertex print, folder: failed: failed to open file
-luplot vertex print, fifo: failed: failed to open file
+luplot vertex print, folder: failed: failed to open file: Is a directory
+luplot vertex print, fifo: failed: failed to open file: not a regular file
 ecfx initialize, link .par: failed: access to 'FX/parlink/site.par' refused
 initialize: 2007 1 2 0 0 39084.000000 39084.000000
 airtrak grid file, link: failed: access to 'FX/grid_link/200701/2007010200.cdf' refused!
