@@ -165,6 +165,9 @@ class File {
   bool refused() const { return refused_; }
   // Why it did not open: "access to 'path' refused", or the system's reason.
   const std::string& message() const { return message_; }
+  // ": " and why it did not open, to follow a plug-in's own failure text;
+  // "" when the file is simply missing.
+  std::string whySuffix() const { return refused_ ? ": " + message_ : reasonSuffix(message_); }
   int fd() const { return fd_; }
   // A name reaching exactly the opened file while the File is open.
   std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }

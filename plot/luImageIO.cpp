@@ -217,9 +217,12 @@ bool tiffEncode(gdImageStruct* image, std::vector<unsigned char>& bytes) {
 }
 
 // The bytes as the whole content of the file at path, opened through the
-// host's check only now that they are all made.
-bool writeWhole(const char* path, const std::vector<unsigned char>& bytes) {
-    FILE* file = kvfile::File(path, KV_OPEN_WRITE).release("wb");
+// host's check only now that they are all made; why holds why the file
+// did not open.
+bool writeWhole(const char* path, const std::vector<unsigned char>& bytes, std::string& why) {
+    kvfile::File opened(path, KV_OPEN_WRITE);
+    why = opened.whySuffix();
+    FILE* file = opened.release("wb");
     if (!file) return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
@@ -290,7 +293,8 @@ bool luEncodeImage(const char* ext, gdImageStruct* image, int jpegQuality, std::
     return !bytes.empty();
 }
 
-bool luWriteImage(const char* path, gdImageStruct* image) {
+bool luWriteImage(const char* path, gdImageStruct* image, std::string& why) {
+    why.clear();
     if (std::strlen(path) <= 4) return false;
     char ext[5];
     luUpperExtension(path, ext);
@@ -298,7 +302,7 @@ bool luWriteImage(const char* path, gdImageStruct* image) {
     // not write, or an encoder that fails, leaves a file of that name as it
     // was, and none is made.
     std::vector<unsigned char> bytes;
-    return luEncodeImage(ext, image, -1, bytes) && writeWhole(path, bytes);
+    return luEncodeImage(ext, image, -1, bytes) && writeWhole(path, bytes, why);
 }
 
 gdImageStruct* luReadTiff(const char* path) {
@@ -333,5 +337,6 @@ gdImageStruct* luReadTiff(const char* path) {
 
 bool luWriteTiff(const char* path, gdImageStruct* image) {
     std::vector<unsigned char> bytes;
-    return tiffEncode(image, bytes) && writeWhole(path, bytes);
+    std::string why;
+    return tiffEncode(image, bytes) && writeWhole(path, bytes, why);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct gdImageStruct;
@@ -9,8 +10,11 @@ struct gdImageStruct;
 gdImageStruct* luReadImage(const char* path);
 // Encodes the whole picture first and opens the file only then: an
 // extension it does not write (".BMP", ".XBM", ".jpeg") or a failed encoding
-// leaves an existing file as it was and makes none.
-bool luWriteImage(const char* path, gdImageStruct* image);
+// leaves an existing file as it was and makes none. When the file does not
+// open, why holds ": " and the reason (the host's refusal, "not a regular
+// file", the system's words); it is empty for a missing folder's file or a
+// failed encoding.
+bool luWriteImage(const char* path, gdImageStruct* image, std::string& why);
 gdImageStruct* luReadTiff(const char* path);
 // The width and height an image file declares in its header, read without
 // decoding it, for the extensions luReadImage takes; false when the file

@@ -113,7 +113,8 @@ int32_t luRender::toFile(const char* name) {
     if (!toStdout && std::strcmp(prefix, "STREAM")) {
         if (!luImageWritable(ext)) luRaiseError("Failed to save image");
         grabImage(true);
-        if (!luWriteImage(name, image)) luRaiseError("Failed to save image");
+        std::string why;
+        if (!luWriteImage(name, image, why)) luRaiseError("Failed to save image", why.c_str());
         return 0;
     }
     freeEncoded();
@@ -149,8 +150,10 @@ void luRender::gifAnimation(const char* name, int32_t delay) {
         return;
     }
     closeAnimation();
-    animation = kvfile::File(name, KV_OPEN_WRITE).release("wb");
-    if (!animation) luRaiseError("Failed to open file for writing");
+    kvfile::File opened(name, KV_OPEN_WRITE);
+    const std::string why = opened.whySuffix();
+    animation = opened.release("wb");
+    if (!animation) luRaiseError("Failed to open file for writing", why.c_str());
     grabImage(true);
     gdImageGifAnimBegin(image, animation, 0, 0);
 }

@@ -170,9 +170,9 @@ TEST(ToFile, NameOfAFormatNotWrittenLeavesTheFileAlone) {
     }
     // The same through the writer the texture code shares.
     gdImagePtr image = gdImageCreateTrueColor(4, 4);
-    std::string kept = dir.file("direct.bmp");
+    std::string kept = dir.file("direct.bmp"), why;
     writeContent(kept, "data\n");
-    EXPECT_FALSE(luWriteImage(kept.c_str(), image));
+    EXPECT_FALSE(luWriteImage(kept.c_str(), image, why));
     EXPECT_EQ(contentOf(kept), "data\n");
     gdImageDestroy(image);
 }
@@ -183,13 +183,27 @@ TEST(ToFile, FailedEncodingLeavesTheFileAlone) {
     ScratchDir dir;
     gdImagePtr wide = gdImageCreateTrueColor(65501, 1);
     ASSERT_NE(wide, nullptr);
-    std::string kept = dir.file("wide.jpg"), absent = dir.file("absent.jpg");
+    std::string kept = dir.file("wide.jpg"), absent = dir.file("absent.jpg"), why;
     writeContent(kept, "data\n");
-    EXPECT_FALSE(luWriteImage(kept.c_str(), wide));
+    EXPECT_FALSE(luWriteImage(kept.c_str(), wide, why));
+    EXPECT_EQ(why, ""); // the file was never opened
     EXPECT_EQ(contentOf(kept), "data\n");
-    EXPECT_FALSE(luWriteImage(absent.c_str(), wide));
+    EXPECT_FALSE(luWriteImage(absent.c_str(), wide, why));
     EXPECT_EQ(fileSize(absent), -1);
     gdImageDestroy(wide);
+}
+
+TEST(ToFile, AFileThatDoesNotOpenSaysWhy) {
+    // A folder where the picture should go is no missing file: the message
+    // says why, as every plug-in's open does.
+    ScratchDir dir;
+    std::string folder = dir.file("folder.png");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    auto renderer = squareScene();
+    EXPECT_EQ(raisedBy([&] { renderer->toFile(folder.c_str()); }), "Failed to save image: Is a directory");
+    EXPECT_EQ(raisedBy([&] { renderer->toFile(dir.file("missing/x.png").c_str()); }), "Failed to save image");
+    EXPECT_EQ(raisedBy([&] { renderer->gifAnimation(folder.c_str(), 10); }),
+              "Failed to open file for writing: Is a directory");
 }
 
 TEST(ToFile, StdoutWritesEncodedBytes) {
