@@ -26,6 +26,14 @@ double SlvxModel::qsat(double T) const {
     return 0.622 * e / (p_air - 0.378 * e);
 }
 
+double SlvxModel::qsatSlope(double T) const {
+    const double tC = T - kFreezing;
+    const double e = 610.78 * std::pow(10.0, 7.5 * tC / (tC + 237.3));  // Pa
+    const double dedT = e * std::log(10.0) * 7.5 * 237.3 / ((tC + 237.3) * (tC + 237.3));
+    const double d = p_air - 0.378 * e;
+    return 0.622 * p_air / (d * d) * dedT;
+}
+
 void SlvxModel::updateSoilThermalProperties() {
     cap_d = soil_density * thick_d * frac_solid * cp_sm + w_d * kCpWater;
     cap_g = fr_org * 2 * (c_ls + c_lu) * cp_org + soil_density * thick_g * frac_solid * cp_sm +

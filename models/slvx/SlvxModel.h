@@ -33,10 +33,15 @@ struct SlvxStepTerms {
     double Eu1 = 0, Es1 = 0, Tr1 = 0, Eu2 = 0, Es2 = 0, Tr2 = 0, Eg = 0;
     double qu = 0, qs = 0;                // saturation humidity of leaves and stems at the start of the step
     double qg = 0;                        // ground surface humidity (kg/kg)
+    double hg = 0;                        // its share of saturation
     double rst = 0;                       // resistance to transpiration (s/m)
-    double fu = 0, fs = 0;                // wet fractions of leaves and stems after drip
+    double fu = 0, fs = 0;                // wet fractions of leaves and stems after interception
+    double qc1 = 0;                       // canopy humidity of the first pass (kg/kg)
+    double runoff = 0;                    // water the soil could not take (kg/m2/s)
     double LE = 0;                        // latent heat flux (W/m2)
     double Tg0 = 0;                       // ground temperature at the start of the step (K)
+    double Cu = 0, Cs = 0, capG = 0;      // heat capacities of leaves, stems and ground in the balance (J/m2/K)
+    double kgd = 0;                       // conductance from the ground to the deep layer (W/m2/K)
     // soil
     double G = 0;                         // ground heat flux (W/m2)
     // carbon
@@ -90,9 +95,8 @@ struct SlvxModelValues {
 
     // Whether the step left only finite numbers where they matter: in the
     // parameters and the state, which the next step starts from, and in the
-    // output row. A passing term may be infinite: a calm hour leaves a
-    // friction velocity of 0, and the next step's stability parameter is an
-    // infinity that its corrections bound to +-3.
+    // output row. A passing term may be infinite: a stability parameter is
+    // bounded to +-3 by its corrections whatever its size.
     bool allFinite() const;
 };
 
@@ -115,6 +119,8 @@ public:
 
     // Saturation specific humidity (kg/kg) at temperature T (K) and p_air.
     double qsat(double T) const;
+    // Its change with temperature (kg/kg/K).
+    double qsatSlope(double T) const;
 
     // Opens the files of the next run (what the script method io does).
     void openFiles(const std::string& inputFile, const std::string& outputFile);
@@ -155,6 +161,9 @@ private:
     void stepRadiation();
     void stepStabilityAndWinds();
     void stepConductances();
+    // Stability, friction velocity and conductance above the canopy for the
+    // sensible heat H (W/m2).
+    void aboveCanopyStability(double H);
     void stepPhotosynthesis();
     void stepCanopyWater();
     void stepEnergyBalance();
