@@ -161,9 +161,9 @@ private:
     void stepRadiation();
     void stepStabilityAndWinds();
     void stepConductances();
-    // Stability, friction velocity and conductance above the canopy for the
-    // sensible heat H (W/m2).
-    void aboveCanopyStability(double H);
+    // Stability corrections, friction velocity and conductance above the
+    // canopy for the sensible heat H (W/m2); returns the stability parameter.
+    double aboveCanopyStability(double H);
     void stepPhotosynthesis();
     void stepCanopyWater();
     void stepEnergyBalance();

@@ -46,7 +46,7 @@ void SlvxModel::stepStabilityAndWinds() {
     s.rho = p_air / (287.04 * t_c);
 
     s.L1 = std::log((z_obs - d_0) / rough_u);
-    aboveCanopyStability(shf_total);
+    s.zeta1 = aboveCanopyStability(shf_total);
     // below the canopy, at the ground's roughness length
     s.zeta2 = rough_g * kVonKarman * kGravity * shf_ground /
               (std::pow(ustar_2g, 3) * ((t_c + t_g) / 2) * (-s.rho * kCpAir));
@@ -64,17 +64,17 @@ void SlvxModel::stepStabilityAndWinds() {
     ustar_2g = kVonKarman * s.ub / (std::log(z_2 / rough_g) + s.psim2);
 }
 
-void SlvxModel::aboveCanopyStability(double H) {
+double SlvxModel::aboveCanopyStability(double H) {
     SlvxStepTerms& s = terms;
     // zeta = z / L with the Obukhov length L = -rho cp T ustar^3 / (k g H)
     // of the sensible heat H (W/m2) and the friction velocity as they stand
-    s.zeta1 = z_c * kVonKarman * kGravity * H /
-              (std::pow(ustar_a1, 3) * ((t_air + t_c) / 2) * (-s.rho * kCpAir));
+    const double zeta = z_c * kVonKarman * kGravity * H /
+                        (std::pow(ustar_a1, 3) * ((t_air + t_c) / 2) * (-s.rho * kCpAir));
     // The profile is integrated from the roughness length, where zeta is
     // smaller by the heights' ratio, to the reference height: the corrected
     // logarithm stays positive however unstable the air.
-    const SlvxStability above = stabilityCorrections(s.zeta1);
-    const SlvxStability atRoughness = stabilityCorrections(s.zeta1 * std::exp(-s.L1));
+    const SlvxStability above = stabilityCorrections(zeta);
+    const SlvxStability atRoughness = stabilityCorrections(zeta * std::exp(-s.L1));
     s.psih1 = above.psih - atRoughness.psih;
     s.psim1 = above.psim - atRoughness.psim;
     ustar_a1 = kVonKarman * std::max(u_air, kMinWind) / (s.L1 + s.psim1);
@@ -84,6 +84,7 @@ void SlvxModel::aboveCanopyStability(double H) {
     s.ga = kVonKarman * kVonKarman * std::max(u_air, kMinWind) / D1;  // m/s
     // turbulence carries vapour as it carries heat
     s.gaw = s.ga;
+    return zeta;
 }
 
 void SlvxModel::stepConductances() {

@@ -111,13 +111,9 @@ void SlvxModel::stepEnergyBalance() {
         };
         if (s.qu <= qref) flux[1].held = true;  // no transpiration into air as moist as the leaf
         const double ka = rhoCp * s.ga;
-        const double qLow = q_air, qHigh = q_air + 0.003;
-        bool qcHeld = false;
-        double qcValue = 0;
         PassResult r;
-        // each pass that holds a flux or the humidity at a limit fixes one
-        // more, so the loop ends
-        for (int attempt = 0; attempt < 6; ++attempt) {
+        // each solve that holds a flux at a limit fixes one more, so the loop ends
+        for (int attempt = 0; attempt < 5; ++attempt) {
             // C_i dT_i / dt = S_i + L_i + sum_j dL_ij dT_j - Lv E_i - k_i (T_i - Tc)
             // (the ground also loses kgd (Tg - t_d)); the canopy air holds no
             // heat or vapour: sum_i k_i (T_i - Tc) = ka (Tc - t_air) and
@@ -149,18 +145,9 @@ void SlvxModel::stepEnergyBalance() {
                 A[kAirQ][kAirQ] -= f.G;
                 A[kAirQ][kUnknowns] -= f.G * f.q0;
             }
-            if (qcHeld) {
-                for (int j = 0; j < kUnknowns; ++j) A[kAirQ][j] = 0;
-                A[kAirQ][kAirQ] = 1;
-                A[kAirQ][kUnknowns] = qcValue;
-            }
             solveLinear(A, r.x);
 
             bool changed = false;
-            if (!qcHeld && (r.x[kAirQ] < qLow || r.x[kAirQ] > qHigh)) {
-                qcHeld = changed = true;
-                qcValue = r.x[kAirQ] < qLow ? qLow : qHigh;
-            }
             for (VapourFlux& f : flux) {
                 if (changed || f.held) continue;
                 const double v = f.value(r.x);

@@ -80,9 +80,14 @@ TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
         ASSERT_GE(m.t_c, std::min({m.t_air, m.t_u, m.t_s, m.t_g}) - 1e-9);
         ASSERT_LE(m.t_c, std::max({m.t_air, m.t_u, m.t_s, m.t_g}) + 1e-9);
         ASSERT_LE(m.q_c, m.qsat(m.t_c) * (1 + 1e-14));
-        ASSERT_LE(m.q_c, m.q_air + 0.003 + 1e-15);
-        if (m.q_c < m.q_air) {
+        if (m.q_c == m.qsat(m.t_c)) {
             ASSERT_EQ(m.rh_c, 1);  // lowered to saturation
+        }
+        // the canopy air is moister than the air above while its surfaces
+        // evaporate, drier while dew forms on them
+        const double vapour = s.Eu2 + s.Tr2 + s.Es2 + s.Eg;
+        if (m.q_c < m.qsat(m.t_c)) {
+            ASSERT_GE(vapour * (m.q_c - m.q_air), 0);
         }
         ASSERT_GE(m.rh_c, 0.3);
         ASSERT_LE(m.rh_c, 1);

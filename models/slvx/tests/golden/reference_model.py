@@ -247,8 +247,7 @@ class Forest:
                       [2, rho * gg * self.beta_g, -math.inf, math.inf, None]]
             if q0[0] <= qref:
                 fluxes[1][4] = 0.0
-            qc_fixed = None
-            for _ in range(6):
+            for _ in range(5):
                 A = np.zeros((5, 5))
                 b = np.zeros(5)
                 for i in range(3):
@@ -275,18 +274,11 @@ class Forest:
                     A[4, body] += G * slope[body]
                     A[4, 4] -= G
                     b[4] -= G * q0[body]
-                if qc_fixed is not None:
-                    A[4, :] = 0
-                    A[4, 4] = 1
-                    b[4] = qc_fixed
                 xs = np.linalg.solve(A, b)
 
                 def value(f):
                     return f[4] if f[4] is not None else f[1] * (q0[f[0]] + slope[f[0]] * xs[f[0]] - xs[4])
                 changed = False
-                if qc_fixed is None and not (qa <= xs[4] <= qa + 0.003):
-                    qc_fixed = qa if xs[4] < qa else qa + 0.003
-                    changed = True
                 for f in fluxes:
                     if changed or f[4] is not None:
                         continue
