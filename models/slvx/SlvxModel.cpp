@@ -20,18 +20,23 @@ SlvxModel::SlvxModel() {
     }
 }
 
+namespace {
+constexpr double kLn10 = 2.302585092994046;
+}
+
 double SlvxModel::qsat(double T) const {
     const double tC = T - kFreezing;
-    const double e = 610.78 * std::pow(10.0, 7.5 * tC / (tC + 237.3));  // Pa
+    const double e = 610.78 * std::exp(kLn10 * 7.5 * tC / (tC + 237.3));  // Pa
     return 0.622 * e / (p_air - 0.378 * e);
 }
 
-double SlvxModel::qsatSlope(double T) const {
+double SlvxModel::qsat(double T, double& slope) const {
     const double tC = T - kFreezing;
-    const double e = 610.78 * std::pow(10.0, 7.5 * tC / (tC + 237.3));  // Pa
-    const double dedT = e * std::log(10.0) * 7.5 * 237.3 / ((tC + 237.3) * (tC + 237.3));
+    const double e = 610.78 * std::exp(kLn10 * 7.5 * tC / (tC + 237.3));  // Pa
+    const double dedT = e * kLn10 * 7.5 * 237.3 / ((tC + 237.3) * (tC + 237.3));
     const double d = p_air - 0.378 * e;
-    return 0.622 * p_air / (d * d) * dedT;
+    slope = 0.622 * p_air / (d * d) * dedT;
+    return 0.622 * e / d;
 }
 
 void SlvxModel::updateSoilThermalProperties() {

@@ -32,6 +32,7 @@ struct SlvxStepTerms {
     double Iu = 0, Is = 0, Pg = 0, Du = 0, Ds = 0;
     double Eu1 = 0, Es1 = 0, Tr1 = 0, Eu2 = 0, Es2 = 0, Tr2 = 0, Eg = 0;
     double qu = 0, qs = 0;                // saturation humidity of leaves and stems at the start of the step
+    double dqu = 0, dqs = 0, dqg = 0;     // change of qu, qs and qg with temperature (kg/kg/K)
     double qg = 0;                        // ground surface humidity (kg/kg)
     double hg = 0;                        // its share of saturation
     double rst = 0;                       // resistance to transpiration (s/m)
@@ -119,8 +120,8 @@ public:
 
     // Saturation specific humidity (kg/kg) at temperature T (K) and p_air.
     double qsat(double T) const;
-    // Its change with temperature (kg/kg/K).
-    double qsatSlope(double T) const;
+    // The same, with its change with temperature (kg/kg/K) in slope.
+    double qsat(double T, double& slope) const;
 
     // Opens the files of the next run (what the script method io does).
     void openFiles(const std::string& inputFile, const std::string& outputFile);

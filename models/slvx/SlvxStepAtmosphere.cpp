@@ -15,7 +15,7 @@ void SlvxModel::stepPrecipitationAndAbsorptivity() {
 
 void SlvxModel::stepRadiation() {
     SlvxStepTerms& s = terms;
-    const double Tu4 = std::pow(t_u, 4), Ts4 = std::pow(t_s, 4), Tg4 = std::pow(t_g, 4);
+    const double Tu4 = t_u * t_u * (t_u * t_u), Ts4 = t_s * t_s * (t_s * t_s), Tg4 = t_g * t_g * (t_g * t_g);
 
     // longwave (W/m2)
     s.Lnet = lw_in - eps_u * kSigma * Tu4 - (1 - eps_u) * eps_s * kSigma * Ts4 -
@@ -49,7 +49,7 @@ void SlvxModel::stepStabilityAndWinds() {
     s.zeta1 = aboveCanopyStability(shf_total);
     // below the canopy, at the ground's roughness length
     s.zeta2 = rough_g * kVonKarman * kGravity * shf_ground /
-              (std::pow(ustar_2g, 3) * ((t_c + t_g) / 2) * (-s.rho * kCpAir));
+              (ustar_2g * ustar_2g * ustar_2g * ((t_c + t_g) / 2) * (-s.rho * kCpAir));
     const SlvxStability ground = stabilityCorrections(s.zeta2);
     s.psih2 = ground.psih;
     s.psim2 = ground.psim;
@@ -69,12 +69,12 @@ double SlvxModel::aboveCanopyStability(double H) {
     // zeta = z / L with the Obukhov length L = -rho cp T ustar^3 / (k g H)
     // of the sensible heat H (W/m2) and the friction velocity as they stand
     const double zeta = z_c * kVonKarman * kGravity * H /
-                        (std::pow(ustar_a1, 3) * ((t_air + t_c) / 2) * (-s.rho * kCpAir));
+                        (ustar_a1 * ustar_a1 * ustar_a1 * ((t_air + t_c) / 2) * (-s.rho * kCpAir));
     // The profile is integrated from the roughness length, where zeta is
     // smaller by the heights' ratio, to the reference height: the corrected
     // logarithm stays positive however unstable the air.
     const SlvxStability above = stabilityCorrections(zeta);
-    const SlvxStability atRoughness = stabilityCorrections(zeta * std::exp(-s.L1));
+    const SlvxStability atRoughness = stabilityCorrections(zeta * rough_u / (z_obs - d_0));
     s.psih1 = above.psih - atRoughness.psih;
     s.psim1 = above.psim - atRoughness.psim;
     ustar_a1 = kVonKarman * std::max(u_air, kMinWind) / (s.L1 + s.psim1);

@@ -64,11 +64,12 @@ void SlvxModel::stepPhotosynthesis() {
 void SlvxModel::stepCanopyWater() {
     SlvxStepTerms& s = terms;
     const double P = prec;  // kg/m2/s
-    s.qu = qsat(t_u);
-    s.qs = qsat(t_s);
+    s.qu = qsat(t_u, s.dqu);
+    s.qs = qsat(t_s, s.dqs);
     const double theta_rel = theta_g / phi;
     s.hg = std::min(1.0, (1 - std::exp(-theta_rel * theta_rel)) / (1 - std::exp(-1.0)));
-    s.qg = s.hg * qsat(t_g);
+    s.qg = s.hg * qsat(t_g, s.dqg);
+    s.dqg *= s.hg;
 
     // gs_u is the canopy's stomatal conductance, in series with the boundary
     // layers of all the leaves (s/m)

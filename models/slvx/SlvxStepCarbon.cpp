@@ -28,8 +28,8 @@ void SlvxModel::stepCarbon() {
                        c_f * kMolPerKgC * kPerYear3 * fr - c_r * kMolPerKgC * kPerYear003 * fr * lambda;
     s.NPP = (net > 0 ? net * (1 - fr_loss) : net) * 0.012;  // kg C/m2/s
 
-    const double q10_g = std::pow(2.0, (t_g - kFreezing - 10) / 10);
-    const double q10_d = std::pow(2.0, (t_d - kFreezing - 10) / 10);
+    const double q10_g = std::exp2((t_g - kFreezing - 10) / 10);
+    const double q10_d = std::exp2((t_d - kFreezing - 10) / 10);
     const double mg = limitUnit(0.75 * w_g / wsat_g + 0.25);
     const double md = limitUnit(0.75 * w_d / wsat_d + 0.25);
 

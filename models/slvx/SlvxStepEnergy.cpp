@@ -14,24 +14,48 @@ namespace {
 // (K), the canopy air temperature (K) and humidity (kg/kg).
 enum { kLeaves, kStems, kGround, kAirT, kAirQ, kUnknowns };
 
-// Solves A x = b (b in the last column) by elimination with partial pivoting.
-void solveLinear(double (&A)[kUnknowns][kUnknowns + 1], double (&x)[kUnknowns]) {
-    for (int p = 0; p < kUnknowns; ++p) {
-        int best = p;
-        for (int i = p + 1; i < kUnknowns; ++i)
-            if (std::fabs(A[i][p]) > std::fabs(A[best][p])) best = i;
-        if (best != p)
-            for (int j = 0; j <= kUnknowns; ++j) std::swap(A[p][j], A[best][j]);
-        for (int i = p + 1; i < kUnknowns; ++i) {
-            const double f = A[i][p] / A[p][p];
-            for (int j = p; j <= kUnknowns; ++j) A[i][j] -= f * A[p][j];
+// Solves A x = b (b in the last column) for a balance whose canopy-air rows
+// couple to the bodies but not to each other (A[kAirT][kAirQ] and
+// A[kAirQ][kAirT] are 0): the bodies' 3 x 3 block is inverted, and the
+// canopy air's temperature and humidity follow from a 2 x 2 system. The
+// block's diagonal holds each body's heat capacity and conductances, which
+// outweigh the long-wave it exchanges with the others, so it is invertible.
+void solveLinear(const double (&A)[kUnknowns][kUnknowns + 1], double (&x)[kUnknowns]) {
+    const auto& B = A;
+    const double c00 = B[1][1] * B[2][2] - B[1][2] * B[2][1];
+    const double c01 = B[1][2] * B[2][0] - B[1][0] * B[2][2];
+    const double c02 = B[1][0] * B[2][1] - B[1][1] * B[2][0];
+    const double inverseDet = 1 / (B[0][0] * c00 + B[0][1] * c01 + B[0][2] * c02);
+    const double inv[3][3] = {
+        {c00 * inverseDet, (B[0][2] * B[2][1] - B[0][1] * B[2][2]) * inverseDet,
+         (B[0][1] * B[1][2] - B[0][2] * B[1][1]) * inverseDet},
+        {c01 * inverseDet, (B[0][0] * B[2][2] - B[0][2] * B[2][0]) * inverseDet,
+         (B[0][2] * B[1][0] - B[0][0] * B[1][2]) * inverseDet},
+        {c02 * inverseDet, (B[0][1] * B[2][0] - B[0][0] * B[2][1]) * inverseDet,
+         (B[0][0] * B[1][1] - B[0][1] * B[1][0]) * inverseDet},
+    };
+    // the bodies' changes as y0 - yT Tc - yq qc
+    double y0[3], yT[3], yq[3];
+    for (int i = 0; i < 3; ++i) {
+        y0[i] = yT[i] = yq[i] = 0;
+        for (int j = 0; j < 3; ++j) {
+            y0[i] += inv[i][j] * A[j][kUnknowns];
+            yT[i] += inv[i][j] * A[j][kAirT];
+            yq[i] += inv[i][j] * A[j][kAirQ];
         }
     }
-    for (int i = kUnknowns - 1; i >= 0; --i) {
-        double v = A[i][kUnknowns];
-        for (int j = i + 1; j < kUnknowns; ++j) v -= A[i][j] * x[j];
-        x[i] = v / A[i][i];
-    }
+    double a[2][3] = {{A[kAirT][kAirT], 0, A[kAirT][kUnknowns]}, {0, A[kAirQ][kAirQ], A[kAirQ][kUnknowns]}};
+    const int rows[2] = {kAirT, kAirQ};
+    for (int r = 0; r < 2; ++r)
+        for (int j = 0; j < 3; ++j) {
+            a[r][0] -= A[rows[r]][j] * yT[j];
+            a[r][1] -= A[rows[r]][j] * yq[j];
+            a[r][2] -= A[rows[r]][j] * y0[j];
+        }
+    const double inverse2 = 1 / (a[0][0] * a[1][1] - a[0][1] * a[1][0]);
+    x[kAirT] = (a[0][2] * a[1][1] - a[0][1] * a[1][2]) * inverse2;
+    x[kAirQ] = (a[0][0] * a[1][2] - a[0][2] * a[1][0]) * inverse2;
+    for (int i = 0; i < 3; ++i) x[i] = y0[i] - yT[i] * x[kAirT] - yq[i] * x[kAirQ];
 }
 
 // A vapour flux from a body to the canopy air (kg/m2/s): G (q0 + dq/dT dT - qc)
@@ -92,7 +116,7 @@ void SlvxModel::stepEnergyBalance() {
     // Surface humidities and their change with temperature (kg/kg, kg/kg/K),
     // so that evaporation cools the surface it leaves within the step.
     const double q0[3] = {s.qu, s.qs, s.qg};
-    const double slope[3] = {qsatSlope(t_u), qsatSlope(t_s), s.hg * qsatSlope(t_g)};
+    const double slope[3] = {s.dqu, s.dqs, s.dqg};
 
     struct PassResult {
         double x[kUnknowns];
@@ -118,8 +142,10 @@ void SlvxModel::stepEnergyBalance() {
             // (the ground also loses kgd (Tg - t_d)); the canopy air holds no
             // heat or vapour: sum_i k_i (T_i - Tc) = ka (Tc - t_air) and
             // sum E = rho ga (qc - q_air).
-            double A[kUnknowns][kUnknowns + 1] = {};
+            double A[kUnknowns][kUnknowns + 1];
             for (int i = 0; i < 3; ++i) {
+                A[i][kAirQ] = 0;
+                A[kAirQ][i] = 0;
                 for (int j = 0; j < 3; ++j) A[i][j] = -dL[i][j];
                 A[i][i] += C[i] / dt + k[i];
                 A[i][kAirT] = -k[i];
@@ -130,6 +156,7 @@ void SlvxModel::stepEnergyBalance() {
             A[kGround][kUnknowns] -= s.kgd * (t_g - t_d);
             A[kAirT][kAirT] = -(k[0] + k[1] + k[2] + ka);
             A[kAirT][kUnknowns] = -(k[0] * T0[0] + k[1] * T0[1] + k[2] * T0[2] + ka * t_air);
+            A[kAirT][kAirQ] = A[kAirQ][kAirT] = 0;
             A[kAirQ][kAirQ] = -rho * s.gaw;
             A[kAirQ][kUnknowns] = -rho * s.gaw * q_air;
             for (const VapourFlux& f : flux) {

@@ -13,10 +13,11 @@ void SlvxModel::stepSoilWater() {
     theta_d = w_d / (1000 * thick_d);
     const double sg = theta_g / phi, sd = theta_d / phi;  // relative saturations
 
-    const double Kg = 0.0032 * std::pow(sg, 2 * b + 3);  // hydraulic conductivity (mm/s)
-    const double Kd = 0.0032 * std::pow(sd, 2 * b + 3);
-    const double psi_g = psie * std::pow(sg, -b);  // suction (mm)
-    const double psi_d = psie * std::pow(sd, -b);
+    const double lg = std::log(sg), ld = std::log(sd);
+    const double Kg = 0.0032 * std::exp((2 * b + 3) * lg);  // hydraulic conductivity (mm/s), sg^(2b+3)
+    const double Kd = 0.0032 * std::exp((2 * b + 3) * ld);
+    const double psi_g = psie * std::exp(-b * lg);  // suction (mm), psie sg^-b
+    const double psi_d = psie * std::exp(-b * ld);
 
     // exchange from the top to the deep layer (mm/s): gravity over the
     // distance between the layers' middles, (thick_g + thick_d) / 2, plus the
