@@ -56,6 +56,10 @@ void SlvxModel::setUp() {
     rough_u = 0.1 * z_1;
     d_0 = 0.7 * z_1;
     z_c = rough_u + d_0;
+    ln_obs = std::log((z_obs - d_0) / rough_u);
+    ln_top = std::log((z_1 - d_0) / rough_u);
+    ln_z2 = std::log(z_2 / rough_g);
+    ln_zc = std::log(z_c / rough_g);
 
     eps_s = 1 - std::exp(-sai / (2 * diffuse_depth));
     wcap_s = 0.1 * sai;

@@ -87,6 +87,9 @@ struct SlvxModelValues {
     double hour = 0, u_air = 0, u_c = 0.01, beta_g = 0, beta_d = 0, wcap_s = 0;
     double wsat_g = 0, wsat_d = 0, wwilt_g = 0, wwilt_d = 0, wfc_g = 0, wfc_d = 0;
     double year = 0, day_of_year = 0, z_c = 0;
+    // logarithms of the wind profile's height ratios, fixed by the set-up:
+    // (z_obs - d_0) / rough_u, (z_1 - d_0) / rough_u, z_2 / rough_g, z_c / rough_g
+    double ln_obs = 0, ln_top = 0, ln_z2 = 0, ln_zc = 0;
 
     // The terms of the last step.
     SlvxStepTerms terms;

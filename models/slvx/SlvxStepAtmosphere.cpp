@@ -45,7 +45,7 @@ void SlvxModel::stepStabilityAndWinds() {
     SlvxStepTerms& s = terms;
     s.rho = p_air / (287.04 * t_c);
 
-    s.L1 = std::log((z_obs - d_0) / rough_u);
+    s.L1 = ln_obs;
     s.zeta1 = aboveCanopyStability(shf_total);
     // below the canopy, at the ground's roughness length
     s.zeta2 = rough_g * kVonKarman * kGravity * shf_ground /
@@ -55,13 +55,13 @@ void SlvxModel::stepStabilityAndWinds() {
     s.psim2 = ground.psim;
 
     // wind at the canopy top and its extinction through the canopy (m/s)
-    s.utop = std::max(0.1, (std::log((z_1 - d_0) / rough_u) + s.psim1) * ustar_a1 / kVonKarman);
+    s.utop = std::max(0.1, (ln_top + s.psim1) * ustar_a1 / kVonKarman);
     s.aw = std::sqrt(0.2 * lai * z_1 /
                      std::pow(6 * leaf_width * leaf_width * z_1 / (3.141593 * lai), 0.333333));
     u_c = std::max(0.1, s.utop * std::exp((z_c / z_1 - 1) * s.aw));
     s.ub = std::max(0.1, s.utop * std::exp((z_2 / z_1 - 1) * s.aw));
 
-    ustar_2g = kVonKarman * s.ub / (std::log(z_2 / rough_g) + s.psim2);
+    ustar_2g = kVonKarman * s.ub / (ln_z2 + s.psim2);
 }
 
 double SlvxModel::aboveCanopyStability(double H) {
@@ -91,7 +91,7 @@ void SlvxModel::stepConductances() {
     SlvxStepTerms& s = terms;
     const double k2 = kVonKarman * kVonKarman;
 
-    const double L2 = std::log(z_c / rough_g);
+    const double L2 = ln_zc;
     const double D2 = (L2 + s.psim2) * (L2 + s.psih2);
     s.gg = k2 * u_c / D2;
     s.ggw = s.gg;

@@ -38,11 +38,15 @@ void SlvxModel::stepPhotosynthesis() {
     const double x = 0.00347 - 1 / t_u;
 
     const double fw = (1 - std::exp(stress * beta_d)) / (1 - std::exp(stress));
-    s.Vm = 8.5e-5 * std::exp(3500 * x) /
-           ((1 + std::exp(0.4 * (5 - Tl))) * (1 + std::exp(0.4 * (Tl - 50)))) * fw;
+    // exp(500 x) and exp(0.4 Tl) give the factors exp(3500 x), exp(-5000 x),
+    // exp(6000 x), exp(0.4 (5 - Tl)) and exp(0.4 (Tl - 50)) as their powers
+    const double e500 = std::exp(500 * x), e1000 = e500 * e500, e2000 = e1000 * e1000;
+    const double e3500 = e2000 * e1000 * e500, e5000 = e2000 * e2000 * e1000, e6000 = e5000 * e1000;
+    const double eTl = std::exp(0.4 * Tl);
+    s.Vm = 8.5e-5 * e3500 / ((1 + 7.38905609893065 / eTl) * (1 + eTl * 2.061153622438558e-9)) * fw;
 
-    s.Gamma = o2 / (2 * tau15 * std::exp(-5000 * x));
-    const double Kc = kc15 * std::exp(6000 * x);
+    s.Gamma = o2 / (2 * tau15 / e5000);
+    const double Kc = kc15 * e6000;
     const double Ko = ko15 * std::exp(1400 * x);
 
     const double c = limitCO2(ci, s.Gamma);

@@ -136,7 +136,7 @@ void SlvxModel::stepEnergyBalance() {
         if (s.qu <= qref) flux[1].held = true;  // no transpiration into air as moist as the leaf
         const double ka = rhoCp * s.ga;
         PassResult r;
-        // each solve that holds a flux at a limit fixes one more, so the loop ends
+        // each solve again holds at least one more flux at its limit, so the loop ends
         for (int attempt = 0; attempt < 5; ++attempt) {
             // C_i dT_i / dt = S_i + L_i + sum_j dL_ij dT_j - Lv E_i - k_i (T_i - Tc)
             // (the ground also loses kgd (Tg - t_d)); the canopy air holds no
@@ -176,7 +176,7 @@ void SlvxModel::stepEnergyBalance() {
 
             bool changed = false;
             for (VapourFlux& f : flux) {
-                if (changed || f.held) continue;
+                if (f.held) continue;
                 const double v = f.value(r.x);
                 if (v < f.low || v > f.high) {
                     f.held = changed = true;

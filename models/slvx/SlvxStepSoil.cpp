@@ -13,11 +13,11 @@ void SlvxModel::stepSoilWater() {
     theta_d = w_d / (1000 * thick_d);
     const double sg = theta_g / phi, sd = theta_d / phi;  // relative saturations
 
-    const double lg = std::log(sg), ld = std::log(sd);
-    const double Kg = 0.0032 * std::exp((2 * b + 3) * lg);  // hydraulic conductivity (mm/s), sg^(2b+3)
-    const double Kd = 0.0032 * std::exp((2 * b + 3) * ld);
-    const double psi_g = psie * std::exp(-b * lg);  // suction (mm), psie sg^-b
-    const double psi_d = psie * std::exp(-b * ld);
+    const double pg = std::exp(-b * std::log(sg)), pd = std::exp(-b * std::log(sd));  // sg^-b, sd^-b
+    const double psi_g = psie * pg;  // suction (mm)
+    const double psi_d = psie * pd;
+    const double Kg = 0.0032 * sg * sg * sg / (pg * pg);  // hydraulic conductivity (mm/s), 0.0032 sg^(2b+3)
+    const double Kd = 0.0032 * sd * sd * sd / (pd * pd);
 
     // exchange from the top to the deep layer (mm/s): gravity over the
     // distance between the layers' middles, (thick_g + thick_d) / 2, plus the

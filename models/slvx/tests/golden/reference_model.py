@@ -280,7 +280,7 @@ class Forest:
                     return f[4] if f[4] is not None else f[1] * (q0[f[0]] + slope[f[0]] * xs[f[0]] - xs[4])
                 changed = False
                 for f in fluxes:
-                    if changed or f[4] is not None:
+                    if f[4] is not None:
                         continue
                     v = value(f)
                     if v < f[2] or v > f[3]:
