@@ -121,8 +121,12 @@ TEST_F(SlvxPhysics, CanopyAirLiesBetweenTheAirAboveAndItsSources) {
 // is G, the soil's heat change, with the deep layer's. Under an ordinary year
 // and under a 45-day frost.
 TEST_F(SlvxPhysics, TheGroundsBalanceHoldsEveryHour) {
-    const std::vector<double> frost = steadyForcing(45 * 24, {253.16, 0.8, 2, 0, 0}, 1);
-    for (const std::vector<double>* spell : {static_cast<const std::vector<double>*>(year), &frost}) {
+    // a month at 10 degrees Celsius warms the soil, then 45 dark days at -20
+    std::vector<double> frost = steadyForcing(30 * 24, {283.16, 0.8, 2, 0, 0}, 1);
+    const std::vector<double> cold = steadyForcing(45 * 24, {253.16, 0.8, 2, 0, 0}, 31);
+    frost.insert(frost.end(), cold.begin(), cold.end());
+    const std::vector<double>* spells[] = {year, &frost};
+    for (const std::vector<double>* spell : spells) {
         SlvxModel m = freshModel();
         double maxGap = 0;
         stepOver(m, *spell, [&](const SlvxModel& m, const Before& b) {
@@ -136,9 +140,11 @@ TEST_F(SlvxPhysics, TheGroundsBalanceHoldsEveryHour) {
         });
         EXPECT_LT(maxGap, 1e-6);
         if (spell == &frost) {
-            // the frozen top soil follows the air, held above it by the deep heat only
-            EXPECT_LT(m.t_g - m.t_air, 5);
-            EXPECT_GT(m.t_d, m.t_g);
+            // the top soil follows the air, though the deep layer, still warm,
+            // gives it heat
+            EXPECT_LT(m.t_g - m.t_air, 2);
+            EXPECT_GT(m.t_d - m.t_air, 20);
+            EXPECT_GT(m.terms.G, 5);
         }
     }
 }
