@@ -16,19 +16,22 @@
 // Quantities one step computes and hands from section to section; kept
 // after the step so that tests can check the step's balances.
 struct SlvxStepTerms {
-    // radiation (W/m2)
+    // radiation (W/m2); the long-wave as the balance absorbed it, at the
+    // end-of-step temperatures
     double Lnet = 0, Lu = 0, Ls = 0, Lg = 0;
     double Su = 0, Ss = 0, Sg = 0, Sc = 0, PAR = 0, Rn = 0;
     // stability and winds
     double rho = 0;                       // air density (kg/m3)
-    double zeta1 = 0, zeta2 = 0;
+    double zeta1 = 0, zeta2 = 0;          // from the last step's sensible heat
     double psih1 = 0, psim1 = 0, psih2 = 0, psim2 = 0;
     double L1 = 0, utop = 0, aw = 0, ub = 0;
-    // conductances (m/s; gbc in mol/m2/s)
+    // conductances (m/s; gbc in mol/m2/s); ga and gaw of the second pass
     double ga = 0, gaw = 0, gg = 0, ggw = 0, ghu = 0, gvu = 0, ghs = 0, gvs = 0, gbc = 0;
     // photosynthesis (mol/m2/s)
     double Gamma = 0, Vm = 0, Ag = 0, An = 0;
-    // canopy water (kg/m2/s)
+    // canopy water (kg/m2/s): interception, throughfall, drip; the wet
+    // evaporation of leaves and stems and the transpiration of the first and
+    // of the second pass, and the ground's evaporation (of the second)
     double Iu = 0, Is = 0, Pg = 0, Du = 0, Ds = 0;
     double Eu1 = 0, Es1 = 0, Tr1 = 0, Eu2 = 0, Es2 = 0, Tr2 = 0, Eg = 0;
     double qu = 0, qs = 0;                // saturation humidity of leaves and stems at the start of the step
