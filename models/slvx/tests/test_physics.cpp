@@ -11,6 +11,7 @@
 
 #include "SlvxForcing.h"
 #include "SlvxModel.h"
+#include "SlvxYearFixture.h"
 
 namespace {
 
@@ -80,13 +81,7 @@ SlvxModel freshModel() {
 
 double vapourFlux(const SlvxStepTerms& s) { return s.Eu2 + s.Tr2 + s.Es2 + s.Eg; }  // kg/m2/s
 
-class SlvxPhysics : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { year = new std::vector<double>(makeSlvxForcing(8760)); }
-    static void TearDownTestSuite() { delete year; }
-    static std::vector<double>* year;
-};
-std::vector<double>* SlvxPhysics::year = nullptr;
+class SlvxPhysics : public SlvxYearForcing {};
 
 // The canopy air holds no heat: what leaves, stems and ground give it leaves
 // through the air above, so its temperature is a conductance-weighted mean
@@ -95,7 +90,7 @@ TEST_F(SlvxPhysics, CanopyAirLiesBetweenTheAirAboveAndItsSources) {
     SlvxModel m = freshModel();
     int warmHours = 0, coolHours = 0, nights = 0, dewNights = 0;
     double nightLE = 0;
-    stepOver(m, *year, [&](const SlvxModel& m, const Before&) {
+    stepOver(m, *forcing, [&](const SlvxModel& m, const Before&) {
         const double low = std::min({m.t_air, m.t_u, m.t_s, m.t_g});
         const double high = std::max({m.t_air, m.t_u, m.t_s, m.t_g});
         ASSERT_GE(m.t_c, low - 1e-9);
@@ -125,7 +120,7 @@ TEST_F(SlvxPhysics, TheGroundsBalanceHoldsEveryHour) {
     std::vector<double> frost = steadyForcing(30 * 24, {283.16, 0.8, 2, 0, 0}, 1);
     const std::vector<double> cold = steadyForcing(45 * 24, {253.16, 0.8, 2, 0, 0}, 31);
     frost.insert(frost.end(), cold.begin(), cold.end());
-    const std::vector<double>* spells[] = {year, &frost};
+    const std::vector<double>* spells[] = {forcing, &frost};
     for (const std::vector<double>* spell : spells) {
         SlvxModel m = freshModel();
         double maxGap = 0;
@@ -188,7 +183,7 @@ TEST_F(SlvxPhysics, StemsAndLeavesKeepTheirBalanceInGaleAndDrought) {
 TEST_F(SlvxPhysics, StabilityUsesTheAirsVolumetricHeatCapacity) {
     SlvxModel m = freshModel();
     int nights = 0, stableNights = 0;
-    stepOver(m, *year, [&](const SlvxModel& m, const Before& b) {
+    stepOver(m, *forcing, [&](const SlvxModel& m, const Before& b) {
         const SlvxStepTerms& s = m.terms;
         const double rho = m.p_air / (287.04 * b.t_c);
         const double obukhov = -rho * kCp * ((m.t_air + b.t_c) / 2) * std::pow(b.ustar_a1, 3) /
@@ -217,7 +212,8 @@ TEST_F(SlvxPhysics, ThirtyDarkDaysDoNotWetTheTopLayer) {
 // passes vapour about as well as heat (0.147 against 0.135).
 TEST_F(SlvxPhysics, VapourConductancesMatchTheHeatOnes) {
     SlvxModel m = freshModel();
-    stepOver(m, std::vector<double>(year->begin(), year->begin() + 11 * 240), [&](const SlvxModel& m, const Before&) {
+    const std::vector<double> tenDays(forcing->begin(), forcing->begin() + 11 * 240);
+    stepOver(m, tenDays, [&](const SlvxModel& m, const Before&) {
         const SlvxStepTerms& s = m.terms;
         ASSERT_EQ(s.gaw, s.ga);
         ASSERT_EQ(s.ggw, s.gg);
@@ -235,7 +231,7 @@ TEST_F(SlvxPhysics, VapourConductancesMatchTheHeatOnes) {
 TEST_F(SlvxPhysics, CanopyHumidityPassesOnItsSources) {
     SlvxModel m = freshModel();
     int free = 0;
-    stepOver(m, *year, [&](const SlvxModel& m, const Before&) {
+    stepOver(m, *forcing, [&](const SlvxModel& m, const Before&) {
         const SlvxStepTerms& s = m.terms;
         if (m.q_c >= m.qsat(m.t_c)) return;  // lowered to saturation: fog
         ++free;
@@ -249,7 +245,7 @@ TEST_F(SlvxPhysics, CanopyHumidityPassesOnItsSources) {
 TEST_F(SlvxPhysics, CanopyStoresLoseWhatLeCounts) {
     SlvxModel m = freshModel();
     int emptied = 0;
-    stepOver(m, *year, [&](const SlvxModel& m, const Before& b) {
+    stepOver(m, *forcing, [&](const SlvxModel& m, const Before& b) {
         const SlvxStepTerms& s = m.terms;
         const double change = m.w_u + m.w_s - b.w_u - b.w_s;  // kg/m2
         ASSERT_NEAR(change, (s.Iu + s.Is - s.Eu2 - s.Es2 - s.Du - s.Ds) * m.dt, 1e-12);
@@ -323,7 +319,7 @@ TEST_F(SlvxPhysics, NightNeeDoesNotDependOnGrowthRespiration) {
 // Calm hours: the canopy air still exchanges with the air above, stays
 // between its sources, and passes on what vapour it gets.
 TEST_F(SlvxPhysics, CalmHoursStillMixTheCanopyAir) {
-    std::vector<double> calm(year->begin() + 11 * 24 * 170, year->begin() + 11 * 24 * 180);
+    std::vector<double> calm(forcing->begin() + 11 * 24 * 170, forcing->begin() + 11 * 24 * 180);
     for (std::size_t i = 0; i < calm.size(); i += 11) calm[i + 5] = 0;  // 240 hours without wind
     SlvxModel m = freshModel();
     int signChanges = 0;

@@ -7,6 +7,7 @@
 
 #include "SlvxForcing.h"
 #include "SlvxModel.h"
+#include "SlvxYearFixture.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ struct CarbonPools {
     double total() const { return c_u + c_s + c_f + c_r + c_lu + c_ls + c_lf + c_lr; }
 };
 
-class SlvxYear : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { forcing = new std::vector<double>(makeSlvxForcing(8760)); }
-    static void TearDownTestSuite() { delete forcing; }
-    static std::vector<double>* forcing;
-};
-std::vector<double>* SlvxYear::forcing = nullptr;
+class SlvxYear : public SlvxYearForcing {};
 
 TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
     SlvxModel m;
