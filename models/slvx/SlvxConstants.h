@@ -5,10 +5,14 @@
 namespace slvx {
 constexpr double kSigma = 5.67e-8;            // Stefan-Boltzmann (W/m2/K4)
 constexpr double kVonKarman = 0.41;
+constexpr double kGravity = 9.80616;          // m/s2
 constexpr double kCpAir = 1004.64;            // specific heat of air (J/kg/K)
 constexpr double kLatentHeat = 2510400.0;     // latent heat of vaporisation (J/kg)
 constexpr double kCpWater = 4180.0;           // specific heat of water (J/kg/K)
 constexpr double kFreezing = 273.16;          // freezing point (K)
+// Winds below this (m/s) count as this: a calm hour still mixes the canopy
+// air with the air above, as the winds in and below the canopy do.
+constexpr double kMinWind = 0.1;
 }  // namespace slvx
 
 #endif

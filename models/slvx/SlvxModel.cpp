@@ -20,10 +20,23 @@ SlvxModel::SlvxModel() {
     }
 }
 
+namespace {
+constexpr double kLn10 = 2.302585092994046;
+}
+
 double SlvxModel::qsat(double T) const {
     const double tC = T - kFreezing;
-    const double e = 610.78 * std::pow(10.0, 7.5 * tC / (tC + 237.3));  // Pa
+    const double e = 610.78 * std::exp(kLn10 * 7.5 * tC / (tC + 237.3));  // Pa
     return 0.622 * e / (p_air - 0.378 * e);
+}
+
+double SlvxModel::qsat(double T, double& slope) const {
+    const double tC = T - kFreezing;
+    const double e = 610.78 * std::exp(kLn10 * 7.5 * tC / (tC + 237.3));  // Pa
+    const double dedT = e * kLn10 * 7.5 * 237.3 / ((tC + 237.3) * (tC + 237.3));
+    const double d = p_air - 0.378 * e;
+    slope = 0.622 * p_air / (d * d) * dedT;
+    return 0.622 * e / d;
 }
 
 void SlvxModel::updateSoilThermalProperties() {
@@ -43,6 +56,10 @@ void SlvxModel::setUp() {
     rough_u = 0.1 * z_1;
     d_0 = 0.7 * z_1;
     z_c = rough_u + d_0;
+    ln_obs = std::log((z_obs - d_0) / rough_u);
+    ln_top = std::log((z_1 - d_0) / rough_u);
+    ln_z2 = std::log(z_2 / rough_g);
+    ln_zc = std::log(z_c / rough_g);
 
     eps_s = 1 - std::exp(-sai / (2 * diffuse_depth));
     wcap_s = 0.1 * sai;

@@ -16,27 +16,36 @@
 // Quantities one step computes and hands from section to section; kept
 // after the step so that tests can check the step's balances.
 struct SlvxStepTerms {
-    // radiation (W/m2)
+    // radiation (W/m2); the long-wave as the balance absorbed it, at the
+    // end-of-step temperatures
     double Lnet = 0, Lu = 0, Ls = 0, Lg = 0;
     double Su = 0, Ss = 0, Sg = 0, Sc = 0, PAR = 0, Rn = 0;
     // stability and winds
     double rho = 0;                       // air density (kg/m3)
-    double zeta1 = 0, zeta2 = 0;
+    double zeta1 = 0, zeta2 = 0;          // from the last step's sensible heat
     double psih1 = 0, psim1 = 0, psih2 = 0, psim2 = 0;
     double L1 = 0, utop = 0, aw = 0, ub = 0;
-    // conductances (m/s; gbc in mol/m2/s)
+    // conductances (m/s; gbc in mol/m2/s); ga and gaw of the second pass
     double ga = 0, gaw = 0, gg = 0, ggw = 0, ghu = 0, gvu = 0, ghs = 0, gvs = 0, gbc = 0;
     // photosynthesis (mol/m2/s)
     double Gamma = 0, Vm = 0, Ag = 0, An = 0;
-    // canopy water (kg/m2/s)
+    // canopy water (kg/m2/s): interception, throughfall, drip; the wet
+    // evaporation of leaves and stems and the transpiration of the first and
+    // of the second pass, and the ground's evaporation (of the second)
     double Iu = 0, Is = 0, Pg = 0, Du = 0, Ds = 0;
     double Eu1 = 0, Es1 = 0, Tr1 = 0, Eu2 = 0, Es2 = 0, Tr2 = 0, Eg = 0;
     double qu = 0, qs = 0;                // saturation humidity of leaves and stems at the start of the step
+    double dqu = 0, dqs = 0, dqg = 0;     // change of qu, qs and qg with temperature (kg/kg/K)
     double qg = 0;                        // ground surface humidity (kg/kg)
+    double hg = 0;                        // its share of saturation
     double rst = 0;                       // resistance to transpiration (s/m)
-    double fu = 0, fs = 0;                // wet fractions of leaves and stems after drip
+    double fu = 0, fs = 0;                // wet fractions of leaves and stems after interception
+    double qc1 = 0;                       // canopy humidity of the first pass (kg/kg)
+    double runoff = 0;                    // water the soil could not take (kg/m2/s)
     double LE = 0;                        // latent heat flux (W/m2)
     double Tg0 = 0;                       // ground temperature at the start of the step (K)
+    double Cu = 0, Cs = 0, capG = 0;      // heat capacities of leaves, stems and ground in the balance (J/m2/K)
+    double kgd = 0;                       // conductance from the ground to the deep layer (W/m2/K)
     // soil
     double G = 0;                         // ground heat flux (W/m2)
     // carbon
@@ -81,6 +90,9 @@ struct SlvxModelValues {
     double hour = 0, u_air = 0, u_c = 0.01, beta_g = 0, beta_d = 0, wcap_s = 0;
     double wsat_g = 0, wsat_d = 0, wwilt_g = 0, wwilt_d = 0, wfc_g = 0, wfc_d = 0;
     double year = 0, day_of_year = 0, z_c = 0;
+    // logarithms of the wind profile's height ratios, fixed by the set-up:
+    // (z_obs - d_0) / rough_u, (z_1 - d_0) / rough_u, z_2 / rough_g, z_c / rough_g
+    double ln_obs = 0, ln_top = 0, ln_z2 = 0, ln_zc = 0;
 
     // The terms of the last step.
     SlvxStepTerms terms;
@@ -90,9 +102,8 @@ struct SlvxModelValues {
 
     // Whether the step left only finite numbers where they matter: in the
     // parameters and the state, which the next step starts from, and in the
-    // output row. A passing term may be infinite: a calm hour leaves a
-    // friction velocity of 0, and the next step's stability parameter is an
-    // infinity that its corrections bound to +-3.
+    // output row. A passing term may be infinite: a stability parameter is
+    // bounded to +-3 by its corrections whatever its size.
     bool allFinite() const;
 };
 
@@ -117,6 +128,8 @@ public:
 
     // Saturation specific humidity (kg/kg) at temperature T (K) and p_air.
     double qsat(double T) const;
+    // The same, with its change with temperature (kg/kg/K) in slope.
+    double qsat(double T, double& slope) const;
 
     // Opens the files of the next run (what the script method io does).
     void openFiles(const std::string& inputFile, const std::string& outputFile);
@@ -157,6 +170,9 @@ private:
     void stepRadiation();
     void stepStabilityAndWinds();
     void stepConductances();
+    // Stability corrections, friction velocity and conductance above the
+    // canopy for the sensible heat H (W/m2); returns the stability parameter.
+    double aboveCanopyStability(double H);
     void stepPhotosynthesis();
     void stepCanopyWater();
     void stepEnergyBalance();

@@ -15,7 +15,7 @@ void SlvxModel::stepPrecipitationAndAbsorptivity() {
 
 void SlvxModel::stepRadiation() {
     SlvxStepTerms& s = terms;
-    const double Tu4 = std::pow(t_u, 4), Ts4 = std::pow(t_s, 4), Tg4 = std::pow(t_g, 4);
+    const double Tu4 = t_u * t_u * (t_u * t_u), Ts4 = t_s * t_s * (t_s * t_s), Tg4 = t_g * t_g * (t_g * t_g);
 
     // longwave (W/m2)
     s.Lnet = lw_in - eps_u * kSigma * Tu4 - (1 - eps_u) * eps_s * kSigma * Ts4 -
@@ -37,58 +37,75 @@ void SlvxModel::stepRadiation() {
     } else {
         s.Su = s.Ss = s.Sg = s.Sc = s.PAR = 0;
     }
-    s.Rn = s.Sc + s.Lnet;
+    // all the column absorbs: the canopy's and the ground's short-wave and the net long-wave
+    s.Rn = s.Sc + s.Sg + s.Lnet;
 }
 
 void SlvxModel::stepStabilityAndWinds() {
     SlvxStepTerms& s = terms;
     s.rho = p_air / (287.04 * t_c);
 
-    s.zeta1 = z_c * 4.0205256 * shf_total /
-              (std::pow(ustar_a1, 3) * ((t_air + t_c) / 2) * (-41592.096));
-    s.zeta2 = rough_g * 4.0205256 * shf_ground /
-              (std::pow(ustar_2g, 3) * ((t_c + t_g) / 2) * (-41592.096));
-    const SlvxStability above = stabilityCorrections(s.zeta1);
+    s.L1 = ln_obs;
+    s.zeta1 = aboveCanopyStability(shf_total);
+    // below the canopy, at the ground's roughness length
+    s.zeta2 = rough_g * kVonKarman * kGravity * shf_ground /
+              (ustar_2g * ustar_2g * ustar_2g * ((t_c + t_g) / 2) * (-s.rho * kCpAir));
     const SlvxStability ground = stabilityCorrections(s.zeta2);
-    s.psih1 = above.psih;
-    s.psim1 = above.psim;
     s.psih2 = ground.psih;
     s.psim2 = ground.psim;
 
-    s.L1 = std::log((z_obs - d_0) / rough_u);
-    ustar_a1 = kVonKarman * u_air / (s.L1 + s.psim1);
-
     // wind at the canopy top and its extinction through the canopy (m/s)
-    s.utop = std::max(0.1, (std::log((z_1 - d_0) / rough_u) + s.psim1) * ustar_a1 / kVonKarman);
+    s.utop = std::max(0.1, (ln_top + s.psim1) * ustar_a1 / kVonKarman);
     s.aw = std::sqrt(0.2 * lai * z_1 /
                      std::pow(6 * leaf_width * leaf_width * z_1 / (3.141593 * lai), 0.333333));
     u_c = std::max(0.1, s.utop * std::exp((z_c / z_1 - 1) * s.aw));
     s.ub = std::max(0.1, s.utop * std::exp((z_2 / z_1 - 1) * s.aw));
 
-    ustar_2g = kVonKarman * s.ub / (std::log(z_2 / rough_g) + s.psim2);
+    ustar_2g = kVonKarman * s.ub / (ln_z2 + s.psim2);
+}
+
+double SlvxModel::aboveCanopyStability(double H) {
+    SlvxStepTerms& s = terms;
+    // zeta = z / L with the Obukhov length L = -rho cp T ustar^3 / (k g H)
+    // of the sensible heat H (W/m2) and the friction velocity as they stand
+    const double zeta = z_c * kVonKarman * kGravity * H /
+                        (ustar_a1 * ustar_a1 * ustar_a1 * ((t_air + t_c) / 2) * (-s.rho * kCpAir));
+    // The profile is integrated from the roughness length, where zeta is
+    // smaller by the heights' ratio, to the reference height: the corrected
+    // logarithm stays positive however unstable the air.
+    const SlvxStability above = stabilityCorrections(zeta);
+    const SlvxStability atRoughness = stabilityCorrections(zeta * rough_u / (z_obs - d_0));
+    s.psih1 = above.psih - atRoughness.psih;
+    s.psim1 = above.psim - atRoughness.psim;
+    ustar_a1 = kVonKarman * std::max(u_air, kMinWind) / (s.L1 + s.psim1);
+
+    double D1 = (s.L1 + s.psih1) * (s.L1 + s.psim1);
+    if (D1 == 0) D1 = 0.1;
+    s.ga = kVonKarman * kVonKarman * std::max(u_air, kMinWind) / D1;  // m/s
+    // turbulence carries vapour as it carries heat
+    s.gaw = s.ga;
+    return zeta;
 }
 
 void SlvxModel::stepConductances() {
     SlvxStepTerms& s = terms;
     const double k2 = kVonKarman * kVonKarman;
 
-    double D1 = (s.L1 + s.psih1) * (s.L1 + s.psim1);
-    if (D1 == 0) D1 = 0.1;
-    s.ga = k2 * u_air / D1;
-    s.gaw = 0.622 * s.ga;
-
-    const double L2 = std::log(z_c / rough_g);
+    const double L2 = ln_zc;
     const double D2 = (L2 + s.psim2) * (L2 + s.psih2);
     s.gg = k2 * u_c / D2;
-    s.ggw = 0.622 * s.gg;
+    s.ggw = s.gg;
 
+    // leaf and stem boundary layers, from mol/m2/s to m/s with the molar
+    // volume of air 0.029 / rho (m3/mol), as the stomata use
+    const double molarVolume = 0.029 / s.rho;
     const double ru = std::sqrt(u_c / dim_u);
-    s.ghu = std::max(0.159, 0.135 * ru) * 0.029 / s.rho;
-    s.gvu = std::max(0.173, 0.147 * ru) * 0.018 / s.rho;
+    s.ghu = std::max(0.159, 0.135 * ru) * molarVolume;
+    s.gvu = std::max(0.173, 0.147 * ru) * molarVolume;
 
     const double rs = std::sqrt(u_c / dim_s);
-    s.ghs = std::max(0.159, 0.135 * rs) * 0.029 / s.rho;
-    s.gvs = std::max(0.173, 0.147 * rs) * 0.018 / s.rho;
+    s.ghs = std::max(0.159, 0.135 * rs) * molarVolume;
+    s.gvs = std::max(0.173, 0.147 * rs) * molarVolume;
 
-    s.gbc = std::min(10.0, std::max(0.1, 0.11 * ru));  // mol/m2/s
+    s.gbc = std::min(10.0, std::max(0.1, 0.11 * ru));  // one leaf's, mol/m2/s
 }

@@ -22,13 +22,14 @@ void SlvxModel::stepCarbon() {
     const double fr = std::exp((0.0034702942809550245 - 2 / (t_g + t_d)) * 3500);  // roots
     const double fst = std::exp((0.00347 - 1 / t_s) * 3500);                       // stems
 
-    // kg C/m2/s
-    s.NPP = (s.An - fst * c_s * kMolPerKgC * kPerYear003 * lambda -
-             c_f * kMolPerKgC * kPerYear3 * fr - c_r * kMolPerKgC * kPerYear003 * fr * lambda) *
-            (1 - fr_loss) * 0.012;
+    // net of maintenance respiration (mol/m2/s); growth respiration takes the
+    // share fr_loss of growth only, never of a loss
+    const double net = s.An - fst * c_s * kMolPerKgC * kPerYear003 * lambda -
+                       c_f * kMolPerKgC * kPerYear3 * fr - c_r * kMolPerKgC * kPerYear003 * fr * lambda;
+    s.NPP = (net > 0 ? net * (1 - fr_loss) : net) * 0.012;  // kg C/m2/s
 
-    const double q10_g = std::pow(2.0, (t_g - kFreezing - 10) / 10);
-    const double q10_d = std::pow(2.0, (t_d - kFreezing - 10) / 10);
+    const double q10_g = std::exp2((t_g - kFreezing - 10) / 10);
+    const double q10_d = std::exp2((t_d - kFreezing - 10) / 10);
     const double mg = limitUnit(0.75 * w_g / wsat_g + 0.25);
     const double md = limitUnit(0.75 * w_d / wsat_d + 0.25);
 

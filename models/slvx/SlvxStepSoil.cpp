@@ -13,27 +13,29 @@ void SlvxModel::stepSoilWater() {
     theta_d = w_d / (1000 * thick_d);
     const double sg = theta_g / phi, sd = theta_d / phi;  // relative saturations
 
-    const double Kg = 0.0032 * std::pow(sg, 2 * b + 3);  // hydraulic conductivity (mm/s)
-    const double Kd = 0.0032 * std::pow(sd, 2 * b + 3);
-    const double psi_g = psie * std::pow(sg, -b);  // suction (mm)
-    const double psi_d = psie * std::pow(sd, -b);
+    const double pg = std::exp(-b * std::log(sg)), pd = std::exp(-b * std::log(sd));  // sg^-b, sd^-b
+    const double psi_g = psie * pg;  // suction (mm)
+    const double psi_d = psie * pd;
+    const double Kg = 0.0032 * sg * sg * sg / (pg * pg);  // hydraulic conductivity (mm/s), 0.0032 sg^(2b+3)
+    const double Kd = 0.0032 * sd * sd * sd / (pd * pd);
 
-    // exchange from the top to the deep layer (mm/s)
-    const double Q = -(1000 * (thick_d + thick_g) + 2 * (psi_g - psi_d)) /
+    // exchange from the top to the deep layer (mm/s): gravity over the
+    // distance between the layers' middles, (thick_g + thick_d) / 2, plus the
+    // pull of the drier layer's greater suction, through both half layers
+    const double Q = (1000 * (thick_d + thick_g) + 2 * (psi_d - psi_g)) /
                      (1000 * thick_g / Kg + 1000 * thick_d / Kd);
 
     const double Fi = 0.0032 * (psi_grad * sg + 1 - psi_grad);  // infiltration capacity (mm/s)
     const double Pin = s.Du + s.Pg + s.Ds;
 
+    // what the soil cannot take runs off (mm)
+    double lost = (Pin - std::min(Fi, Pin)) * dt;
     double W = w_g + (std::min(Fi, Pin) - Q - s.Eg) * dt;
     if (W > wsat_g) {
         const double excess = W - wsat_g;
-        if (w_d < wsat_d) {
-            if (wsat_d - w_d >= excess)
-                w_d += excess;
-            else
-                w_d = wsat_d;  // the rest is lost
-        }
+        const double room = std::max(0.0, wsat_d - w_d);
+        w_d += std::min(excess, room);
+        lost += excess - std::min(excess, room);
         W = wsat_g;
     }
     double a = 0;
@@ -45,10 +47,9 @@ void SlvxModel::stepSoilWater() {
     double Z = w_d + (a / dt + Q - drain - s.Tr2) * dt;
     if (Z > wsat_d) {
         const double excess = Z - wsat_d;
-        if (wsat_g - W < excess)
-            W = wsat_g;
-        else
-            W += excess;
+        const double room = wsat_g - W;
+        W += std::min(excess, room);
+        lost += excess - std::min(excess, room);
         Z = wsat_d;
     }
     double a_deep = 0;
@@ -59,6 +60,7 @@ void SlvxModel::stepSoilWater() {
 
     w_g = W;
     w_d = Z;
+    s.runoff = lost / dt;
     drain = a_deep / dt + Kd;  // for the next step
 
     beta_g = std::min(1.0, (W - wwilt_g) / (wfc_g - wwilt_g));
@@ -71,18 +73,12 @@ void SlvxModel::stepSoilWater() {
 
 void SlvxModel::stepSoilHeat() {
     SlvxStepTerms& s = terms;
+    // the deep layer receives what the energy balance conducted down from the
+    // ground, through the same conductance (W/m2/K)
     const double t_d_before = t_d;
-    t_d = t_d + (t_g - t_d) * (dt / cap_d) / (thick_d / (2 * lambda_d) + thick_g / (2 * lambda_g));
+    t_d = t_d + (t_g - t_d) * s.kgd * dt / cap_d;
 
-    // positive when the soil gives off heat (W/m2)
-    double G = (t_d_before - t_d) * cap_d / dt + (s.Tg0 - t_g) * cap_g / dt;
-    if (G < -60) {
-        t_g += (G + 60) * dt / cap_g;
-        G = -60;
-    }
-    if (G > 20) {
-        t_g += (G - 20) * dt / cap_g;
-        G = 20;
-    }
-    s.G = G;
+    // positive when the soil gives off heat (W/m2), with the ground's heat
+    // capacity of the energy balance
+    s.G = (t_d_before - t_d) * cap_d / dt + (s.Tg0 - t_g) * s.capG / dt;
 }

@@ -116,9 +116,9 @@ TEST_F(SlvxRunFailure, ABadValueInTheSpinUpYearPutsSpinUpBack) {
     EXPECT_TRUE(sameValues(model, before));
 }
 
-// A calm hour is weather, not bad data: its friction velocity of 0 makes the
-// next step's stability parameter infinite, which the stability corrections
-// bound, so every row and every state value stays finite and the run goes on.
+// A calm hour is weather, not bad data: the canopy air still mixes with the
+// air above as in the lightest wind the model knows, so every row and every
+// state value stays finite and the run goes on.
 TEST_F(SlvxRunFailure, CalmHoursRunThrough) {
     std::vector<double> records = makeSlvxForcing(48);
     for (std::size_t hour : {3u, 19u, 20u, 47u}) records[hour * kSlvxInputFields + kWindSpeed] = 0;
@@ -135,7 +135,8 @@ TEST_F(SlvxRunFailure, CalmHoursRunThrough) {
         EXPECT_EQ(row.find("inf"), std::string::npos) << row;
     }
     EXPECT_TRUE(model.allFinite());
-    EXPECT_EQ(model.ustar_a1, 0);  // the last hour was calm
+    EXPECT_GT(model.ustar_a1, 0);  // the last hour was calm, and still turbulent
+    EXPECT_GT(model.terms.ga, 0);
 }
 
 // A progress callback that fails fails the run: it stops at that call, and

@@ -7,6 +7,7 @@
 
 #include "SlvxForcing.h"
 #include "SlvxModel.h"
+#include "SlvxYearFixture.h"
 
 namespace {
 
@@ -22,20 +23,14 @@ struct CarbonPools {
     double total() const { return c_u + c_s + c_f + c_r + c_lu + c_ls + c_lf + c_lr; }
 };
 
-class SlvxYear : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { forcing = new std::vector<double>(makeSlvxForcing(8760)); }
-    static void TearDownTestSuite() { delete forcing; }
-    static std::vector<double>* forcing;
-};
-std::vector<double>* SlvxYear::forcing = nullptr;
+class SlvxYear : public SlvxYearForcing {};
 
 TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
     SlvxModel m;
     m.spinup = 1;  // no output rows
     m.setUp();
     const std::size_t n = forcing->size() / 11;
-    int rainyHours = 0, wetLeafHours = 0, sunnyHours = 0, clampedShf = 0;
+    int rainyHours = 0, wetLeafHours = 0, sunnyHours = 0, stableHours = 0;
     for (std::size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
         m.copyRecord(&(*forcing)[i * 11]);
@@ -60,7 +55,7 @@ TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
             ASSERT_EQ(s.Rn, s.Lnet);
             ASSERT_EQ(s.Ag, 0);  // no light, no gross assimilation
         }
-        ASSERT_DOUBLE_EQ(s.Rn, s.Sc + s.Lnet);
+        ASSERT_DOUBLE_EQ(s.Rn, s.Sc + s.Sg + s.Lnet);
 
         // carbon: living pools gain NPP and lose to litter at the old sizes;
         // litter gains at the new living sizes and decays at its old sizes
@@ -76,24 +71,26 @@ TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
         ASSERT_NEAR(-change * 1e4, s.NEE, (std::fabs(decayNew - decayOld) + std::fabs(toLitterNew - toLitterOld)) * dt * 1e4 + 1e-9);
         ASSERT_DOUBLE_EQ(m.lai, m.sla * m.c_u);
 
-        // canopy air
-        ASSERT_GE(m.t_c, m.t_air - 1);
-        ASSERT_LE(m.t_c, m.t_air + 1);
+        // canopy air: a mean of the air above and its sources, weighted by conductances
+        ASSERT_GE(m.t_c, std::min({m.t_air, m.t_u, m.t_s, m.t_g}) - 1e-9);
+        ASSERT_LE(m.t_c, std::max({m.t_air, m.t_u, m.t_s, m.t_g}) + 1e-9);
         ASSERT_LE(m.q_c, m.qsat(m.t_c) * (1 + 1e-14));
-        ASSERT_LE(m.q_c, m.q_air + 0.003 + 1e-15);
-        if (m.q_c < m.q_air) {
+        if (m.q_c == m.qsat(m.t_c)) {
             ASSERT_EQ(m.rh_c, 1);  // lowered to saturation
+        }
+        // the canopy air is moister than the air above while its surfaces
+        // evaporate, drier while dew forms on them
+        const double vapour = s.Eu2 + s.Tr2 + s.Es2 + s.Eg;
+        if (m.q_c < m.qsat(m.t_c)) {
+            ASSERT_GE(vapour * (m.q_c - m.q_air), 0);
         }
         ASSERT_GE(m.rh_c, 0.3);
         ASSERT_LE(m.rh_c, 1);
-        // leaves and stems
-        ASSERT_LE(std::fabs(m.t_u - m.t_air), 2.5 + 1e-12);
-        if (m.shf_total == -50) {
-            ++clampedShf;
-        } else {
-            ASSERT_LE(std::fabs(m.t_s - m.t_air), 2.5 + 1e-12);
-        }
-        ASSERT_GE(m.shf_total, -50);
+        // leaves and stems stay near the air; the sensible heat is the canopy air's
+        ASSERT_LE(std::fabs(m.t_u - m.t_air), 15);
+        ASSERT_LE(std::fabs(m.t_s - m.t_air), 15);
+        ASSERT_NEAR(m.shf_total, s.rho * 1004.64 * s.ga * (m.t_c - m.t_air), 1e-9 * (1 + std::fabs(m.shf_total)));
+        if (m.shf_total < -50) ++stableHours;
 
         // photosynthesis and winds
         ASSERT_LE(m.ci, 0.002);
@@ -115,8 +112,6 @@ TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
         ASSERT_NEAR(s.Iu + s.Is + s.Pg, m.prec, 1e-15);
 
         // soil
-        ASSERT_GE(s.G, -60);
-        ASSERT_LE(s.G, 20);
         ASSERT_GE(m.w_g, m.wwilt_g);
         ASSERT_LE(m.w_g, m.wsat_g);
         ASSERT_GE(m.w_d, m.wwilt_d);
@@ -124,11 +119,11 @@ TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
         ASSERT_TRUE(std::isfinite(m.t_g) && std::isfinite(m.t_d) && std::isfinite(s.LE) &&
                     std::isfinite(s.NEE));
     }
-    // the year exercised rain, wet leaves, sunshine and the sensible-heat limit
+    // the year exercised rain, wet leaves, sunshine and strongly stable hours
     EXPECT_GT(rainyHours, 300);
     EXPECT_GT(wetLeafHours, 100);
     EXPECT_GT(sunnyHours, 4000);
-    EXPECT_GT(clampedShf, 0);
+    EXPECT_GT(stableHours, 0);
 }
 
 TEST_F(SlvxYear, StrongRainFillsTheLeavesAndOverflowsTheTopSoil) {
@@ -170,7 +165,8 @@ TEST_F(SlvxYear, AFullDeepLayerLosesTheTopLayersExcess) {
         w_g[k] = m.w_g;
         w_d[k] = m.w_d;
         EXPECT_EQ(m.w_g, m.wsat_g);
-        EXPECT_LT(m.w_d, m.wsat_d);
+        // gravity keeps the deep layer full from the top
+        EXPECT_EQ(m.w_d, m.wsat_d);
     }
     EXPECT_EQ(w_g[0], w_g[1]);
     EXPECT_EQ(w_d[0], w_d[1]);

@@ -2,6 +2,8 @@
 equations on its own, to check the plug-in's output rows."""
 import math
 
+import numpy as np
+
 SIGMA = 5.67e-8
 KARMAN = 0.41
 CPA = 1004.64
@@ -62,6 +64,12 @@ class Forest:
         tc = T - TFREEZE
         e = 610.78 * 10.0 ** (7.5 * tc / (tc + 237.3))
         return 0.622 * e / (self.p_air - 0.378 * e)
+
+    def dqsat(self, T):
+        tc = T - TFREEZE
+        e = 610.78 * 10.0 ** (7.5 * tc / (tc + 237.3))
+        dedT = e * math.log(10.0) * 7.5 * 237.3 / (tc + 237.3) ** 2
+        return 0.622 * self.p_air / (self.p_air - 0.378 * e) ** 2 * dedT
 
     def soil_heat_props(self):
         p = self.p
@@ -145,168 +153,176 @@ class Forest:
             PAR = 0.4432 * sw
         else:
             Su = Ss = Sg = Sc = PAR = 0.0
-        Rn = Sc + Lnet
+        Rn = None
         # 3
         rho = self.p_air / (287.04 * self.t_c)
-        z1 = self.z_c * 4.0205256 * p['shf_total'] / (p['ustar_a1'] ** 3 * ((self.t_air + self.t_c) / 2) * (-41592.096))
-        z2 = p['rough_g'] * 4.0205256 * p['shf_ground'] / (p['ustar_2g'] ** 3 * ((self.t_c + self.t_g) / 2) * (-41592.096))
-        ph1, pm1 = psi_pair(z1)
-        ph2, pm2 = psi_pair(z2)
+        rcp = rho * CPA
         L1 = math.log((p['z_obs'] - self.d_0) / p['rough_u'])
-        p['ustar_a1'] = 0.41 * self.u_air / (L1 + pm1)
+        wind = max(self.u_air, 0.1)
+
+        def above(H):
+            """Stability above the canopy for the sensible heat H: zeta at the
+            reference height and at the roughness length, the friction velocity
+            and the conductance ga."""
+            z = self.z_c * 0.41 * 9.80616 * H / (p['ustar_a1'] ** 3 * ((self.t_air + self.t_c) / 2) * (-rcp))
+            h_top, m_top = psi_pair(z)
+            h_bottom, m_bottom = psi_pair(z * math.exp(-L1))
+            ph, pm = h_top - h_bottom, m_top - m_bottom
+            p['ustar_a1'] = 0.41 * wind / (L1 + pm)
+            D1 = (L1 + ph) * (L1 + pm)
+            if D1 == 0:
+                D1 = 0.1
+            return pm, 0.41 ** 2 * wind / D1
+
+        pm1, ga = above(p['shf_total'])
+        z2 = p['rough_g'] * 0.41 * 9.80616 * p['shf_ground'] / (p['ustar_2g'] ** 3 * ((self.t_c + self.t_g) / 2) * (-rcp))
+        ph2, pm2 = psi_pair(z2)
         utop = max(0.1, (math.log((p['z_1'] - self.d_0) / p['rough_u']) + pm1) * p['ustar_a1'] / 0.41)
         aw = math.sqrt(0.2 * lai * p['z_1'] / ((6 * p['leaf_width'] ** 2 * p['z_1'] / (3.141593 * lai)) ** 0.333333))
         self.u_c = max(0.1, utop * math.exp((self.z_c / p['z_1'] - 1) * aw))
         ub = max(0.1, utop * math.exp((p['z_2'] / p['z_1'] - 1) * aw))
         p['ustar_2g'] = 0.41 * ub / (math.log(p['z_2'] / p['rough_g']) + pm2)
         # 4
-        D1 = (L1 + ph1) * (L1 + pm1)
-        if D1 == 0:
-            D1 = 0.1
-        ga = 0.41 ** 2 * self.u_air / D1
-        gaw = 0.622 * ga
         L2 = math.log(self.z_c / p['rough_g'])
-        D2 = (L2 + pm2) * (L2 + ph2)
-        gg = 0.41 ** 2 * self.u_c / D2
-        ggw = 0.622 * gg
+        gg = 0.41 ** 2 * self.u_c / ((L2 + pm2) * (L2 + ph2))
+        mv = 0.029 / rho
         ru = math.sqrt(self.u_c / p['dim_u'])
-        ghu = max(0.159, 0.135 * ru) * 0.029 / rho
-        gvu = max(0.173, 0.147 * ru) * 0.018 / rho
+        ghu = max(0.159, 0.135 * ru) * mv
+        gvu = max(0.173, 0.147 * ru) * mv
         rs = math.sqrt(self.u_c / p['dim_s'])
-        ghs = max(0.159, 0.135 * rs) * 0.029 / rho
-        gvs = max(0.173, 0.147 * rs) * 0.018 / rho
-        gbc = 0.11 * ru
-        gbc = min(10.0, max(0.1, gbc))
+        ghs = max(0.159, 0.135 * rs) * mv
+        gvs = max(0.173, 0.147 * rs) * mv
+        gbc = min(10.0, max(0.1, 0.11 * ru))
         # 5
         Tl = max(1e-5, self.t_u - 273.16)
-        x = max(0.0, 0.00347 - 1 / Tl)
+        x = 0.00347 - 1 / self.t_u
         fw = (1 - math.exp(p['stress'] * self.beta_d)) / (1 - math.exp(p['stress']))
         Vm = 8.5e-5 * math.exp(3500 * x) / ((1 + math.exp(0.4 * (5 - Tl))) * (1 + math.exp(0.4 * (Tl - 50)))) * fw
         gam = p['o2'] / (2 * p['tau15'] * math.exp(-5000 * x))
         Kc = p['kc15'] * math.exp(6000 * x)
         Ko = p['ko15'] * math.exp(1400 * x)
-        c = min(self.ci, 0.002)
-        c = max(c, 1.05 * gam)
-        if PAR > 0:
-            Je = p['fr_par'] * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam)
-        else:
-            Je = 0.0
+        c = max(min(self.ci, 0.002), 1.05 * gam)
+        Je = p['fr_par'] * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam) if PAR > 0 else 0.0
         Jc = Vm * (c - gam) / (Kc * (1 + p['o2'] / Ko) + c)
         Ag = min(Je, Jc)
         An = Ag - p['gamma_u'] * Vm
-        self.cs = max(1.05 * gam, (self.co2_a + self.cs - An / gbc) / 2)
+        self.cs = max(1.05 * gam, (self.co2_a + self.cs - An / (lai * gbc)) / 2)
         gmin = 0.01 * fw
         gs = max(gmin, (p['coef_stomatal'] * An * self.rh_c / self.cs + gmin + p['gs_u']) / 2)
         gs = max(gs, 1e-5)
         p['gs_u'] = gs
-        ci = (self.cs + c - 1.6 * An / gs) / 2
-        ci = min(ci, 0.002)
-        self.ci = max(ci, 1.05 * gam)
+        self.ci = max(min((self.cs + c - 1.6 * An / gs) / 2, 0.002), 1.05 * gam)
         # 6
-        qu = self.qsat(self.t_u)
-        qs = self.qsat(self.t_s)
-        qg = min(1.0, (1 - math.exp(-(p['theta_g'] / self.phi) ** 2)) / (1 - math.exp(-1))) * self.qsat(self.t_g)
-        fu = min(0.8, self.w_u / (0.1 * lai))
-        fs = min(0.8, self.w_s / self.wcap_s)
-        rst = rho / (0.029 * gs) + 1 / gvu
-        Tr1 = self.beta_d * max(0.0, (qu - self.q_c) * lai * rho * (1 - fu) / rst)
-
-        def evap(qcan, qsurf, f, gv, area, w, cap):
-            if qcan <= qsurf:
-                return min(f * gv * (qsurf - qcan) * area * rho, 0.98 * w / dt)
-            return max(gv * (qsurf - qcan) * area * rho, (w - cap) / dt)
-
-        Eu1 = evap(self.q_c, qu, fu, gvu, lai, self.w_u, 0.1 * lai)
-        Es1 = evap(self.q_c, qs, fs, gvs, sai, self.w_s, self.wcap_s)
+        hg = min(1.0, (1 - math.exp(-(p['theta_g'] / self.phi) ** 2)) / (1 - math.exp(-1)))
+        T0 = [self.t_u, self.t_s, self.t_g]
+        q0 = [self.qsat(self.t_u), self.qsat(self.t_s), hg * self.qsat(self.t_g)]
+        slope = [self.dqsat(self.t_u), self.dqsat(self.t_s), hg * self.dqsat(self.t_g)]
+        rst = rho / (0.029 * gs) + 1 / (lai * gvu)
         Iu = (1 - math.exp(-0.5 * lai)) * P
         Is = (1 - math.exp(-0.5 * sai)) * (P - Iu)
         Pg = P - Iu - Is
-        self.w_u += (Iu - Eu1) * dt
-        if self.w_u > 0.1 * lai:
-            Du = (self.w_u - 0.1 * lai) / dt
-        else:
-            Du = self.w_u / p['t_drip']
-        self.w_u -= Du * dt
-        self.w_s += (Is - Es1) * dt
-        if self.w_s > self.wcap_s:
-            Ds = (self.w_s - self.wcap_s) / dt
-        else:
-            Ds = self.w_s / p['t_drip']
-        self.w_s -= Ds * dt
-        fu2 = min(0.8, self.w_u / (0.1 * lai))
-        fs2 = min(0.8, self.w_s / self.wcap_s)
-        if fu2 < 0.1:
-            Du = self.w_u / dt
-            self.w_u = 0.0
-            fu2 = 0.0
-        if fs2 < 0.1:
-            Ds = self.w_s / dt
-            self.w_s = 0.0
-            fs2 = 0.0
-        # 7, 8
-        bu = 2 * lai * ghu
-        bs = 2 * sai * ghs
-        k = (ga - gg - bu - bs) / bu
-        Cu = self.w_u * CW + p['cp_u']
-        Cs = self.w_s * CW + p['cp_s']
-        au = 1 + 2 * rho * CPA * ghu * lai * dt / Cu
-        ju = -2 * rho * CPA * ghu * lai * dt / (Cu * au)
-        as_ = 1 + 2 * rho * CPA * ghs * sai * dt / Cs
-        js = -2 * rho * CPA * ghs * sai * dt / (Cs * as_)
-        m0 = (k - ju) * bu / bs - js
-        if m0 == 0:
-            m0 = 0.1
-        kg = gg * rho
-        ng = -kg * CPA * dt / self.cap_g
-        cq = -kg * LV * dt / self.cap_g
-        Gg = (kg * CPA * dt / self.cap_g + 1 + dt * self.lambda_g / self.cap_g) / ng
-        Qg = cq / ng
-        Ba = self.t_air * ga / bu
-        den = (gg / bs) / m0 - Gg
-        ta = self.t_air
+        self.w_u += Iu * dt
+        self.w_s += Is * dt
+        fu = min(0.8, self.w_u / (0.1 * lai))
+        fs = min(0.8, self.w_s / self.wcap_s)
+        # 7, 8: unknowns dTu, dTs, dTg, Tc, qc
+        Cb = [self.w_u * CW + p['cp_u'], self.w_s * CW + p['cp_s'], self.cap_g]
+        kb = [rcp * 2 * lai * ghu, rcp * 2 * sai * ghs, rcp * gg]
+        kgd = 1 / (p['thick_g'] / (2 * self.lambda_g) + p['thick_d'] / (2 * self.lambda_d))
+        d4 = [4 * SIGMA * T ** 3 for T in T0]
+        dL = [[-2 * eu * d4[0], es * eu * d4[1], (1 - es) * eu * d4[2]],
+              [eu * es * d4[0], -2 * es * d4[1], es * d4[2]],
+              [(1 - es) * eu * d4[0], es * d4[1], -d4[2]]]
+        Lb = [Lu, Ls, Lg]
+        Sb = [Su, Ss, Sg]
+        qa = self.q_air
 
-        def one_pass(Tu0, Ts0, Tg0, Eu, Es):
-            Xu = ((Su + Lu - Eu * LV) * dt / Cu + Tu0) / au
-            Xs = ((Ss + Ls - Es * LV) * dt / Cs + Ts0) / as_
-            Xg = ((Sg + Lg - kg * LV * qg + self.t_d * self.lambda_g) * dt / self.cap_g + Tg0) / ng
-            qc = (Eu + Es + ggw * qg + gaw * self.q_air) / (ggw + gaw)
-            if qc - self.q_air > 0.003:
-                qc = self.q_air + 0.003
-            elif qc < self.q_air:
-                qc = self.q_air
-            tg = (((Ba - Xu) * bu / bs - Xs) / m0 - Xg) / den + qc * cq / (den * ng)
-            tg = min(max(tg, ta - 2.5), ta + 2.5)
-            tc = Xg - tg * Gg - qc * Qg
-            tc = min(max(tc, ta - 1), ta + 1)
-            ts = min(max(Xs - tc * js, ta - 2.5), ta + 2.5)
-            tu = min(max(Xu - tc * ju, ta - 2.5), ta + 2.5)
-            return qc, tg, tc, ts, tu
+        def one_pass(qref, ga):
+            def wet(body, f, gv, area, w, cap):
+                G = (f if qref <= q0[body] else 1.0) * gv * area * rho
+                return [body, G, min(0.0, (w - cap) / dt), 0.98 * w / dt, None]
+            fluxes = [wet(0, fu, gvu, lai, self.w_u, 0.1 * lai),
+                      [0, self.beta_d * rho * (1 - fu) / rst, 0.0, math.inf, None],
+                      wet(1, fs, gvs, sai, self.w_s, self.wcap_s),
+                      [2, rho * gg * self.beta_g, -math.inf, math.inf, None]]
+            if q0[0] <= qref:
+                fluxes[1][4] = 0.0
+            for _ in range(5):
+                A = np.zeros((5, 5))
+                b = np.zeros(5)
+                for i in range(3):
+                    for j in range(3):
+                        A[i, j] = -dL[i][j]
+                    A[i, i] += Cb[i] / dt + kb[i]
+                    A[i, 3] = -kb[i]
+                    b[i] = Sb[i] + Lb[i] - kb[i] * T0[i]
+                    A[3, i] = kb[i]
+                A[2, 2] += kgd
+                b[2] -= kgd * (self.t_g - self.t_d)
+                A[3, 3] = -(sum(kb) + rcp * ga)
+                b[3] = -(sum(k * T for k, T in zip(kb, T0)) + rcp * ga * self.t_air)
+                A[4, 4] = -rho * ga
+                b[4] = -rho * ga * qa
+                for body, G, lo, hi, fixed in fluxes:
+                    if fixed is not None:
+                        b[body] -= LV * fixed
+                        b[4] -= fixed
+                        continue
+                    A[body, body] += LV * G * slope[body]
+                    A[body, 4] -= LV * G
+                    b[body] -= LV * G * q0[body]
+                    A[4, body] += G * slope[body]
+                    A[4, 4] -= G
+                    b[4] -= G * q0[body]
+                xs = np.linalg.solve(A, b)
+
+                def value(f):
+                    return f[4] if f[4] is not None else f[1] * (q0[f[0]] + slope[f[0]] * xs[f[0]] - xs[4])
+                changed = False
+                for f in fluxes:
+                    if f[4] is not None:
+                        continue
+                    v = value(f)
+                    if v < f[2] or v > f[3]:
+                        f[4] = f[2] if v < f[2] else f[3]
+                        changed = True
+                if not changed:
+                    break
+            return xs, [value(f) for f in fluxes]
 
         Tg0 = self.t_g
-        qc, tg, tc, ts1, tu1 = one_pass(self.t_u, self.t_s, self.t_g, Eu1 + Tr1, Es1)
-        self.t_g = tg
-        qc1 = qc
-        if qc1 > self.qsat(tc):
-            qc1 = self.qsat(tc)
-        Tr2 = self.beta_d * max(0.0, lai * (qu - qc1) * rho * (1 - fu2) / rst)
-        Eu2 = evap(qc1, qu, fu2, gvu, lai, self.w_u, 0.1 * lai)
-        Es2 = evap(qc1, qs, fs2, gvs, sai, self.w_s, self.wcap_s)
-        qc, tg, tc, ts, tu = one_pass(tu1, ts1, self.t_g, Eu2 + Tr2, Es2)
-        self.q_c, self.t_g, self.t_c, self.t_s, self.t_u = qc, tg, tc, ts, tu
+        x1, _ = one_pass(self.q_c, ga)
+        qc1 = min(x1[4], self.qsat(x1[3]))
+        _, ga = above(rcp * ga * (x1[3] - self.t_air))
+        xs, (Eu2, Tr2, Es2, Eg) = one_pass(qc1, ga)
+        self.q_c = xs[4]
+        self.t_c = xs[3]
+        self.t_u += xs[0]
+        self.t_s += xs[1]
+        self.t_g += xs[2]
+        Lnet = Lnet + sum(sum(dL[i][j] * xs[j] for j in range(3)) for i in range(3))
+        Rn = Sc + Sg + Lnet
         qsc = self.qsat(self.t_c)
         self.rh_c = max(0.3, self.q_c / qsc)
         if self.q_c > qsc:
             self.q_c = qsc
             self.rh_c = 1.0
         # 9
-        p['shf_ground'] = (self.t_g - self.t_c) * gg * rho * CPA
-        p['shf_total'] = ((self.t_u - self.t_c) * ghu * rho * CPA * lai
-                          + (self.t_s - self.t_c) * ghs * rho * CPA * sai + p['shf_ground'])
-        if p['shf_total'] < -50:
-            self.t_s -= (p['shf_total'] + 50) * dt / p['cp_s']
-            p['shf_total'] = -50.0
-        Eg = ggw * rho * (qg - self.q_c) * self.beta_g
+        p['shf_ground'] = (self.t_g - self.t_c) * gg * rcp
+        p['shf_total'] = ((self.t_u - self.t_c) * 2 * ghu * rcp * lai
+                          + (self.t_s - self.t_c) * 2 * ghs * rcp * sai + p['shf_ground'])
         LE = LV * (Eg + Eu2 + Tr2 + Es2)
+
+        def drip(w, E, cap):
+            w -= E * dt
+            d = (w - cap) / dt if w > cap else w / p['t_drip']
+            w -= d * dt
+            if w < 0.1 * cap:
+                d += w / dt
+                w = 0.0
+            return w, d
+        self.w_u, Du = drip(self.w_u, Eu2, 0.1 * lai)
+        self.w_s, Ds = drip(self.w_s, Es2, self.wcap_s)
         # 10
         b = p['coef_b']
         p['theta_g'] = self.w_g / (1000 * p['thick_g'])
@@ -317,7 +333,7 @@ class Forest:
         Kd = 0.0032 * sd ** (2 * b + 3)
         psg = p['psie'] * sg ** (-b)
         psd = p['psie'] * sd ** (-b)
-        Q = -(1000 * (p['thick_d'] + p['thick_g']) + 2 * (psg - psd)) / (1000 * p['thick_g'] / Kg + 1000 * p['thick_d'] / Kd)
+        Q = (1000 * (p['thick_d'] + p['thick_g']) + 2 * (psd - psg)) / (1000 * p['thick_g'] / Kg + 1000 * p['thick_d'] / Kd)
         Fi = 0.0032 * (self.psi_grad * sg + 1 - self.psi_grad)
         Pin = Du + Pg + Ds
         W = self.w_g + (min(Fi, Pin) - Q - Eg) * dt
@@ -357,21 +373,16 @@ class Forest:
         self.soil_heat_props()
         # 11
         td_old = self.t_d
-        self.t_d = self.t_d + (self.t_g - self.t_d) * (dt / self.cap_d) / (p['thick_d'] / (2 * self.lambda_d) + p['thick_g'] / (2 * self.lambda_g))
-        G = (td_old - self.t_d) * self.cap_d / dt + (Tg0 - self.t_g) * self.cap_g / dt
-        if G < -60:
-            self.t_g += (G + 60) * dt / self.cap_g
-            G = -60.0
-        if G > 20:
-            self.t_g += (G - 20) * dt / self.cap_g
-            G = 20.0
+        self.t_d = self.t_d + (self.t_g - self.t_d) * kgd * dt / self.cap_d
+        G = (td_old - self.t_d) * self.cap_d / dt + (Tg0 - self.t_g) * Cb[2] / dt
         # 12
         fr = math.exp((0.0034702942809550245 - 2 / (self.t_g + self.t_d)) * 3500)
         fst = math.exp((0.00347 - 1 / self.t_s) * 3500)
         mol = 83.33333333333333
         NPP = (An - fst * p['c_s'] * mol * 9.512937595129376e-10 * p['lambda_']
                - p['c_f'] * mol * 9.512937595129376e-8 * fr
-               - p['c_r'] * mol * 9.512937595129376e-10 * fr * p['lambda_']) * (1 - p['fr_loss']) * 0.012
+               - p['c_r'] * mol * 9.512937595129376e-10 * fr * p['lambda_'])
+        NPP = (NPP * (1 - p['fr_loss']) if NPP > 0 else NPP) * 0.012
         q10g = 2 ** ((self.t_g - 273.16 - 10) / 10)
         q10d = 2 ** ((self.t_d - 273.16 - 10) / 10)
         mg = max(min(0.75 * self.w_g / self.wsat_g + 0.25, 1.0), 0.0)
