@@ -255,8 +255,16 @@ void luUpperExtension(const char* name, char out[5]) {
 }
 
 gdImageStruct* luReadImage(const char* path) {
+    std::string why;
+    return luReadImage(path, why);
+}
+
+gdImageStruct* luReadImage(const char* path, std::string& why) {
+    why.clear();
     if (std::strlen(path) <= 4) return nullptr;
-    FILE* file = kvfile::File(path, KV_OPEN_READ).release("rb");
+    kvfile::File opened(path, KV_OPEN_READ);
+    why = opened.whySuffix();
+    FILE* file = opened.release("rb");
     if (!file) return nullptr;
     char ext[5];
     luUpperExtension(path, ext);

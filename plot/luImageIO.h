@@ -8,6 +8,9 @@
 struct gdImageStruct;
 
 gdImageStruct* luReadImage(const char* path);
+// The same; when the file does not open, why holds ": " and the reason
+// (empty for a missing file or one that does not decode).
+gdImageStruct* luReadImage(const char* path, std::string& why);
 // Encodes the whole picture first and opens the file only then: an
 // extension it does not write (".BMP", ".XBM", ".jpeg") or a failed encoding
 // leaves an existing file as it was and makes none. When the file does not

@@ -105,8 +105,9 @@ bool luTexture::loadImage(const char* path, int keyR, int keyG, int keyB) {
     if (luImageSizeFromHeader(path, declaredWidth, declaredHeight) &&
         (declaredWidth > luNextPowerOfTwo(declaredWidth) || declaredHeight > luNextPowerOfTwo(declaredHeight)))
         return false;
-    gdImagePtr image = luReadImage(path);
-    if (!image) luRaiseError("failed to load image");
+    std::string why;
+    gdImagePtr image = luReadImage(path, why);
+    if (!image) luRaiseError("failed to load image", why.c_str());
     int imageWidth = gdImageSX(image), imageHeight = gdImageSY(image);
     int32_t w = luNextPowerOfTwo(imageWidth), h = luNextPowerOfTwo(imageHeight);
     if (imageWidth > w || imageHeight > h) {

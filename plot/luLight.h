@@ -63,7 +63,8 @@ public:
     luTexture() { tag = TagTexture; }
     ~luTexture() override;
     void render(luDrawState* state) override;
-    // Raises "failed to load image" when the file can not be read; false
+    // Raises "failed to load image" when the file can not be read (and why,
+    // when it exists but does not open: ": Is a directory"); false
     // when the image is larger than 2048 pixels in either direction.
     bool loadImage(const char* path, int keyR, int keyG, int keyB);
     void setData(const double* values, int32_t rows, int32_t columns, const luColorBar& bar);

@@ -206,6 +206,14 @@ TEST(Texture, TooLargeOrMissingImage) {
     } catch (const luError& raised) {
         EXPECT_STREQ(raised.text, "failed to load image");
     }
+    std::string folder = dir.file("folder.png");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    try {
+        texture.loadImage(folder.c_str(), -1, -1, -1);
+        FAIL() << "no raise";
+    } catch (const luError& raised) {
+        EXPECT_STREQ(raised.text, "failed to load image: Is a directory");
+    }
 }
 
 // The size each reader's header declares, read without decoding, is the

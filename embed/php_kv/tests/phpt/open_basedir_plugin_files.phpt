@@ -176,18 +176,18 @@ slvx io output, fifo: failed: Failed to open IO files. "FX/fifo6.csv" cannot be 
 luplot tofile, inside: ran: ok
 luplot tofile, outside: failed: access to 'AWAY/new7.png' refused
 luplot tofile, link: failed: access to 'DIR/link7.png' refused
-luplot tofile, folder: failed: Failed to save image
-luplot tofile, fifo: failed: Failed to save image
+luplot tofile, folder: failed: Failed to save image: Is a directory
+luplot tofile, fifo: failed: Failed to save image: not a regular file
 luplot togifa, inside: ran: ok
 luplot togifa, outside: failed: access to 'AWAY/new8.gif' refused
 luplot togifa, link: failed: access to 'DIR/link8.gif' refused
-luplot togifa, folder: failed: Failed to open file for writing
-luplot togifa, fifo: failed: Failed to open file for writing
+luplot togifa, folder: failed: Failed to open file for writing: Is a directory
+luplot togifa, fifo: failed: Failed to open file for writing: not a regular file
 luplot texture image, inside: ran: ok
 luplot texture image, outside: failed: access to 'AWAY/image.png' refused
 luplot texture image, link: failed: access to 'DIR/link9.png' refused
-luplot texture image, folder: failed: failed to load image
-luplot texture image, fifo: failed: failed to load image
+luplot texture image, folder: failed: failed to load image: Is a directory
+luplot texture image, fifo: failed: failed to load image: not a regular file
 luplot font, inside: ran: ok
 luplot font, outside: failed: access to 'AWAY/font.ttf' refused
 luplot font, link: failed: access to 'DIR/link10.ttf' refused
