@@ -58,21 +58,27 @@ struct Limited {
   bool failedOnMemory() const { return std::strstr(error, "memory limit exceeded") != nullptr; }
 };
 
-// Eight runs, each replacing a kept buffer with one 1.5 MB longer, under a
-// 2 MB limit: the first holds 1.5 MB; the second would hold 4.5 MB at once
-// and fails, and so does every one after it. The count once started afresh
-// with each run, and all eight ran, leaving 12 MB held.
+// Eight runs, each keeping 1.5 MB more, under a 2 MB limit: the first
+// holds 1.5 MB; the second would hold 3 MB and fails, and so does every one
+// after it, whether it keeps its value in an array the host made or in one
+// a run made. The count once started afresh with each run, and all eight
+// ran, leaving 12 MB held.
 TEST(MemoryLimit, WhatEarlierRunsKeepCountsInTheNext) {
-  Limited m("kept = buffer(\"byte\", length(kept) + 1500000);\n"
-            "function kept_length() { return string(length(kept)); }\n",
-            2000000);
-  ASSERT_TRUE(m.module) << m.error;
-  api_set_object(m.ctx, "kept", nullptr);
-  EXPECT_EQ(m.run(), 1) << m.error;
-  for (int i = 1; i < 8; i++) {
-    EXPECT_EQ(m.run(), 0) << "run " << i;
-    EXPECT_TRUE(m.failedOnMemory()) << m.error;
-    EXPECT_EQ(m.call("kept_length"), "1500000") << "run " << i;
+  const char* bodies[] = {
+      "push(kept, buffer(\"byte\", 1500000));\n",
+      "if (type(made) != \"array\") made = [];\npush(made, buffer(\"byte\", 1500000));\nkept = made;\n",
+  };
+  for (const char* body : bodies) {
+    Limited m(std::string(body) + "function kept_length() { return string(length(kept)); }\n", 2000000);
+    ASSERT_TRUE(m.module) << m.error;
+    api_set_object(m.ctx, "kept", api_create_array(m.ctx, 0));
+    api_set_object(m.ctx, "made", nullptr);
+    EXPECT_EQ(m.run(), 1) << m.error;
+    for (int i = 1; i < 8; i++) {
+      EXPECT_EQ(m.run(), 0) << body << "run " << i;
+      EXPECT_TRUE(m.failedOnMemory()) << m.error;
+      EXPECT_EQ(m.call("kept_length"), "1") << body << "run " << i;
+    }
   }
 }
 
