@@ -11,10 +11,11 @@
  *    until that handler returns; storing it into an array or binding it as
  *    a global keeps the value itself alive as long as the array or global;
  *  - but the handles a handler passes to api_call_func, when they are the
- *    last it made, go when that call returns, and the handle of a call's
- *    result when its next call returns, so that a handler calling back for
- *    ever holds one call's values: hold (api_hold_value) a value passed to
- *    a callback that is still needed after it;
+ *    last it made, go when that call returns, and a call's result lives
+ *    until the handler's next call (or the handler's return), so that a
+ *    handler calling back for ever holds one call's values: hold
+ *    (api_hold_value) a value passed to a callback, or a result, that is
+ *    still needed after that;
  *  - a value made by a host outside any run with a context lives until the
  *    module is deleted or the next api_call_func made from outside a run
  *    on that context returns (so event callbacks do not accumulate values);

@@ -72,6 +72,7 @@ struct RunScope {
     if (--c->running == 0) {
       c->limited = false;
       c->undo.drop();
+      c->callResults.clear();  // results of callbacks made from handlers
     }
     pause.reset();
     runningContext() = saved;
@@ -105,20 +106,29 @@ struct Rollback {
 };
 
 // A callback from a handler (a model's progress, a training's epochs) is
-// made again and again with values made for it alone: its arguments, made
-// by the handler just before it, and the previous callback's result. They
-// go when it returns, so that a handler calling back for ever, its callback
-// keeping nothing, holds no more than one call's worth. A value made before
-// them, or not passed, stays until the handler returns.
+// made again and again with values made for it alone: the handler's
+// arguments for it, the last handles it made, go when it returns, and its
+// result takes the place of the previous callback's at the same depth, so
+// that a handler calling back for ever holds one call's worth. A value made
+// after them, or not passed, stays until the handler returns.
 void reclaimCallValues(Context& c, ScriptValue* argv, int32_t argc) {
-  while (c.handles.size() > c.handlerMark) {
+  while (!c.handles.empty() && argv) {
     Value* last = &c.handles.back();
-    bool mine = last == c.lastCallResult;
-    for (int32_t i = 0; !mine && argv && i < argc; i++) mine = V(argv[i]) == last;
-    if (!mine) return;
-    if (last == c.lastCallResult) c.lastCallResult = nullptr;
+    bool passed = false;
+    for (int32_t i = 0; !passed && i < argc; i++) passed = V(argv[i]) == last;
+    if (!passed) return;
     c.handles.pop_back();
   }
+}
+
+// Keeps the result of a callback made at this depth of runs, in place of
+// the one before.
+ScriptValue keepCallResult(Context& c, Value&& r) {
+  size_t depth = size_t(c.running);
+  while (c.callResults.size() <= depth) c.callResults.emplace_back();
+  c.callResults[depth].release();
+  std::swap(c.callResults[depth], r);
+  return S(&c.callResults[depth]);
 }
 
 // A run that held this much gives the memory back to the system when its
@@ -437,8 +447,7 @@ ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t ar
       return S(c->handle(std::move(r)));
     }
     reclaimCallValues(*c, argv, argc);
-    c->lastCallResult = c->handle(std::move(r));
-    return S(c->lastCallResult);
+    return keepCallResult(*c, std::move(r));
   } catch (const KvError& e) {
     failure = e.msg;
   } catch (const std::bad_alloc&) {

@@ -59,8 +59,6 @@ Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* arg
     const Value* savedArgs;
     int savedArgc;
     bool savedMethod;
-    size_t savedHandlerMark;
-    Value* savedCallResult;
     ~Scope() {
       c.releaseHandles(mark);
       c.primName = savedName;
@@ -68,12 +66,8 @@ Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* arg
       c.primArgs = savedArgs;
       c.primArgc = savedArgc;
       c.primMethod = savedMethod;
-      c.handlerMark = savedHandlerMark;
-      c.lastCallResult = savedCallResult;
     }
-  } scope{c, c.handles.size(), c.primName, c.line, c.primArgs, c.primArgc, c.primMethod, c.handlerMark, c.lastCallResult};
-  c.handlerMark = c.handles.size();
-  c.lastCallResult = nullptr;
+  } scope{c, c.handles.size(), c.primName, c.line, c.primArgs, c.primArgc, c.primMethod};
   c.primName = name;
   c.primArgs = args;
   c.primArgc = argc;

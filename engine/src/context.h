@@ -83,10 +83,9 @@ struct Context {
   // While a run under a memory limit goes: what it changed in arrays made
   // before it, so that a run failing on the limit can put them back.
   UndoLog undo;
-  // The handler being called: the handles it found, and the result handle
-  // of its latest callback (see reclaimCallValues in api.cpp).
-  size_t handlerMark = 0;
-  Value* lastCallResult = nullptr;
+  // The result of the latest callback made from a handler, one per depth
+  // of runs (see api_call_func), until the next at that depth.
+  std::deque<Value> callResults;
   // Seconds left before the deadline (a large number without one).
   double secondsLeft() const;
 
