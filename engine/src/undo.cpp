@@ -65,13 +65,10 @@ void UndoLog::keep(Arr* a, size_t pos) {
 
 void UndoLog::restore() {
   if (!run) return;
-  // Nothing is logged while the log is undone.
   std::vector<Entry> done;
-  done.swap(entries);
   std::vector<Old> values;
-  values.swap(olds);
-  end();
-  for (auto it = values.rbegin(); it != values.rend(); ++it) done[it->entry].arr.a->vals[it->pos] = std::move(it->value);
+  close(done, values);  // nothing is logged while the log is undone
+  for (Old& old : values) done[old.entry].arr.a->vals[old.pos] = std::move(old.value);
   values.clear();
   for (Entry& e : done) {
     Arr* a = e.arr.a;
@@ -84,14 +81,13 @@ void UndoLog::restore() {
 void UndoLog::drop() {
   if (!run) return;
   std::vector<Entry> done;
-  done.swap(entries);
   std::vector<Old> values;
-  values.swap(olds);
-  end();
-  // The values die here, with the log no longer in force.
+  close(done, values);  // the values die here, with the log no longer in force
 }
 
-void UndoLog::end() {
+void UndoLog::close(std::vector<Entry>& done, std::vector<Old>& values) {
+  done.swap(entries);
+  values.swap(olds);
   tlsUndoLog = nullptr;
   tlsUndoRun = 0;
   run = 0;

@@ -55,7 +55,8 @@ class UndoLog {
     Value value;
   };
   void charge(size_t bytes);
-  void end();
+  // Hands the log over and takes it out of force.
+  void close(std::vector<Entry>& done, std::vector<Old>& values);
   std::vector<Entry> entries;
   std::vector<Old> olds;
   uint64_t run = 0;
