@@ -68,11 +68,13 @@ void UndoLog::restore() {
   std::vector<Entry> done;
   std::vector<Old> values;
   close(done, values);  // nothing is logged while the log is undone
-  for (Old& old : values) done[old.entry].arr.a->vals[old.pos] = std::move(old.value);
+  // Latest first: an array logged twice (a run of another module came
+  // between) ends with the value the first entry kept.
+  for (auto it = values.rbegin(); it != values.rend(); ++it) done[it->entry].arr.a->vals[it->pos] = std::move(it->value);
   values.clear();
-  for (Entry& e : done) {
-    Arr* a = e.arr.a;
-    a->truncate(e.size, e.capacity);
+  for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    Arr* a = it->arr.a;
+    a->truncate(it->size, it->capacity);
     a->stamp = 0;
     a->kept = 0;
   }
