@@ -77,14 +77,20 @@ TEST(MemoryLimit, WhatEarlierRunsKeepCountsInTheNext) {
 // between runs, never fail under a limit each run alone fits well within.
 TEST(MemoryLimit, WhatIsFreedGoesBackToTheCount) {
   Limited m("kept = buffer(\"double\", 100000);\nvar s = \"\";\n"
-            "for (var i = 0; i < 2000; i++) s += \"0123456789\";\nlast = [s, s + \"!\"];\n",
+            "for (var i = 0; i < 2000; i++) s += \"0123456789\";\nlast = [s + \"?\", s + \"!\"];\ns = \"\";\n"
+            "function lastOne() { return last; }\n",
             3000000);
   ASSERT_TRUE(m.module) << m.error;
   for (int i = 0; i < 300; i++) {
     ASSERT_EQ(m.run(), 1) << "run " << i << ": " << m.error;
-    if (i % 2) {  // the host lets go of the run's values outside any run
+    if (i % 3 == 1) {  // the host lets go of the run's values outside any run
       api_set_object(m.ctx, "kept", nullptr);
       api_set_object(m.ctx, "last", api_create_integer(m.ctx, i));
+    } else if (i % 3 == 2) {  // or replaces them in the run's array
+      ScriptValue last = api_call_func(m.ctx, api_get_func(m.ctx, "lastOne"), 0, nullptr);
+      ASSERT_EQ(api_get_array_size(last), 2);
+      api_set_array_object2(m.ctx, last, 0, api_create_integer(m.ctx, i));
+      api_set_array_object(m.ctx, last, "1", api_create_integer(m.ctx, i));
     }
   }
 }
