@@ -155,6 +155,30 @@ TEST(MemoryLimit, FailedRunsAndCallsLeaveArraysAsTheyFoundThem) {
   }
 }
 
+// Another module that a run starts through a plug-in changes the run's
+// array in between (its own run, under no limit, logs nothing): the run
+// failing afterwards puts back the value the array had before the run, not
+// the one the other module left.
+TEST(MemoryLimit, AFailedRunPutsBackWhatAnotherModuleChangedInBetween) {
+  std::string other = writeScript("other.kvs", "X[0] = \"from the other module\";\npush(X, \"pushed there\");\n");
+  Limited m("if (RUN == \"attack\") {\n"
+            "  G[0] = \"first change\";\n"
+            "  tp_exec_with(OTHER, G);\n"
+            "  G[0] = \"after the other module\";\n"
+            "  while (1) push(G, \"value number \" + length(G));\n"
+            "} else G = [\"a\", \"b\", \"c\"];\n"
+            "function describe() { return join(G, \",\"); }\n",
+            2 << 20);
+  ASSERT_TRUE(m.module) << m.error;
+  api_set_object(m.ctx, "OTHER", api_create_string(m.ctx, other.c_str()));
+  api_set_object(m.ctx, "RUN", api_create_string(m.ctx, "setup"));
+  ASSERT_EQ(m.run(), 1) << m.error;
+  api_set_object(m.ctx, "RUN", api_create_string(m.ctx, "attack"));
+  EXPECT_EQ(m.run(), 0);
+  EXPECT_TRUE(m.failedOnMemory()) << m.error;
+  EXPECT_EQ(m.call("describe"), "a,b,c");
+}
+
 // A call from the host that fails on the limit puts the globals it set
 // back: three calls of fill() once left G with 16,385, 32,769 and 48,626
 // elements.

@@ -153,6 +153,19 @@ extern "C" ScriptValue tp_call_progress(EngineContext ctx, int32_t argc, ScriptV
   return api_create_string(ctx, text.c_str());
 }
 
+// tp_exec_with(path, value): runs another script module, with no limits,
+// its global X bound to value; gives 1 when it ran.
+extern "C" ScriptValue tp_exec_with(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  char message[KV_MESSAGE_SIZE];
+  ScriptModule other = api_parse_file(api_get_string(ctx, argv[0]), message);
+  if (!other) api_runtime_error(ctx, message);
+  api_set_object(api_get_context(other), "X", argv[1]);
+  int ran = api_exec_module(other, message) > 0;
+  api_delete_module(other);
+  return api_create_integer(ctx, ran);
+}
+
 // tp_call_event(name, arg [, then fail]): calls the function as an event
 // callback of its own, then carries on: the result, or "survived" when the
 // call failed; with a third argument it then reports bad arguments itself.
@@ -221,6 +234,7 @@ struct Registrar {
     api_add_primitive("tp_call", 0, tp_call);
     api_add_primitive("tp_call_count", 0, tp_call_count);
     api_add_primitive("tp_call_progress", 0, tp_call_progress);
+    api_add_primitive("tp_exec_with", 0, tp_exec_with);
     api_add_primitive("tp_call_event", 0, tp_call_event);
     api_add_primitive("tp_destroyed", 0, tp_destroyed);
     api_add_primitive("tp_throw_foreign", 0, tp_throw_foreign);
