@@ -104,7 +104,9 @@ struct Arr : Heap {
   // Appends with every key implied; the element vector's growth is charged
   // before it is made.
   __attribute__((always_inline)) void append(Value v) {
-    noteWrite(vals.size());
+    // Past every element from before the run: only a new run's first
+    // change of the array needs the log.
+    if (__builtin_expect(stamp != tlsUndoRun, 0)) noteChange(vals.size());
     if (vals.size() == vals.capacity()) growVals();
     vals.push_back(std::move(v));
   }

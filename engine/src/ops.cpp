@@ -40,17 +40,16 @@ Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
   switch (op) {
     case BinOp::Add:
       if (a.t == Type::Str || b.t == Type::Str) {
+        // An array's text may be long: it is built as a charged string first.
+        if (__builtin_expect(a.t == Type::Arr, 0)) return binop(c, op, textValue(a), b);
+        if (__builtin_expect(b.t == Type::Arr, 0)) return binop(c, op, a, textValue(b));
         // Straight into a new string made to the final size: its bytes are
         // charged to the run (meter.h) before they are taken, and copied once.
-        // An array's text may be long: it is built as a charged string.
         std::string ta, tb;
-        Value la, lb;
-        if (a.t == Type::Arr) la = textValue(a);
-        else if (a.t != Type::Str) appendText(ta, a);
-        if (b.t == Type::Arr) lb = textValue(b);
-        else if (b.t != Type::Str) appendText(tb, b);
-        std::string_view va = a.t == Type::Str ? a.s->view() : a.t == Type::Arr ? la.s->view() : std::string_view(ta);
-        std::string_view vb = b.t == Type::Str ? b.s->view() : b.t == Type::Arr ? lb.s->view() : std::string_view(tb);
+        if (a.t != Type::Str) appendText(ta, a);
+        if (b.t != Type::Str) appendText(tb, b);
+        std::string_view va = a.t == Type::Str ? a.s->view() : std::string_view(ta);
+        std::string_view vb = b.t == Type::Str ? b.s->view() : std::string_view(tb);
         Value r = Value::adopt(Type::Str, newStr(va, vb.size()));
         appendStr(r, vb);
         return r;

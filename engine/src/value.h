@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,14 +146,23 @@ inline bool truthy(const Value& v) {
 struct TextOut {
   Value v;
   TextOut();
-  void append(const char* p, size_t n) { appendStr(v, std::string_view(p, n)); }
+  void append(const char* p, size_t n) {
+    Str* s = v.s;  // its own: nobody else has seen it
+    if (n > s->cap - s->len) {
+      appendStr(v, std::string_view(p, n));
+      return;
+    }
+    if (n) std::memcpy(s->data + s->len, p, n);
+    s->len += uint32_t(n);
+    s->data[s->len] = 0;
+  }
   void append(size_t n, char ch);
   TextOut& operator+=(std::string_view s) {
-    appendStr(v, s);
+    append(s.data(), s.size());
     return *this;
   }
   TextOut& operator+=(char ch) {
-    appendStr(v, std::string_view(&ch, 1));
+    append(&ch, 1);
     return *this;
   }
   // Room for n more bytes (and the NUL after them) at the end, which the
