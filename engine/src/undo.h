@@ -32,7 +32,6 @@ class UndoLog {
   void restore();
   // The run ended otherwise: the log is forgotten (the values it kept die).
   void drop();
-  bool active() const { return run != 0; }
 
   // The first change of an array made before the run.
   void track(Arr* a);
