@@ -10,6 +10,12 @@
  *  - a value made inside a handler (any context, or a null context) lives
  *    until that handler returns; storing it into an array or binding it as
  *    a global keeps the value itself alive as long as the array or global;
+ *  - but the handles a handler passes to api_call_func, when they are the
+ *    last it made, go when that call returns, and a call's result lives
+ *    until the handler's next call (or the handler's return), so that a
+ *    handler calling back for ever holds one call's values: hold
+ *    (api_hold_value) a value passed to a callback, or a result, that is
+ *    still needed after that;
  *  - a value made by a host outside any run with a context lives until the
  *    module is deleted or the next api_call_func made from outside a run
  *    on that context returns (so event callbacks do not accumulate values);
@@ -173,13 +179,23 @@ KV_API void api_drop_value(ScriptValue held);
  * buffers grow (every 256 KB made), so that one loop turn that builds a huge
  * value cannot run far past it; 0 or less means no limit, the default.
  *
- * api_set_memory_limit: a run of the module (as above) whose strings,
- * arrays and buffers, made during it and still held, would pass this many
- * bytes fails with "memory limit exceeded" before it takes them. The
- * globals are then left as the run found them, so what it built is freed,
- * and the memory is given back to the system. The count starts afresh with
- * each run; what plug-ins allocate themselves is not counted. 0 or less
- * means no limit, the default (kvrun and kvw set none). */
+ * api_set_memory_limit: bounds what the module's strings, arrays and
+ * buffers hold, counted from its first run on and across runs and calls
+ * from the host: a value made by a run or call is counted until it dies,
+ * whenever that is (a host that binds a global anew or lets go of a value
+ * gives its bytes back). A run of the module (as above) that would pass
+ * this many bytes fails with "memory limit exceeded" before it takes them;
+ * a builtin that builds a long text or array (join, string, print, format,
+ * readfile...) fails so before it builds past the limit. A run or call
+ * that fails on the limit leaves the module holding no more than before it
+ * began: its globals, and every array made before it (its length and its
+ * elements), are put back as it found them, what it built is freed and the
+ * memory given back to the system. Until a run ends, what it replaced in
+ * globals and older arrays stays held (and counted), so that it can be put
+ * back. Not put back: the contents of buffers and the state of plug-ins'
+ * objects. Not counted: values the host makes outside runs, and what
+ * plug-ins allocate themselves. 0 or less means no limit, the default
+ * (kvrun and kvw set none). */
 #define KV_PATH_READ 1    /* readfile */
 #define KV_PATH_WRITE 2   /* writefile */
 #define KV_PATH_SCRIPT 3  /* a script file being parsed */

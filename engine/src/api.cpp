@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,17 +43,21 @@ ScriptValue makeHandle(EngineContext e, Value v) {
 }
 
 // An outermost run starts the context's clock when the host set a time
-// limit, and its count of the memory it holds.
+// limit, and under a memory limit its log of what it changes in arrays
+// older than it (undo.h). The count of memory held runs on from the runs
+// before.
 struct RunScope {
   Context* c;
   Context* saved;
   uintptr_t savedLimit;
+  std::optional<UndoPause> pause;
   explicit RunScope(Context* ctx) : c(ctx), saved(runningContext()), savedLimit(ctx->stackLimit) {
     runningContext() = c;
     c->stackLimit = threadStackLimit();
     if (c->running++ == 0) {
-      c->memoryUsed = 0;
       c->memoryExceeded = false;
+      pause.emplace();
+      if (c->memoryLimit > 0) c->undo.begin();
       if (c->timeLimit > 0) {
         c->limited = true;
         c->ticks = 0;
@@ -65,11 +70,67 @@ struct RunScope {
   }
   ~RunScope() {
     c->stackLimit = savedLimit;
-    if (--c->running == 0) c->limited = false;
+    if (--c->running == 0) {
+      c->limited = false;
+      c->undo.drop();
+      c->callResults.clear();  // results of callbacks made from handlers
+    }
+    pause.reset();
     runningContext() = saved;
     if (--tlsRunDepth == 0) tlsLoose.clear();
   }
 };
+
+// Under a memory limit, the globals as an outermost run or host call found
+// them: one that fails on the limit puts them back, and the arrays it
+// changed (undo.h), so that it leaves no more held than before it began.
+struct Rollback {
+  Context* c;
+  bool outermost;
+  std::vector<Value> globals;
+  explicit Rollback(Context* ctx) : c(ctx), outermost(ctx->running == 0) {
+    if (c->memoryLimit > 0 && outermost) globals = *c->globals;
+  }
+  // What the run replaced dies here, after it, and gives back its bytes.
+  ~Rollback() {
+    AccountTo account(c);
+    globals.clear();
+  }
+  // Once the run failed and its own values are released.
+  void restore() {
+    if (!outermost) return;
+    c->undo.restore();
+    if (globals.size() == c->globals->size())
+      for (size_t i = 0; i < globals.size(); i++) (*c->globals)[i] = std::move(globals[i]);
+    globals.clear();
+  }
+};
+
+// A callback from a handler (a model's progress, a training's epochs) is
+// made again and again with values made for it alone: the handler's
+// arguments for it, the last handles it made, go when it returns, and its
+// result takes the place of the previous callback's at the same depth, so
+// that a handler calling back for ever holds one call's worth. A value made
+// after them, or not passed, stays until the handler returns.
+void reclaimCallValues(Context& c, ScriptValue* argv, int32_t argc) {
+  while (!c.handles.empty() && argv) {
+    Value* last = &c.handles.back();
+    bool passed = false;
+    for (int32_t i = 0; !passed && i < argc; i++) passed = V(argv[i]) == last;
+    if (!passed) return;
+    c.handles.pop_back();
+  }
+}
+
+// Keeps the result of a callback made at this depth of runs, in place of
+// the one before.
+ScriptValue keepCallResult(Context& c, Value&& r) {
+  size_t depth = size_t(c.running);
+  while (c.callResults.size() <= depth) c.callResults.emplace_back();
+  c.callResults[depth].release();
+  std::swap(c.callResults[depth], r);
+  return S(&c.callResults[depth]);
+}
 
 // A run that held this much gives the memory back to the system when its
 // module goes, so that a server's worker does not keep a runaway request's
@@ -160,6 +221,7 @@ EngineContext api_get_context(ScriptModule module) {
 void api_set_object(EngineContext ctx, const char* name, ScriptValue value) {
   if (!ctx || !name) return;
   Context* c = C(ctx);
+  AccountTo account(c);  // the value it replaces gives its bytes back to this module
   int slot = c->mod->findGlobal(name);
   if (slot >= 0) (*c->globals)[size_t(slot)] = val(value);
   else c->mod->hostOnly[name] = val(value);  // no script code can read it: kept alive, and the slots stay put
@@ -173,10 +235,7 @@ int api_exec_module(ScriptModule module, char* error) {
   Module* m = M(module);
   Context& c = m->ctx;
   size_t mark = c.handles.size();  // what the host made before the run stays valid
-  // Under a memory limit, the globals as the run found them: a run that
-  // passes the limit leaves them so, freeing what it built there.
-  std::vector<Value> before;
-  if (c.memoryLimit > 0 && c.running == 0) before = m->globals;
+  Rollback rollback(&c);
   bool overMemory = false;
   {
     RunScope scope(&c);
@@ -197,9 +256,7 @@ int api_exec_module(ScriptModule module, char* error) {
     c.ret.release();
     c.hasPending = false;
     c.releaseHandles(mark);
-    if (overMemory && before.size() == m->globals.size()) {
-      for (size_t i = 0; i < before.size(); i++) m->globals[i] = std::move(before[i]);
-    }
+    if (overMemory) rollback.restore();
     if (!overMemory) return result;
   }
   returnMemory();
@@ -282,7 +339,7 @@ const char* api_get_string(EngineContext ctx, ScriptValue value) {
   const Value& v = val(value);
   if (v.t == Type::Str) return v.s->data;
   if (v.t == Type::Null || v.t == Type::Undef) return "";
-  return V(makeHandle(ctx, strValue(toText(v))))->s->data;
+  return V(makeHandle(ctx, textValue(v)))->s->data;
 }
 
 void* api_get_ptr(EngineContext, ScriptValue value) {
@@ -329,9 +386,10 @@ ScriptValue api_create_user(EngineContext ctx, void* object, int32_t, UserDestru
 
 // ---- arrays --------------------------------------------------------------------------
 
-void api_set_array_object(EngineContext, ScriptValue array, const char* key, ScriptValue value) {
+void api_set_array_object(EngineContext ctx, ScriptValue array, const char* key, ScriptValue value) {
   const Value& a = val(array);
   if (a.t != Type::Arr || !key) return;
+  AccountTo account(C(ctx));
   a.a->set(std::string_view(key), val(value));
 }
 
@@ -342,10 +400,11 @@ ScriptValue api_get_array_object(EngineContext ctx, ScriptValue array, const cha
   return p ? makeHandle(ctx, *p) : nullptr;
 }
 
-void api_set_array_object2(EngineContext, ScriptValue array, int32_t position, ScriptValue value) {
+void api_set_array_object2(EngineContext ctx, ScriptValue array, int32_t position, ScriptValue value) {
   const Value& a = val(array);
   if (a.t != Type::Arr || position < 0) return;
-  if (size_t(position) < a.a->size()) a.a->vals[size_t(position)] = val(value);
+  AccountTo account(C(ctx));
+  if (size_t(position) < a.a->size()) a.a->replaceAt(size_t(position), val(value));
   else a.a->push(val(value));  // past the end: appended, never replacing a keyed element
 }
 
@@ -377,31 +436,36 @@ ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t ar
   std::vector<Value> args;
   args.reserve(size_t(argc > 0 ? argc : 0));
   for (int32_t i = 0; i < argc; i++) args.push_back(val(argv ? argv[i] : nullptr));
+  Rollback rollback(c);
   RunScope scope(c);
+  std::string failure;
   try {
     FuncDef* f = reinterpret_cast<FuncDef*>(function);
     // Its body names globals by their slots in its own module: never run it on another's.
     if (f->module != c->mod) c->fail("function '" + f->name + "' belongs to another script module");
     Value r = callFunction(*c, f, args.data(), int(args.size()));
-    if (outermost) c->handles.clear();  // what the host made for this call
-    return S(c->handle(std::move(r)));
+    if (outermost) {
+      c->handles.clear();  // what the host made for this call
+      return S(c->handle(std::move(r)));
+    }
+    reclaimCallValues(*c, argv, argc);
+    return keepCallResult(*c, std::move(r));
   } catch (const KvError& e) {
-    if (outermost) {
-      std::fprintf(stderr, "%s\n", e.msg.c_str());
-      c->handles.clear();
-      return nullptr;
-    }
-    c->hasPending = true;
-    c->pending = e.msg;
+    failure = e.msg;
   } catch (const std::bad_alloc&) {
-    std::string msg = locatedMessage(c->mod->path, ":" + std::to_string(c->line) + ": ", "out of memory");
-    if (outermost) {
-      std::fprintf(stderr, "%s\n", msg.c_str());
-      c->handles.clear();
-      return nullptr;
-    }
+    failure = locatedMessage(c->mod->path, ":" + std::to_string(c->line) + ": ", "out of memory");
+  }
+  if (!outermost) {
     c->hasPending = true;
-    c->pending = msg;
+    c->pending = failure;
+    return nullptr;
+  }
+  std::fprintf(stderr, "%s\n", failure.c_str());
+  c->ret.release();
+  c->handles.clear();
+  if (c->memoryExceeded) {
+    rollback.restore();
+    returnMemory();
   }
   return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "keyed_hash.h"
@@ -184,6 +185,8 @@ Value* Arr::find(const Value& key) {
 // table's free slot where the search for it ended (null if none).
 void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
   if (vals.size() >= UINT32_MAX - 1) throw std::bad_alloc();
+  noteWrite(vals.size());
+  if (vals.size() == vals.capacity()) growVals();
   int64_t n = isIntTag(key) ? tagInt(key) : -1;
   bool toDirect = n >= 0 && uint64_t(n) < direct.size();
   if (!toDirect && (!free || (hashed + 1) * 2 > table.size())) {
@@ -210,7 +213,7 @@ void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
 
 void Arr::setStored(int64_t n, Value v) {
   if (n >= 0 && uint64_t(n) < direct.size()) {
-    if (uint32_t pos = direct[size_t(n)]) vals[pos - 1] = std::move(v);
+    if (uint32_t pos = direct[size_t(n)]) replaceAt(pos - 1, std::move(v));
     else insertStored(intTag(n), 0, nullptr, std::move(v));  // (an implied key n was found by set)
     return;
   }
@@ -219,12 +222,12 @@ void Arr::setStored(int64_t n, Value v) {
   if (!table.empty()) {
     free = probe(hash, n);
     if (*free) {
-      vals[entryPos(*free) - 1] = std::move(v);
+      replaceAt(entryPos(*free) - 1, std::move(v));
       return;
     }
   }
   if (uint64_t(n) == vals.size()) {
-    vals.push_back(std::move(v));
+    append(std::move(v));
     if (!keys.empty()) keys.push_back(0);
     account();
     return;
@@ -240,7 +243,7 @@ void Arr::set(std::string_view key, Value v) {
   if (!table.empty()) {
     free = probe(hash, key);
     if (*free) {
-      vals[entryPos(*free) - 1] = std::move(v);
+      replaceAt(entryPos(*free) - 1, std::move(v));
       return;
     }
   }
@@ -256,8 +259,7 @@ void Arr::set(const Value& key, Value v) {
 
 void Arr::push(Value v) {
   if (keys.empty()) {  // every key implied: the next one is free
-    vals.push_back(std::move(v));
-    if (vals.capacity() != seenCapacity) account();
+    append(std::move(v));
     return;
   }
   int64_t n = int64_t(vals.size());
@@ -280,13 +282,105 @@ Value Arr::keyValue(size_t pos) const {
   return strValue(keyText(pos));
 }
 
+size_t Arr::tableBytes() const {
+  return heapBytes(sizeof(Arr)) + vals.capacity() * sizeof(Value) + keys.capacity() * sizeof(uintptr_t) +
+         direct.capacity() * sizeof(uint32_t) + table.capacity() * sizeof(uint64_t);
+}
+
 void Arr::account() {
-  seenCapacity = vals.capacity();
-  size_t now = sizeof(Arr) + vals.capacity() * sizeof(Value) + keys.capacity() * sizeof(uintptr_t) +
-               direct.capacity() * sizeof(uint32_t) + table.capacity() * sizeof(uint64_t);
+  size_t now = tableBytes();
   if (now <= charged || !runningContext()) return;
-  chargeBytes(now - charged);  // may fail the run; the array stays whole
-  charged = now;
+  if (chargeBytes(now - charged)) charged = now;  // may fail the run; the array stays whole
+}
+
+// Doubles the element vector, as push_back would, once its bytes are charged.
+void Arr::growVals() {
+  size_t cap = vals.capacity() ? vals.capacity() * 2 : 1;
+  if (cap > size_t(UINT32_MAX)) throw std::bad_alloc();
+  size_t more = (cap - vals.capacity()) * sizeof(Value);
+  if (chargeBytes(more)) charged += more;
+  vals.reserve(cap);
+}
+
+void Arr::noteChange(size_t pos) {
+  UndoLog* log = currentUndo();
+  if (!log) {  // logged by a run that has ended
+    stamp = tlsUndoRun;
+    kept = 0;
+    return;
+  }
+  if (stamp != tlsUndoRun) log->track(this);
+  if (pos < kept) log->keep(this, pos);
+}
+
+void Arr::truncate(size_t size, size_t capacity) {
+  if (size < vals.size()) {
+    std::vector<Value> gone(std::make_move_iterator(vals.begin() + std::ptrdiff_t(size)),
+                            std::make_move_iterator(vals.end()));
+    vals.resize(size);
+    if (!keys.empty()) {
+      bool stored = false;
+      for (size_t p = 0; p < keys.size(); p++) {
+        uintptr_t k = keys[p];
+        if (p < size) {
+          stored = stored || k;
+          continue;
+        }
+        if (!k || isIntTag(k)) continue;
+        Str* s = tagStr(k);
+        if (--s->rc == 0) destroyHeap(Type::Str, s);
+      }
+      keys.resize(size);
+      if (!stored) keys.clear();
+      keys.shrink_to_fit();
+    }
+    if (vals.capacity() > capacity) vals.shrink_to_fit();
+    reindex();
+  }
+  size_t now = tableBytes();
+  if (now < charged) {
+    releaseBytes(charged - now);
+    charged = now;
+  }
+}
+
+// Files every stored key anew, after keys went.
+void Arr::reindex() {
+  direct.clear();
+  direct.shrink_to_fit();
+  inDirect = 0;
+  table.clear();
+  table.shrink_to_fit();
+  hashed = 0;
+  for (size_t& n : hashedByLength) n = 0;
+  for (size_t p = 0; p < keys.size(); p++) {
+    uintptr_t k = keys[p];
+    if (!k) continue;
+    bool isInt = isIntTag(k);
+    int64_t n = -1;
+    uint32_t hash;
+    if (isInt) {
+      n = tagInt(k);
+      hash = intHash(n);
+    } else {
+      int64_t big;
+      std::string_view text = tagStr(k)->view();
+      hash = canonicalInt(text, big) ? intHash(big) : textHash(text);
+    }
+    bool toDirect = isInt && n >= 0 && uint64_t(n) < direct.size();
+    if (!toDirect && (hashed + 1) * 2 > table.size()) {
+      grow(isInt ? &n : nullptr);
+      toDirect = isInt && n >= 0 && uint64_t(n) < direct.size();
+    }
+    if (toDirect) {
+      direct[size_t(n)] = uint32_t(p + 1);
+      inDirect++;
+      continue;
+    }
+    place(entry(hash, uint32_t(p + 1)));
+    hashed++;
+    if (isInt && n >= 0 && n < kDirectLimit) hashedByLength[bitLength(n)]++;
+  }
 }
 
 Arr::~Arr() {
@@ -299,9 +393,12 @@ Arr::~Arr() {
 }
 
 Value newArr(size_t reserve) {
+  // Charged before it is taken: keys(a) of a large array asks for much.
+  size_t bytes = heapBytes(sizeof(Arr)) + reserve * sizeof(Value);
+  bool charged = chargeBytes(bytes);
   Value r = Value::adopt(Type::Arr, new Arr());
+  if (charged) r.a->charged = bytes;
   if (reserve) r.a->vals.reserve(reserve);
-  r.a->account();
   return r;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "undo.h"
 #include "value.h"
 
 namespace kv {
@@ -33,12 +34,12 @@ struct Arr : Heap {
   }
   __attribute__((always_inline)) void set(int64_t n, Value v) {
     if (n >= 0 && uint64_t(n) < vals.size() && (keys.empty() || !keys[size_t(n)])) {
+      noteWrite(size_t(n));
       vals[size_t(n)] = std::move(v);
       return;
     }
     if (keys.empty() && uint64_t(n) == vals.size()) {
-      vals.push_back(std::move(v));
-      if (vals.capacity() != seenCapacity) account();
+      append(std::move(v));
       return;
     }
     setStored(n, std::move(v));
@@ -50,6 +51,14 @@ struct Arr : Heap {
   // Appends v at the end, under the decimal text of its position, or under
   // the next integer key that is free when an element already holds that one.
   void push(Value v);
+  // Replaces the element at a position below size().
+  void replaceAt(size_t pos, Value v) {
+    noteWrite(pos);
+    vals[pos] = std::move(v);
+  }
+  // Back to the first size elements, its element vector no larger than
+  // capacity: the elements past them go, with their keys.
+  void truncate(size_t size, size_t capacity);
   // Whether the key at a position is stored (not the position's own number).
   bool hasStoredKey(size_t pos) const { return !keys.empty() && keys[pos] != 0; }
   // The key at a position, as text.
@@ -58,6 +67,15 @@ struct Arr : Heap {
   // Charges the running script (meter.h) for what the array's tables grew
   // by since it last did; called whenever they may have grown.
   void account();
+  friend Value newArr(size_t reserve);
+  // The bytes its tables take now.
+  size_t tableBytes() const;
+  // Under a memory limit, the run that last logged this array (undo.h), or
+  // in which it was made; the elements below kept held values from before
+  // that run, and logged is the array's entry in its log.
+  uint64_t stamp = tlsUndoRun;
+  uint32_t kept = 0;
+  uint32_t logged = 0;
   ~Arr();
 
  private:
@@ -75,11 +93,25 @@ struct Arr : Heap {
   size_t hashed = 0;
   // Integer keys 0 <= n < 2^31 in the hash table, by bit length of n.
   size_t hashedByLength[32] = {0};
-  // Bytes of the tables charged to a running script, and the capacity of
-  // vals when they were last counted.
+  // Bytes of the tables charged to a running script.
   size_t charged = 0;
-  size_t seenCapacity = 0;
 
+  // Before the element at pos changes (pos == size(): one is added).
+  __attribute__((always_inline)) void noteWrite(size_t pos) {
+    if (__builtin_expect(stamp != tlsUndoRun || pos < kept, 0)) noteChange(pos);
+  }
+  void noteChange(size_t pos);
+  // Appends with every key implied; the element vector's growth is charged
+  // before it is made.
+  __attribute__((always_inline)) void append(Value v) {
+    // Past every element from before the run: only a new run's first
+    // change of the array needs the log.
+    if (__builtin_expect(stamp != tlsUndoRun, 0)) noteChange(vals.size());
+    if (vals.size() == vals.capacity()) growVals();
+    vals.push_back(std::move(v));
+  }
+  void growVals();
+  void reindex();
   Value* findStored(int64_t n);
   void setStored(int64_t n, Value v);
   uint64_t* probe(uint32_t hash, int64_t n);

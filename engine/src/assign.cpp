@@ -34,6 +34,7 @@ __attribute__((always_inline)) inline void updateInPlace(Context& c, Value& t, c
   } else if constexpr (OP == BinOp::Add) {
     if (t.t == Type::Str) {  // s += x appends in place while s is the string's only owner
       if (r.t == Type::Str) appendStr(t, r.s->view());
+      else if (r.t == Type::Arr) appendStr(t, textValue(r).s->view());  // a long text, charged as it is built
       else {
         std::string text;
         appendText(text, r);

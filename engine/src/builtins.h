@@ -26,7 +26,7 @@ double numArg(Context& c, const char* fn, const Value* argv, int i);
 int64_t intArg(Context& c, const char* fn, const Value* argv, int i);
 std::string_view strArg(Context& c, const char* fn, const Value* argv, int i);
 
-// printf-style formatting of argv[first..argc).
-std::string formatValues(Context& c, const char* fn, std::string_view fmt, int argc, Value* argv, int first);
+// printf-style formatting of argv[first..argc), as a script string.
+Value formatValues(Context& c, const char* fn, std::string_view fmt, int argc, Value* argv, int first);
 
 }  // namespace kv

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "array.h"
 #include "builtins.h"
@@ -72,13 +75,7 @@ Value b_view(Context& c, int argc, Value* argv) {
   Lent l = lentArg(c, "view", argv[0]);
   BufKind kind = kindArg(c, "view", argv, 1);
   int64_t n = countFor(c, "view", l, kind, argc, argv, 2);
-  Buf* b = new Buf();
-  b->kind = kind;
-  b->owned = false;
-  b->count = n;
-  b->data = l.data;
-  b->keep = argv[0];
-  return Value::adopt(Type::Buf, b);
+  return newView(kind, n, l.data, argv[0]);
 }
 
 Value b_copy(Context& c, int argc, Value* argv) {
@@ -107,9 +104,10 @@ int64_t textBound(Context& c, const char* fn, const Lent& l, int argc, Value* ar
 Value b_puttext(Context& c, int argc, Value* argv) {
   needArgs(c, "puttext", argc, 2);
   Lent l = lentArg(c, "puttext", argv[0]);
-  std::string text = toText(argv[1]);
   int64_t bound = textBound(c, "puttext", l, argc, argv, 2);
   if (bound == 0) argError(c, "puttext", "no room for a text in 0 bytes");
+  Value held = textValue(argv[1]);
+  std::string_view text = held.s->view();
   size_t n = text.size() < size_t(bound - 1) ? text.size() : size_t(bound - 1);
   std::memcpy(l.data, text.data(), n);
   l.data[n] = 0;
@@ -159,16 +157,16 @@ Value b_writefile(Context& c, int argc, Value* argv) {
   needArgs(c, "writefile", argc, 2);
   std::string_view path = strArg(c, "writefile", argv, 0);
   bool append = argc > 2 && truthy(argv[2]);
-  std::string text;
+  Value text;
   const char* data;
   size_t n;
   if (argv[1].t == Type::Buf) {
     data = static_cast<const char*>(argv[1].b->data);
     n = size_t(bufCount(argv[1].b)) * bufElemSize(argv[1].b->kind);
   } else {
-    text = toText(argv[1]);
-    data = text.data();
-    n = text.size();
+    text = textValue(argv[1]);
+    data = text.s->data;
+    n = text.s->len;
   }
   Streams streams = scriptStreams(c);
   Descriptor f{openForScript(c, "writefile", path, KV_PATH_WRITE, append, streams)};
@@ -184,12 +182,20 @@ Value b_readfile(Context& c, int argc, Value* argv) {
   std::string_view path = strArg(c, "readfile", argv, 0);
   Streams streams = scriptStreams(c);
   Descriptor f{openForScript(c, "readfile", path, KV_PATH_READ, false, streams)};
-  std::string out;
-  if (!readAll(f.fd, out, streams)) {
+  // Read straight into the string: a file as long as it says is charged
+  // before a byte is read, and one that grows while it is read (or a pipe)
+  // is charged as it grows.
+  TextOut out;
+  struct stat st;
+  if (fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (uint64_t(st.st_size) > UINT32_MAX - 64) argError(c, "readfile", "'" + std::string(path) + "' is too large");
+    out.reserve(size_t(st.st_size));
+  }
+  if (!readAll(f.fd, [&out](const char* data, size_t n) { out.append(data, n); }, streams)) {
     if (errno == ETIMEDOUT) c.fail("time limit exceeded");
     argError(c, "readfile", "cannot read '" + std::string(path) + "'");
   }
-  return strValue(out);
+  return std::move(out.v);
 }
 
 }  // namespace

@@ -11,23 +11,25 @@ namespace kv {
 
 namespace {
 
-void emit(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+// The line is built as a script string would be, so that printing a long
+// array is charged like making its text.
+void emit(const Value& s) { std::fwrite(s.s->data, 1, s.s->len, stdout); }
 
 Value b_print(Context&, int argc, Value* argv) {
-  std::string out;
+  TextOut out;
   for (int i = 0; i < argc; i++) {
     if (i) out += ' ';
     appendText(out, argv[i]);
   }
   out += '\n';
-  emit(out);
+  emit(out.v);
   return Value();
 }
 
 Value b_write(Context&, int argc, Value* argv) {
-  std::string out;
+  TextOut out;
   for (int i = 0; i < argc; i++) appendText(out, argv[i]);
-  emit(out);
+  emit(out.v);
   return Value();
 }
 
@@ -83,8 +85,7 @@ Value b_type(Context& c, int argc, Value* argv) {
 
 Value b_string(Context& c, int argc, Value* argv) {
   needArgs(c, "string", argc, 1);
-  if (argv[0].t == Type::Str) return argv[0];
-  return strValue(toText(argv[0]));
+  return textValue(argv[0]);
 }
 
 Value b_number(Context& c, int argc, Value* argv) {
@@ -132,7 +133,7 @@ Value b_sleep(Context& c, int argc, Value* argv) {
 }
 
 Value b_error(Context& c, int argc, Value* argv) {
-  c.fail(argc > 0 ? toText(argv[0]) : std::string("error"));
+  c.fail(argc > 0 ? textValue(argv[0]).s->view() : std::string_view("error"));
 }
 
 }  // namespace

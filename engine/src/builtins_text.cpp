@@ -25,9 +25,10 @@ struct CNumbers {
   ~CNumbers() { uselocale(saved); }
 };
 
-// One number through the C library, however wide the field.
+// One number through the C library, however wide the field: a wide one is
+// written straight into the text, once its room is charged.
 template <class T>
-void appendFormatted(std::string& out, const std::string& spec, T value) {
+void appendFormatted(TextOut& out, const std::string& spec, T value) {
   char small[128];
   int n = snprintf(small, sizeof small, spec.c_str(), value);
   if (n < 0) return;
@@ -35,14 +36,11 @@ void appendFormatted(std::string& out, const std::string& spec, T value) {
     out.append(small, size_t(n));
     return;
   }
-  size_t at = out.size();
-  out.resize(at + size_t(n) + 1);
-  snprintf(&out[at], size_t(n) + 1, spec.c_str(), value);
-  out.resize(at + size_t(n));
+  snprintf(out.extend(size_t(n)), size_t(n) + 1, spec.c_str(), value);
 }
 
 // %s by hand: a text is bytes and may hold NULs, which the C library would stop at.
-void appendPadded(std::string& out, const std::string& spec, std::string_view text) {
+void appendPadded(TextOut& out, const std::string& spec, std::string_view text) {
   bool left = spec.find('-') != std::string::npos;
   size_t at = 1;
   while (at < spec.size() && std::strchr("-+ #0", spec[at])) at++;
@@ -55,15 +53,15 @@ void appendPadded(std::string& out, const std::string& spec, std::string_view te
   if (precision < text.size()) text = text.substr(0, precision);
   size_t pad = width > text.size() ? width - text.size() : 0;
   if (!left) out.append(pad, ' ');
-  out.append(text);
+  out += text;
   if (left) out.append(pad, ' ');
 }
 
 }  // namespace
 
-std::string formatValues(Context& c, const char* fn, std::string_view fmt, int argc, Value* argv, int first) {
+Value formatValues(Context& c, const char* fn, std::string_view fmt, int argc, Value* argv, int first) {
   CNumbers cNumbers;
-  std::string out;
+  TextOut out;
   int next = first;
   for (size_t i = 0; i < fmt.size(); i++) {
     char ch = fmt[i];
@@ -114,18 +112,22 @@ std::string formatValues(Context& c, const char* fn, std::string_view fmt, int a
         appendFormatted(out, spec, v.num());
         break;
       }
-      case 's': appendPadded(out, spec, toText(v)); break;
+      case 's': {
+        Value text = textValue(v);
+        appendPadded(out, spec, text.s->view());
+        break;
+      }
       default: argError(c, fn, std::string("unknown conversion %") + conv);
     }
   }
-  return out;
+  return std::move(out.v);
 }
 
 namespace {
 
 Value b_format(Context& c, int argc, Value* argv) {
   needArgs(c, "format", argc, 1);
-  return strValue(formatValues(c, "format", strArg(c, "format", argv, 0), argc, argv, 1));
+  return formatValues(c, "format", strArg(c, "format", argv, 0), argc, argv, 1);
 }
 
 // substr(s, start [, count]): bytes; a start past the end gives "".
@@ -179,22 +181,22 @@ Value b_split(Context& c, int argc, Value* argv) {
 Value b_join(Context& c, int argc, Value* argv) {
   needArgs(c, "join", argc, 1);
   if (argv[0].t != Type::Arr) argError(c, "join", "argument 1 must be an array");
-  std::string sep = argc > 1 ? std::string(strArg(c, "join", argv, 1)) : std::string();
-  std::string out;
+  std::string_view sep = argc > 1 ? strArg(c, "join", argv, 1) : std::string_view();
+  TextOut out;
   Arr* a = argv[0].a;
   for (size_t i = 0; i < a->size(); i++) {
     if (i) out += sep;
     appendText(out, a->vals[i]);
   }
-  return strValue(out);
+  return std::move(out.v);
 }
 
 Value mapChars(Context& c, int argc, Value* argv, const char* fn, int (*f)(int)) {
   needArgs(c, fn, argc, 1);
-  std::string s(strArg(c, fn, argv, 0));
-  for (char& ch : s)
-    if (uint8_t(ch) < 0x80) ch = char(f(uint8_t(ch)));
-  return strValue(s);
+  Value out = strValue(strArg(c, fn, argv, 0));  // a new string, changed before anyone sees it
+  for (char* ch = out.s->data; ch != out.s->data + out.s->len; ch++)
+    if (uint8_t(*ch) < 0x80) *ch = char(f(uint8_t(*ch)));
+  return out;
 }
 Value b_upper(Context& c, int argc, Value* argv) { return mapChars(c, argc, argv, "upper", ::toupper); }
 Value b_lower(Context& c, int argc, Value* argv) { return mapChars(c, argc, argv, "lower", ::tolower); }

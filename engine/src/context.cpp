@@ -35,9 +35,9 @@ Context*& runningContext() {
   return current;
 }
 
-void chargeBytes(size_t bytes) {
+bool chargeBytes(size_t bytes) {
   Context* c = runningContext();
-  if (!c) return;
+  if (!c || c->running == 0) return false;
   int64_t used = c->memoryUsed + int64_t(bytes);
   if (c->memoryLimit > 0 && used > c->memoryLimit) {
     c->memoryExceeded = true;
@@ -46,10 +46,15 @@ void chargeBytes(size_t bytes) {
   c->memoryUsed = used;
   if (used > c->memoryPeak) c->memoryPeak = used;
   c->spend(bytes);
+  return true;
 }
 
 void releaseBytes(size_t bytes) {
-  if (Context* c = runningContext()) c->memoryUsed -= int64_t(bytes);
+  Context* c = runningContext();
+  if (!c) return;
+  // A value another module's run made, handed over by the host, gives back
+  // here what it was charged there: the count never goes below nothing.
+  c->memoryUsed = c->memoryUsed > int64_t(bytes) ? c->memoryUsed - int64_t(bytes) : 0;
 }
 
 double Context::secondsLeft() const {

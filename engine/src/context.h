@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files.h"
+#include "undo.h"
 #include "value.h"
 
 namespace kv {
@@ -72,12 +73,19 @@ struct Context {
     if (ticks >= kTicksPerClockRead) checkDeadline();
   }
   // The host's memory limit (api_set_memory_limit): bytes, 0 = none. The
-  // bytes that strings, arrays and buffers made during the outermost run
-  // still hold (see meter.h); reset when such a run starts.
+  // bytes that strings, arrays and buffers made by the module's runs and
+  // host calls still hold (see meter.h), counted from the module's first
+  // run on, across runs.
   int64_t memoryLimit = 0;
   int64_t memoryUsed = 0;
   int64_t memoryPeak = 0;  // of any run of the module, for giving memory back
   bool memoryExceeded = false;  // the run is failing for the memory limit
+  // While a run under a memory limit goes: what it changed in arrays made
+  // before it, so that a run failing on the limit can put them back.
+  UndoLog undo;
+  // The result of the latest callback made from a handler, one per depth
+  // of runs (see api_call_func), until the next at that depth.
+  std::deque<Value> callResults;
   // Seconds left before the deadline (a large number without one).
   double secondsLeft() const;
 

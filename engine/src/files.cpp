@@ -239,6 +239,10 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
 }
 
 bool readAll(int fd, std::string& out, const Streams& streams) {
+  return readAll(fd, [&out](const char* data, size_t n) { out.append(data, n); }, streams);
+}
+
+bool readAll(int fd, const std::function<void(const char*, size_t)>& sink, const Streams& streams) {
   bool waits = streams.mode == Streams::UntilDeadline && (::fcntl(fd, F_GETFL) & O_NONBLOCK);
   // On the heap: a web server's or a foreign caller's thread may have a small stack.
   std::vector<char> buf(65536);
@@ -248,7 +252,7 @@ bool readAll(int fd, std::string& out, const Streams& streams) {
   for (;;) {
     ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n > 0) {
-      out.append(buf.data(), size_t(n));
+      sink(buf.data(), size_t(n));
       // A device that never runs dry (/dev/zero) ends at the deadline too.
       if (waits && Clock::now() >= streams.deadline) {
         errno = ETIMEDOUT;

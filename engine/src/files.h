@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,8 @@ bool pathAllowed(const PathVetting& vetting, const std::string& path, int use);
 // until streams' deadline. false on failure, errno set (ETIMEDOUT when the
 // deadline passed first).
 bool readAll(int fd, std::string& out, const Streams& streams = Streams());
+// The same, handing each piece read to sink as it comes (which may throw).
+bool readAll(int fd, const std::function<void(const char*, size_t)>& sink, const Streams& streams = Streams());
 bool writeAll(int fd, const char* data, size_t n, const Streams& streams = Streams());
 
 // path cut to at most room bytes by keeping its tail behind "...", so that

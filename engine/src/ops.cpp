@@ -40,6 +40,9 @@ Value binop(Context& c, BinOp op, const Value& a, const Value& b) {
   switch (op) {
     case BinOp::Add:
       if (a.t == Type::Str || b.t == Type::Str) {
+        // An array's text may be long: it is built as a charged string first.
+        if (__builtin_expect(a.t == Type::Arr, 0)) return binop(c, op, textValue(a), b);
+        if (__builtin_expect(b.t == Type::Arr, 0)) return binop(c, op, a, textValue(b));
         // Straight into a new string made to the final size: its bytes are
         // charged to the run (meter.h) before they are taken, and copied once.
         std::string ta, tb;

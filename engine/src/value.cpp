@@ -15,6 +15,9 @@
 
 namespace kv {
 
+// What a string's block takes (meter.h).
+static size_t strBytes(size_t cap) { return heapBytes(sizeof(Str) + cap); }
+
 // ---- release -------------------------------------------------------------
 
 // Containers are freed from a work list, not recursively, so a chain of a
@@ -31,10 +34,8 @@ void freeNow(Type t, Heap* h) {
     case Type::Arr: delete static_cast<Arr*>(h); break;
     case Type::Buf: {
       Buf* b = static_cast<Buf*>(h);
-      if (b->owned) {
-        releaseBytes(size_t(b->count) * bufElemSize(b->kind));
-        std::free(b->data);
-      }
+      releaseBytes(b->charged);
+      if (b->owned) std::free(b->data);
       delete b;
       break;
     }
@@ -45,10 +46,12 @@ void freeNow(Type t, Heap* h) {
 
 void destroyHeap(Type t, Heap* h) {
   switch (t) {
-    case Type::Str:
-      releaseBytes(sizeof(Str) + static_cast<Str*>(h)->cap);
+    case Type::Str: {
+      Str* s = static_cast<Str*>(h);
+      if (s->charged) releaseBytes(strBytes(s->cap));
       std::free(h);
       return;
+    }
     case Type::User: {
       User* u = static_cast<User*>(h);
       UserDestructor d = u->dtor;
@@ -78,13 +81,14 @@ void destroyHeap(Type t, Heap* h) {
 Str* newStr(std::string_view text, size_t extra) {
   size_t cap = text.size() + extra;
   if (cap > UINT32_MAX - 64) throw std::bad_alloc();
-  chargeBytes(sizeof(Str) + cap);
+  bool charged = chargeBytes(strBytes(cap));
   Str* s = static_cast<Str*>(std::malloc(sizeof(Str) + cap));
   if (!s) {
-    releaseBytes(sizeof(Str) + cap);
+    if (charged) releaseBytes(strBytes(cap));
     throw std::bad_alloc();
   }
   s->rc = 1;
+  s->charged = charged;
   s->len = uint32_t(text.size());
   s->cap = uint32_t(cap);
   s->hash = 0;
@@ -95,6 +99,28 @@ Str* newStr(std::string_view text, size_t extra) {
 
 Value strValue(std::string_view text) { return Value::adopt(Type::Str, newStr(text)); }
 
+// Gives the string v solely owns room for cap bytes. The growth is charged
+// before it is taken; a string made outside runs is charged whole the first
+// time a run grows it.
+static void growStr(Value& v, size_t cap) {
+  Str* s = v.s;
+  if (cap > UINT32_MAX - 64) throw std::bad_alloc();
+  size_t more = strBytes(cap) - (s->charged ? strBytes(s->cap) : 0);
+  bool charged = chargeBytes(more);
+  if (!charged && s->charged) {  // no run to charge: what it held goes back
+    releaseBytes(strBytes(s->cap));
+    s->charged = false;
+  }
+  Str* n = static_cast<Str*>(std::realloc(s, sizeof(Str) + cap));
+  if (!n) {
+    if (charged) releaseBytes(more);
+    throw std::bad_alloc();
+  }
+  if (charged) n->charged = true;
+  n->cap = uint32_t(cap);
+  v.s = n;
+}
+
 void appendStr(Value& v, std::string_view more) {
   Str* s = v.s;
   size_t need = size_t(s->len) + more.size();
@@ -103,23 +129,17 @@ void appendStr(Value& v, std::string_view more) {
     if (need > s->cap) {
       size_t cap = need + need / 2 + 16;
       if (cap > UINT32_MAX - 64) cap = need;
-      chargeBytes(cap - s->cap);
-      Str* n = static_cast<Str*>(std::realloc(s, sizeof(Str) + cap));
-      if (!n) {
-        releaseBytes(cap - s->cap);
-        throw std::bad_alloc();
-      }
-      n->cap = uint32_t(cap);
-      s = v.s = n;
+      growStr(v, cap);
+      s = v.s;
     }
-    std::memcpy(s->data + s->len, more.data(), more.size());
+    if (!more.empty()) std::memcpy(s->data + s->len, more.data(), more.size());
     s->len = uint32_t(need);
     s->data[need] = 0;
     s->hash = 0;
     return;
   }
   Str* n = newStr(s->view(), more.size() + 16);
-  std::memcpy(n->data + n->len, more.data(), more.size());
+  if (!more.empty()) std::memcpy(n->data + n->len, more.data(), more.size());
   n->len = uint32_t(need);
   n->data[need] = 0;
   v = Value::adopt(Type::Str, n);
@@ -185,10 +205,12 @@ int64_t bufCount(const Buf* b) {
 Value newBuf(BufKind kind, int64_t count) {
   size_t es = bufElemSize(kind);
   if (count < 0 || uint64_t(count) > (uint64_t(1) << 40) / es) throw std::bad_alloc();
-  chargeBytes(size_t(count) * es);
+  // The buffer's own block and its data's, an empty buffer's too.
+  size_t bytes = heapBytes(sizeof(Buf)) + heapBytes(size_t(count ? count : 1) * es);
+  bool charged = chargeBytes(bytes);
   void* data = std::calloc(size_t(count ? count : 1), es);
   if (!data) {
-    releaseBytes(size_t(count) * es);
+    if (charged) releaseBytes(bytes);
     throw std::bad_alloc();
   }
   Buf* b = new Buf();
@@ -196,6 +218,20 @@ Value newBuf(BufKind kind, int64_t count) {
   b->owned = true;
   b->count = count;
   b->data = data;
+  b->charged = charged ? bytes : 0;
+  return Value::adopt(Type::Buf, b);
+}
+
+Value newView(BufKind kind, int64_t count, void* data, const Value& lender) {
+  size_t bytes = heapBytes(sizeof(Buf));
+  bool charged = chargeBytes(bytes);
+  Buf* b = new Buf();
+  b->kind = kind;
+  b->owned = false;
+  b->count = count;
+  b->data = data;
+  b->keep = lender;
+  b->charged = charged ? bytes : 0;
   return Value::adopt(Type::Buf, b);
 }
 
@@ -267,22 +303,24 @@ std::string realText(double d) {
 static const char* const kTypeNames[] = {"null", "null", "integer", "real", "string", "array", "user", "buffer"};
 const char* typeName(Type t) { return kTypeNames[int(t)]; }
 
-void appendText(std::string& out, const Value& v) {
+namespace {
+template <class Out>
+void appendTextTo(Out& out, const Value& v) {
   char buf[48];
   switch (v.t) {
     case Type::Undef:
     case Type::Null: out += "null"; return;
     case Type::Int: out.append(buf, size_t(snprintf(buf, sizeof buf, "%lld", (long long)v.i))); return;
-    case Type::Real: out += realText(v.d); return;
+    case Type::Real: out += std::string_view(realText(v.d)); return;
     case Type::Str: out.append(v.s->data, v.s->len); return;
     case Type::Arr: {
       out += '[';
       for (size_t p = 0; p < v.a->size(); p++) {
         if (p) out += ", ";
-        if (v.a->hasStoredKey(p)) { out += v.a->keyText(p); out += ": "; }
-        if (v.a->vals[p].t == Type::Str) { out += '"'; appendText(out, v.a->vals[p]); out += '"'; }
+        if (v.a->hasStoredKey(p)) { out += std::string_view(v.a->keyText(p)); out += ": "; }
+        if (v.a->vals[p].t == Type::Str) { out += '"'; appendTextTo(out, v.a->vals[p]); out += '"'; }
         else if (v.a->vals[p].t == Type::Arr) out += "[...]";
-        else appendText(out, v.a->vals[p]);
+        else appendTextTo(out, v.a->vals[p]);
       }
       out += ']';
       return;
@@ -295,7 +333,7 @@ void appendText(std::string& out, const Value& v) {
         if (c) tag[n++] = c;
       }
       out += "<user ";
-      out += n ? tag : "untyped";
+      out += std::string_view(n ? tag : "untyped");
       out += '>';
       return;
     }
@@ -306,6 +344,37 @@ void appendText(std::string& out, const Value& v) {
       return;
     }
   }
+}
+}  // namespace
+
+void appendText(std::string& out, const Value& v) { appendTextTo(out, v); }
+void appendText(TextOut& out, const Value& v) { appendTextTo(out, v); }
+
+Value textValue(const Value& v) {
+  if (v.t == Type::Str) return v;
+  TextOut out;
+  appendText(out, v);
+  return std::move(out.v);
+}
+
+TextOut::TextOut() : v(strValue({})) {}
+
+void TextOut::append(size_t n, char ch) {
+  if (n) std::memset(extend(n), ch, n);
+}
+
+char* TextOut::extend(size_t n) {
+  reserve(size_t(v.s->len) + n);
+  Str* s = v.s;
+  char* at = s->data + s->len;
+  s->len += uint32_t(n);
+  s->data[s->len] = 0;
+  s->hash = 0;
+  return at;
+}
+
+void TextOut::reserve(size_t bytes) {
+  if (bytes > v.s->cap) growStr(v, bytes);
 }
 
 std::string toText(const Value& v) {

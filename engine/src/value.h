@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,7 @@ struct Str : Heap {
   uint32_t len;
   uint32_t cap;
   uint32_t hash;  // 0 until computed
+  bool charged;   // its block was charged to a run (meter.h)
   char data[1];   // len bytes + NUL
   std::string_view view() const { return {data, len}; }
 };
@@ -109,6 +111,7 @@ struct Buf : Heap {
   int64_t count;
   void* data;
   Value keep;  // the lender, kept alive while the view lives
+  size_t charged = 0;  // bytes charged to a run for it and its data (meter.h)
 };
 size_t bufElemSize(BufKind k);
 // The elements a buffer may be used for now: count, and for a view no more
@@ -118,6 +121,8 @@ size_t bufElemSize(BufKind k);
 int64_t bufCount(const Buf* b);
 bool parseBufKind(std::string_view s, BufKind& out);
 Value newBuf(BufKind kind, int64_t count);  // zeroed; throws std::bad_alloc
+// A view of count elements over data, keeping its lender alive.
+Value newView(BufKind kind, int64_t count, void* data, const Value& lender);
 Value bufGet(const Buf* b, int64_t i);
 void bufSet(Buf* b, int64_t i, double v);
 
@@ -133,8 +138,46 @@ inline bool truthy(const Value& v) {
     default: return true;
   }
 }
+// A text built piece by piece straight into a script string: each growth
+// is charged to the run before it is made, so that a builtin building a long
+// text (join, string(x), print, format, readfile) fails at the memory limit
+// instead of building the whole text first, and the text is not copied
+// again when it becomes a value.
+struct TextOut {
+  Value v;
+  TextOut();
+  void append(const char* p, size_t n) {
+    Str* s = v.s;  // its own: nobody else has seen it
+    if (n > s->cap - s->len) {
+      appendStr(v, std::string_view(p, n));
+      return;
+    }
+    if (n) std::memcpy(s->data + s->len, p, n);
+    s->len += uint32_t(n);
+    s->data[s->len] = 0;
+  }
+  void append(size_t n, char ch);
+  TextOut& operator+=(std::string_view s) {
+    append(s.data(), s.size());
+    return *this;
+  }
+  TextOut& operator+=(char ch) {
+    append(&ch, 1);
+    return *this;
+  }
+  // Room for n more bytes (and the NUL after them) at the end, which the
+  // text now takes in: the caller writes them.
+  char* extend(size_t n);
+  // Room for this many bytes in all, charged now.
+  void reserve(size_t bytes);
+  std::string_view view() const { return v.s->view(); }
+};
+
 std::string toText(const Value& v);           // print form
 void appendText(std::string& out, const Value& v);
+void appendText(TextOut& out, const Value& v);
+// The print form as a script string, built as TextOut builds.
+Value textValue(const Value& v);
 std::string realText(double d);               // shortest round-trip form
 const char* typeName(Type t);
 bool valuesEqual(const Value& a, const Value& b);

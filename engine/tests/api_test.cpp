@@ -17,22 +17,12 @@
 #include <vector>
 
 #include "kvlib.h"
+#include "script_files.h"
 
 namespace {
 
-std::string tempDir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/kvlib-test-XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return dir;
-}
-
-std::string writeScript(const std::string& name, const std::string& text) {
-  std::string path = tempDir() + "/" + name;
-  std::ofstream(path) << text;
-  return path;
-}
+using kvtest::tempDir;
+using kvtest::writeScript;
 
 // The test plug-in, loaded once here and again (the same load) by scripts.
 struct Plugin {

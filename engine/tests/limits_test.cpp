@@ -129,8 +129,8 @@ TEST(Limits, MemoryLimitEndsTheRunAndFreesWhatItBuilt) {
     EXPECT_EQ(api_get_integer(ctx, n), 1) << body;  // the host's array, not the run's
     api_delete_module(m);
   }
-  // Under the limit the same kinds of work run to the end; the count starts
-  // afresh with each run.
+  // Under the limit the same kinds of work run to the end, again and again:
+  // what each run replaces goes back to the count.
   LimitedRun ok("var a = [];\nfor (var i = 0; i < 10000; i++) push(a, \"value \" + i);\nvar b = buffer(\"double\", 100000);\n"
          "OUT.n = length(a);\n",
          0, 32 << 20);

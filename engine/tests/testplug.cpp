@@ -131,6 +131,41 @@ extern "C" ScriptValue tp_call_count(EngineContext ctx, int32_t argc, ScriptValu
   return api_create_integer(ctx, done);
 }
 
+// tp_call_progress(name, n): calls the function n times (for ever when n
+// is negative) as a model reports its progress: a text, the step and a
+// real, made afresh for each call, the result read after it. A text made
+// before the calls is read after them: "<calls> <that text> <last result>".
+extern "C" ScriptValue tp_call_progress(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  ScriptFunction f = api_get_func(ctx, api_get_string(ctx, argv[0]));
+  int64_t n = api_get_integer(ctx, argv[1]), done = 0;
+  ScriptValue before = api_create_string(ctx, "kept");
+  std::string last;
+  for (int64_t i = 0; n < 0 || i < n; i++) {
+    ScriptValue args[3] = {api_create_string(ctx, "training"), api_create_integer(ctx, i),
+                           api_create_real(ctx, 0.5 * double(i))};
+    ScriptValue r = api_call_func(ctx, f, 3, args);
+    if (!r) break;
+    if (api_is_string(r)) last = api_get_string(ctx, r);
+    done++;
+  }
+  std::string text = std::to_string(done) + " " + api_get_string(ctx, before) + " " + last;
+  return api_create_string(ctx, text.c_str());
+}
+
+// tp_exec_with(path, value): runs another script module, with no limits,
+// its global X bound to value; gives 1 when it ran.
+extern "C" ScriptValue tp_exec_with(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  char message[KV_MESSAGE_SIZE];
+  ScriptModule other = api_parse_file(api_get_string(ctx, argv[0]), message);
+  if (!other) api_runtime_error(ctx, message);
+  api_set_object(api_get_context(other), "X", argv[1]);
+  int ran = api_exec_module(other, message) > 0;
+  api_delete_module(other);
+  return api_create_integer(ctx, ran);
+}
+
 // tp_call_event(name, arg [, then fail]): calls the function as an event
 // callback of its own, then carries on: the result, or "survived" when the
 // call failed; with a third argument it then reports bad arguments itself.
@@ -198,6 +233,8 @@ struct Registrar {
     api_add_primitive("tp_long_error", 0, tp_long_error);
     api_add_primitive("tp_call", 0, tp_call);
     api_add_primitive("tp_call_count", 0, tp_call_count);
+    api_add_primitive("tp_call_progress", 0, tp_call_progress);
+    api_add_primitive("tp_exec_with", 0, tp_exec_with);
     api_add_primitive("tp_call_event", 0, tp_call_event);
     api_add_primitive("tp_destroyed", 0, tp_destroyed);
     api_add_primitive("tp_throw_foreign", 0, tp_throw_foreign);

@@ -42,13 +42,17 @@ public:
 
 private:
     // The values are the site's and are freed when the call returns; a
-    // script that kept the value then finds nothing there.
+    // script that kept the value then finds nothing there. The engine takes
+    // back the arguments' handles when the callback returns, so the lent
+    // value is held to withdraw it after.
     void lend(const char* event, double* values, int count) {
         ScriptValue args[3] = {api_create_string(context_, event),
                                kvlearn::lendDoubles(context_, values, static_cast<uint64_t>(count)),
                                api_create_integer(context_, count)};
+        ScriptValue lent = api_hold_value(args[1]);
         api_call_func(context_, function_, 3, args);
-        api_set_length(args[1], 0);
+        api_set_length(lent, 0);
+        api_drop_value(lent);
     }
 
     EngineContext context_;

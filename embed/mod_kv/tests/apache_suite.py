@@ -9,7 +9,8 @@
                scripts that never end fail, free their workers and let the
                server stop
   attacks      bodies of keys crafted to collide in a hash table, scripts
-               that run or grow for ever, a script name swapped for a link:
+               that run or grow for ever, a builtin asked to build far past
+               KvMemoryLimit, a script name swapped for a link:
                other clients are answered meanwhile, limits hold, the
                swapped-in file never runs
 
@@ -517,10 +518,11 @@ def test_flooding_and_runaways(server, work):
         check(r.status == 500 and b"time limit exceeded" in r.body, "a runaway script ends at the limit: %r" % r)
 
 
-def resident_megabytes(pid):
+def status_megabytes(pid, field):
+    """A process's VmRSS (resident now) or VmHWM (resident at its peak)."""
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024.0
     return 0.0
 
@@ -536,8 +538,22 @@ def test_memory_limit(server, sanitized):
     r = curl(server.url("/echo_id.kvs?id=66"))
     check(r.status == 200 and r.body.startswith(b"id=66;"), "the server answers after it: %r" % r)
     children = subprocess.run(["pgrep", "-P", str(server.pid())], capture_output=True, text=True).stdout.split()
-    sizes = [resident_megabytes(int(pid)) for pid in children]
+    sizes = [status_megabytes(int(pid), "VmRSS") for pid in children]
     check(sanitized or (sizes and max(sizes) < 200), "the worker keeps little of what the scripts took: %r MB" % sizes)
+
+
+def test_builtin_past_the_limit(server, sanitized):
+    """A builtin asked for a text far past KvMemoryLimit (join of 400
+    references to one 1 MB string: 400 MB) refuses before it builds it: no
+    worker's peak comes near the text (it once built it whole, 530 MB, and
+    failed only then). Run first, before other cases raise the peaks."""
+    for i in range(3):
+        r = curl(server.url("/join_flood.kvs?i=%d" % i))
+        check(r.status == 500 and b"join_flood.kvs:6: memory limit exceeded" in r.body,
+              "a join past the limit fails at the limit: %r" % r)
+    children = subprocess.run(["pgrep", "-P", str(server.pid())], capture_output=True, text=True).stdout.split()
+    peaks = [status_megabytes(int(pid), "VmHWM") for pid in children]
+    check(sanitized or (peaks and max(peaks) < 300), "no worker built the text: peaks %r MB" % peaks)
 
 
 def test_swapped_script(server):
@@ -587,6 +603,7 @@ def suite_attacks(args):
                                       '<Directory "{dir}/htdocs">\n    Options -FollowSymLinks\n</Directory>\n')
     server.make_world_readable()
     with server, tempfile.TemporaryDirectory() as work:
+        test_builtin_past_the_limit(server, sanitized=bool(args.preload))
         test_flooding_and_runaways(server, work)
         test_memory_limit(server, sanitized=bool(args.preload))
         test_swapped_script(server)
