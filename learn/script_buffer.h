@@ -28,14 +28,20 @@ inline double* scriptDoubles(EngineContext ctx, ScriptValue value, uint64_t coun
   return static_cast<double*>(data);
 }
 
-// An untyped value lent to the script over `count` doubles of a module's
-// memory, with its length declared so script views over it stay bounded.
-// A lender whose memory may go while the script still holds the value keeps
-// it in a LentValues; one lent for a single call sets its length to 0 after.
-inline ScriptValue lendDoubles(EngineContext ctx, double* data, uint64_t count) {
+// An untyped value lent to the script over `count` values (doubles,
+// floats) of a module's memory, with its length declared so script views
+// over it stay bounded. A lender whose memory may go while the script still
+// holds the value keeps it in a LentValues; one lent for a single call holds
+// it (api_hold_value) across the call and sets its length to 0 after.
+template <typename T>
+inline ScriptValue lendValues(EngineContext ctx, T* data, uint64_t count) {
   ScriptValue value = api_create_user(ctx, data, 0, nullptr, 0);
-  api_set_length(value, static_cast<int64_t>(count * sizeof(double)));
+  api_set_length(value, static_cast<int64_t>(count * sizeof(T)));
   return value;
+}
+
+inline ScriptValue lendDoubles(EngineContext ctx, double* data, uint64_t count) {
+  return lendValues(ctx, data, count);
 }
 
 }  // namespace kvlearn

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -218,14 +219,21 @@ bool tiffEncode(gdImageStruct* image, std::vector<unsigned char>& bytes) {
 
 // The bytes as the whole content of the file at path, opened through the
 // host's check only now that they are all made; why holds why the file
-// did not open.
+// did not open, or the system's reason when the bytes did not all reach it
+// (a full disk, a file-size limit).
 bool writeWhole(const char* path, const std::vector<unsigned char>& bytes, std::string& why) {
     kvfile::File opened(path, KV_OPEN_WRITE);
     why = opened.whySuffix();
     FILE* file = opened.release("wb");
     if (!file) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    int error = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) why = std::string(": ") + (error ? std::strerror(error) : "write error");
+    return written;
 }
 } // namespace
 

@@ -16,7 +16,8 @@ gdImageStruct* luReadImage(const char* path, std::string& why);
 // leaves an existing file as it was and makes none. When the file does not
 // open, why holds ": " and the reason (the host's refusal, "not a regular
 // file", the system's words); it is empty for a missing folder's file or a
-// failed encoding.
+// failed encoding. When a write or the close fails after the open (a full
+// disk, a file-size limit), why holds ": " and the system's words.
 bool luWriteImage(const char* path, gdImageStruct* image, std::string& why);
 gdImageStruct* luReadTiff(const char* path);
 // The width and height an image file declares in its header, read without

@@ -4,6 +4,8 @@
 #include <gd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -55,12 +57,50 @@ void luRender::createContext(int64_t w, int64_t h, int64_t d) {
 
 bool luRender::makeCurrent() { return gl.makeCurrent(); }
 
-void luRender::closeAnimation() {
-    if (!animation) return;
+namespace {
+// The system's words for a failed write, or a plain text when it left none.
+std::string writeFailure(int error) { return error ? std::strerror(error) : "write error"; }
+} // namespace
+
+std::string luRender::endAnimation() {
+    if (!animation) return "";
     // Always end with the trailer, so what was written is a valid GIF.
-    gdImageGifAnimEnd(animation);
+    int size = 0;
+    void* trailer = gdImageGifAnimEndPtr(&size);
+    bool written = trailer && size > 0 && std::fwrite(trailer, 1, size_t(size), animation) == size_t(size) &&
+                   std::fflush(animation) == 0;
+    int error = trailer ? errno : ENOMEM;
+    gdFree(trailer);
+    // The close reports what the system could only tell then (a file
+    // system that writes on close).
+    if (std::fclose(animation) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    animation = nullptr;
+    return written ? "" : writeFailure(error);
+}
+
+void luRender::closeAnimation() {
+    const std::string name = animationName;
+    const std::string failure = endAnimation();
+    animationName.clear();
+    if (!failure.empty()) luRaiseError("Failed to write ", name.c_str(), (": " + failure).c_str());
+}
+
+void luRender::writeAnimation(void* bytes, int size) {
+    bool written = bytes && size > 0 && std::fwrite(bytes, 1, size_t(size), animation) == size_t(size) &&
+                   std::fflush(animation) == 0;
+    const int error = bytes ? errno : ENOMEM;
+    gdFree(bytes);
+    if (written) return;
+    // The file is cut short: it is closed as it stands, and a later "add"
+    // finds no animation in progress.
     std::fclose(animation);
     animation = nullptr;
+    const std::string name = animationName;
+    animationName.clear();
+    luRaiseError("Failed to write ", name.c_str(), (": " + writeFailure(error)).c_str());
 }
 
 void luRender::freeEncoded() {
@@ -99,7 +139,9 @@ void luRender::grabImage(bool keep) {
 
 int32_t luRender::toFile(const char* name) {
     size_t n = std::strlen(name);
-    if (n < 4) return 0;
+    // The format is read from the last four characters: a shorter name
+    // names none, and nothing is drawn or written.
+    if (n < 4) luRaiseError("Failed to save image", ": the name is too short to end in .gif, .png, .jpg or .tif");
     char prefix[7] = "";
     if (n == 10) {
         for (int i = 0; i < 6; ++i) prefix[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
@@ -111,6 +153,9 @@ int32_t luRender::toFile(const char* name) {
     // The format is known from the name alone: a name that cannot be
     // written fails before anything is drawn or a file is touched.
     if (!toStdout && std::strcmp(prefix, "STREAM")) {
+        // The renderer's in-memory image is the one the last call made: a
+        // file leaves none, so tofile returns no earlier buffer for it.
+        freeEncoded();
         if (!luImageWritable(ext)) luRaiseError("Failed to save image");
         grabImage(true);
         std::string why;
@@ -131,9 +176,15 @@ int32_t luRender::toFile(const char* name) {
     }
     encodedLength = int32_t(bytes.size());
     if (toStdout) {
-        std::fflush(stdout);
-        std::fwrite(encoded, 1, bytes.size(), stdout);
-        std::fflush(stdout);
+        // Bytes that did not reach the standard output (a full device) are
+        // a picture lost, reported as a file's would be.
+        bool written = std::fflush(stdout) == 0 &&
+                       std::fwrite(encoded, 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+        if (!written) {
+            const std::string why = ": " + writeFailure(errno);
+            std::clearerr(stdout);
+            luRaiseError("Failed to save image", why.c_str());
+        }
     }
     return encodedLength;
 }
@@ -142,7 +193,9 @@ void luRender::gifAnimation(const char* name, int32_t delay) {
     if (!std::strcmp(name, "add")) {
         if (!animation) luRaiseError("GIF animation not initialized yet");
         grabImage(true);
-        gdImageGifAnimAdd(image, animation, 1, 0, 0, delay, gdDisposalNone, nullptr);
+        int size = 0;
+        void* frame = gdImageGifAnimAddPtr(image, &size, 1, 0, 0, delay, gdDisposalNone, nullptr);
+        writeAnimation(frame, size);
         return;
     }
     if (!std::strcmp(name, "end")) {
@@ -154,12 +207,20 @@ void luRender::gifAnimation(const char* name, int32_t delay) {
     const std::string why = opened.whySuffix();
     animation = opened.release("wb");
     if (!animation) luRaiseError("Failed to open file for writing", why.c_str());
+    animationName = name;
     grabImage(true);
-    gdImageGifAnimBegin(image, animation, 0, 0);
+    int size = 0;
+    void* start = gdImageGifAnimBeginPtr(image, &size, 0, 0);
+    writeAnimation(start, size);
 }
 
 void luRender::teardown() {
-    closeAnimation();
+    // Nobody is left to raise to (the renderer dies with the animation
+    // unfinished): the loss is told on the standard error stream instead.
+    const std::string failure = endAnimation();
+    if (!failure.empty())
+        std::fprintf(stderr, "Failed to write %s: %s\n", animationName.c_str(), failure.c_str());
+    animationName.clear();
     freeEncoded();
     if (image) gdImageDestroy(image);
     image = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "luFreetype.h"
 #include "luGLContext.h"
@@ -38,10 +39,21 @@ public:
     luGLContext gl;
     gdImageStruct* image = nullptr;
     FILE* animation = nullptr;
+    std::string animationName; // the animation file's name, for its messages
     void* encoded = nullptr;   // a shared block (luSharedBytes.h), or null
     int32_t encodedLength = 0; // bytes of the encoded buffer, for bounded script views
 
 private:
+    // Ends the animation in progress with its trailer and closes its file;
+    // raises, naming the file, when what was written did not all reach it.
     void closeAnimation();
+    // Writes one encoded piece of the animation (libgd's block, freed here)
+    // and flushes it, so that a full disk or a file-size limit fails the
+    // call that met it; on failure the file is closed, cut short, and the
+    // failure raised naming it.
+    void writeAnimation(void* bytes, int size);
+    // Closes the animation file without raising; the system's reason when a
+    // write or the close failed, else "".
+    std::string endAnimation();
     void freeEncoded();
 };

@@ -206,6 +206,9 @@ private:
 } // namespace
 
 void luRender::show(luTransform* object) {
+    // A paint ends a GIF animation in progress; ended here, before the
+    // window opens, a write that fails is reported like any other.
+    closeAnimation();
     PreviewWindow window(*this);
     window.open();
     luWindowState state(this, object);

@@ -9,6 +9,7 @@
 #include "ThrowError.h"
 #include "TrajModel.h"
 #include "kvlib.h"
+#include "script_buffer.h"
 
 namespace {
 
@@ -57,12 +58,19 @@ void deliverToCallback(TrajModel& model, AirParcel& parcel, const std::string& h
     api_call_func(ctx, model.callbackFunction, 1, &text);
     text = api_create_string(ctx, parcel.recordText.c_str());
     api_call_func(ctx, model.callbackFunction, 1, &text);
-    const int64_t count = static_cast<int64_t>(parcel.recordValues.size());
-    ScriptValue values[2] = {api_create_user(ctx, parcel.recordValues.data(), 0, nullptr, 0),
-                             api_create_integer(ctx, count)};
-    // Bounds the script's views over the lent floats.
-    api_set_length(values[0], count * static_cast<int64_t>(sizeof(float)));
+    const uint64_t count = parcel.recordValues.size();
+    ScriptValue values[2] = {kvlearn::lendValues(ctx, parcel.recordValues.data(), count),
+                             api_create_integer(ctx, static_cast<int64_t>(count))};
+    // The floats stay the parcel's: the next release empties them, and
+    // clear or the model's end frees them. They are lent for this call only,
+    // so once it returns the value (and every view the script made over it)
+    // spans nothing, and a script that kept it gets the engine's error
+    // instead of reaching that memory. The engine takes back the arguments'
+    // handles when the call returns, so the value is held to withdraw it.
+    ScriptValue lent = api_hold_value(values[0]);
     api_call_func(ctx, model.callbackFunction, 2, values);
+    api_set_length(lent, 0);
+    api_drop_value(lent);
 }
 
 TrajModel* receiver(EngineContext ctx, ScriptValue* argv) { return static_cast<TrajModel*>(api_get_user(ctx, argv[0], kTrajModelTag)); }

@@ -71,6 +71,7 @@ void TrajModel::openOutput(const char* name)
     FILE* f = file.release("w");
     if (!f) throwError("Failed to open ", name, reason.c_str());
     output = f;
+    outputName = name;
 }
 
 void TrajModel::setOuterModel(TrajModel* newOuter)

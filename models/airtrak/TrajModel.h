@@ -114,6 +114,7 @@ public:
     bool levelsTopDown = false;                 // the files list levels from the top; columns are turned as read
     bool isentropic = false;
     FILE* output = stdout;                      // null after a failed open
+    std::string outputName = "standard output"; // the output's name in messages
     std::vector<std::unique_ptr<AirParcel>> parcels;
     std::string directory;
     GridArray<double> A, B, pressure, logPressure;

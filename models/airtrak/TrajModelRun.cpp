@@ -1,7 +1,9 @@
 // The run of a trajectory model: releases, hourly steps, data-time changes
 // and the delivery of every parcel's records.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ThrowError.h"
 #include "TrajModel.h"
@@ -30,9 +32,17 @@ void TrajModel::deliver(AirParcel& parcel, const std::string& headerText)
         return;
     }
     if (!output) throwError("No output file is open");
-    std::fputs(headerText.c_str(), output);
-    std::fputs(parcel.recordText.c_str(), output);
-    std::fflush(output);
+    // Records that did not reach the file (a full disk, a file-size limit)
+    // are lost: the run fails, naming the file and the system's reason. The
+    // flush after every parcel makes each delivery's failure show at once.
+    if (std::fputs(headerText.c_str(), output) < 0 || std::fputs(parcel.recordText.c_str(), output) < 0 ||
+        std::fflush(output) != 0) {
+        const int error = errno;
+        // A later run (the disk freed) starts from a clean stream.
+        std::clearerr(output);
+        const std::string reason = std::string(": ") + (error ? std::strerror(error) : "write error");
+        throwError("Failed to write ", outputName.c_str(), reason.c_str());
+    }
 }
 
 void TrajModel::run(int direction, int hours, int releases, int interval)

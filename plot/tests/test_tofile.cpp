@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "luImageIO.h"
@@ -121,8 +123,14 @@ TEST(ToFile, HugeTiffHeaderIsRefusedBeforeAllocating) {
 TEST(ToFile, NamesAndFailures) {
     ScratchDir dir;
     auto renderer = squareScene();
-    EXPECT_EQ(renderer->toFile("x.g"), 0);
-    EXPECT_EQ(renderer->image, nullptr); // three characters: nothing drawn
+    // Too short to end in an image extension: nothing drawn, no file made.
+    for (const char* name : {"", "a", "a.p", "x.g"}) {
+        EXPECT_EQ(raisedBy([&] { renderer->toFile(name); }),
+                  "Failed to save image: the name is too short to end in .gif, .png, .jpg or .tif")
+            << name;
+        EXPECT_EQ(renderer->image, nullptr) << name;
+        EXPECT_EQ(fileSize(name), -1) << name;
+    }
 
     // STREAM names keep an encoded buffer and return its size.
     int32_t pngBytes = renderer->toFile("STREAM.png");
@@ -137,9 +145,14 @@ TEST(ToFile, NamesAndFailures) {
     ASSERT_GT(gifBytes, 6);
     EXPECT_EQ(std::memcmp(renderer->encoded, "GIF8", 4), 0);
 
-    // A file name keeps the earlier buffer.
+    // A file leaves no in-memory image: the earlier buffer is not offered
+    // again as if this call had made it.
     EXPECT_EQ(renderer->toFile(dir.file("kept.png").c_str()), 0);
-    EXPECT_NE(renderer->encoded, nullptr);
+    EXPECT_EQ(renderer->encoded, nullptr);
+    EXPECT_EQ(renderer->encodedLength, 0);
+    ASSERT_GT(renderer->toFile("Stream.gif"), 6);
+    EXPECT_EQ(raisedBy([&] { renderer->toFile(dir.file("refused.bmp").c_str()); }), "Failed to save image");
+    EXPECT_EQ(renderer->encoded, nullptr);
 
     EXPECT_EQ(raisedBy([&] { renderer->toFile("STREAM.BMP"); }), "Unexpected image format");
     EXPECT_EQ(renderer->encoded, nullptr); // freed before the failure
@@ -249,6 +262,74 @@ TEST(GifAnimation, FramesLoopAndTrailer) {
     }
     EXPECT_NE(commandOutput("gifsicle --info '" + second + "'").find("2 images"), std::string::npos);
     EXPECT_NE(commandOutput("gifsicle --info '" + first + "'").find("1 image"), std::string::npos);
+}
+
+namespace {
+// A file-size limit on this process while it lives, with SIGXFSZ ignored so
+// that a write past it fails (EFBIG) instead of ending the process.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = SIG_DFL;
+};
+} // namespace
+
+TEST(ToFile, WritesThatFailSayWhy) {
+    // The file opens, then the bytes do not all reach it: the failure names
+    // the system's reason, for pictures and for animations alike, and the
+    // animation is over (a later "add" finds none).
+    ScratchDir dir;
+    auto renderer = squareScene(200, 150);
+    const std::string jpg = dir.file("limited.jpg"), gif = dir.file("limited.gif");
+    {
+        FileSizeLimit limit(512);
+        EXPECT_EQ(raisedBy([&] { renderer->toFile(jpg.c_str()); }), "Failed to save image: File too large");
+        std::string why;
+        EXPECT_FALSE(luWriteImage(jpg.c_str(), renderer->image, why));
+        EXPECT_EQ(why, ": File too large");
+        std::string failure;
+        for (int frame = 0; frame < 40 && failure.empty(); ++frame) {
+            failure = raisedBy([&] {
+                if (frame == 0) renderer->gifAnimation(gif.c_str(), 10);
+                static_cast<SquareProbe*>(renderer->scene.root->children[0].get())->half = 5.0f + frame;
+                renderer->gifAnimation("add", 10);
+            });
+        }
+        EXPECT_EQ(failure, "Failed to write " + gif + ": File too large");
+        EXPECT_EQ(renderer->animation, nullptr);
+        EXPECT_EQ(raisedBy([&] { renderer->gifAnimation("add", 10); }), "GIF animation not initialized yet");
+    }
+    EXPECT_EQ(fileSize(jpg), 512);
+    EXPECT_EQ(fileSize(gif), 512);
+    // Without the limit, the same calls succeed.
+    renderer->toFile(jpg.c_str());
+    EXPECT_GT(fileSize(jpg), 512);
+}
+
+TEST(GifAnimation, TrailerThatFailsIsReported) {
+    // The header and every frame fit; only the trailer's byte meets the
+    // limit: "end" reports it.
+    ScratchDir dir;
+    auto renderer = squareScene();
+    const std::string gif = dir.file("trailer.gif");
+    renderer->gifAnimation(gif.c_str(), 10);
+    renderer->gifAnimation("add", 10);
+    const long whole = fileSize(gif);
+    ASSERT_GT(whole, 0);
+    FileSizeLimit limit{rlim_t(whole)};
+    EXPECT_EQ(raisedBy([&] { renderer->gifAnimation("end", 0); }), "Failed to write " + gif + ": File too large");
+    EXPECT_EQ(renderer->animation, nullptr);
+    renderer->gifAnimation("end", 0); // nothing open any more: nothing happens
 }
 
 TEST(GifAnimation, UnwritablePathRaises) {
