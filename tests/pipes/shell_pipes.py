@@ -4,7 +4,8 @@
 Without a confining host, a script, readfile, writefile and the plug-ins'
 own files (slvx, ecfx) take pipes and devices as the shell gives them.
 Under php_kv they stay refused, and the models' messages say why ("not a
-regular file"), not that the file is missing. A plug-in's path cut at a NUL
+regular file", or for PHP's own /dev/stdin "names a file a process holds
+open"), not that the file is missing. A plug-in's path cut at a NUL
 byte (luplot's tofile and print) is refused and nothing is written.
 
 usage: shell_pipes.py KVRUN PHP_KV_SO|- WORK
@@ -95,13 +96,20 @@ def main():
             write(stem + ".kvs", script)
             code = ('$k = new_kavla(); kavla_load($k, "%s.kvs"); kavla_exec($k); kavla_error($k);' % stem)
             run("php_kv: " + name, "cat input.csv | php -n -d extension=\"$PHP_KV\" -r '%s'" % code, want_err=want)
-        php("readfile /dev/stdin", 'print(readfile("/dev/stdin"));\n', "not a regular file")
+        # A FIFO or a device is not a regular file; /dev/stdin is PHP's own
+        # descriptor, refused whatever it is (here the pipe), before its kind.
+        os.mkfifo(os.path.join(work, "fifo"))
+        php("readfile a FIFO", 'print(readfile("fifo"));\n', "not a regular file")
+        php("readfile /dev/stdin", 'print(readfile("/dev/stdin"));\n',
+            "readfile: cannot open '/dev/stdin': names a file a process holds open")
+        php("slvx io a FIFO", 'import slvx;\nvar m = slvx();\nm.io("fifo", "out.csv");\nm.run();\n',
+            '"fifo" cannot be opened for reading: not a regular file.')
         php("slvx io /dev/stdin", 'import slvx;\nvar m = slvx();\nm.io("/dev/stdin", "out.csv");\nm.run();\n',
-            '"/dev/stdin" cannot be opened for reading: not a regular file.')
+            '"/dev/stdin" cannot be opened for reading: names a file a process holds open.')
         php("slvx io /dev/null", 'import slvx;\nvar m = slvx();\nm.io("input.csv", "/dev/null");\nm.run();\n',
             '"/dev/null" cannot be opened for writing: not a regular file.')
         php("ecfx input /dev/stdin", 'import ecfx;\nvar s = ecfx(null);\nprint(s.input("/dev/stdin"));\n',
-            "Failed to open /dev/stdin: not a regular file")
+            "Failed to open /dev/stdin: names a file a process holds open")
     if failures:
         print("failed:", ", ".join(failures))
         return 1
