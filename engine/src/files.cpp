@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -228,6 +229,18 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
   return fd;
 }
 
+// What print and the plug-ins' stdio have buffered for standard output or
+// error goes out before the file opened (st) is written, read or emptied
+// when it is one of them (/dev/stdout, the pipe or terminal behind it), so
+// that the two reach it in the order the script wrote them.
+void flushIfStandard(const struct stat& st) {
+  for (FILE* stream : {stdout, stderr}) {
+    struct stat standard;
+    if (::fstat(::fileno(stream), &standard) == 0 && standard.st_dev == st.st_dev && standard.st_ino == st.st_ino)
+      std::fflush(stream);
+  }
+}
+
 }  // namespace
 
 std::string refusedMessage(std::string_view path) { return "access to '" + std::string(path) + "' refused"; }
@@ -286,7 +299,9 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
     return -1;
   }
   struct stat st;
-  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool known = ::fstat(fd, &st) == 0;
+  bool regular = known && S_ISREG(st.st_mode);
+  if (known) flushIfStandard(st);
   // Reads and writes of a regular file wait as usual; a stream's wait only
   // until the deadline (readAll, writeAll).
   if (regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
