@@ -64,7 +64,8 @@ constexpr int kHeldOpen = -2;
 
 // True when path, as written, names a descriptor through /dev (stdin,
 // stdout, stderr, fd) or /proc (PID, self or thread-self, a task of one, fd).
-// Only for a system without openat2, which tells whatever links lead there.
+// Used only where the system has no openat2, which alone also sees the
+// links and spellings that lead there.
 bool namesDescriptorByName(const std::string& path) {
   std::vector<std::string> parts;
   for (size_t at = 0; at < path.size();) {
@@ -86,11 +87,11 @@ bool namesDescriptorByName(const std::string& path) {
   return false;
 }
 
-// An O_PATH descriptor of name, resolved as the system resolves
-// it (links followed), but never through one of /proc's links to a file a
-// process holds open (errno kHeldOpen): the file such a link leads to may
-// well be allowed (a page's output redirected to a file), yet it is the
-// host's own output, input or log, never a script's to write or read.
+// An O_PATH descriptor of name, resolved as the system resolves it (links
+// followed), but never through one of /proc's links to a file a process
+// holds open (errno kHeldOpen): the file such a link leads to may well be
+// allowed (a page's output redirected to a file), yet it is the host's own
+// output, input or log, never a script's to write or read.
 int openPathOf(const std::string& name, int flags) {
   open_how how{};
   how.flags = uint64_t(O_PATH | O_CLOEXEC | flags);
