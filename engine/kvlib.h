@@ -163,10 +163,13 @@ KV_API void api_drop_value(ScriptValue held);
  * A NULL check removes it for the thread. A host that installs a check
  * confines its scripts to regular files: a pipe, a FIFO or a device is
  * "not a regular file" for their parse, readfile, writefile and plug-ins,
- * whatever the check allows; without one (kvrun, kvw, kvoffice) they open
- * as the shell opens them. A plug-in beside a confined script is vetted by
- * its name and by the file it leads to, and loaded by that resolved path
- * (so that its $ORIGIN is its own folder). Plug-ins installed beside the
+ * whatever the check allows, and a path through /proc's links to a file a
+ * process holds open (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N,
+ * /proc/self/fd/N, /proc/PID/fd/N) "names a file a process holds open",
+ * whatever that file is; without one (kvrun, kvw, kvoffice) they open as
+ * the shell opens them. A plug-in beside a confined script is vetted by
+ * its name and by the file it leads to. Every host loads a plug-in by its
+ * resolved path, so that its $ORIGIN is the folder of its own file. Plug-ins installed beside the
  * engine are not vetted themselves; the files their methods open for a
  * script go through api_open_file, below, and so through the same check.
  * Paths with an embedded NUL byte are refused always.

@@ -1,11 +1,14 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -55,6 +58,65 @@ constexpr int kMaxLinks = 40;  // as the system follows at most
 // errno's stand-in for "not a regular file" (a FIFO, a device, a socket),
 // which the system has no code for.
 constexpr int kNotRegular = -1;
+// errno's stand-in for a path that leads through one of /proc's links to a
+// file a process holds open: /dev/stdout, /dev/fd/N, /proc/self/fd/N.
+constexpr int kHeldOpen = -2;
+
+// True when path, as written, names a descriptor through /dev (stdin,
+// stdout, stderr, fd) or /proc (PID, self or thread-self, a task of one, fd).
+// Used only where the system has no openat2, which alone also sees the
+// links and spellings that lead there.
+bool namesDescriptorByName(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  if (path.empty() || path[0] != '/' || parts.size() < 2) return false;
+  if (parts[0] == "dev") return parts[1] == "stdin" || parts[1] == "stdout" || parts[1] == "stderr" || parts[1] == "fd";
+  if (parts[0] != "proc") return false;
+  for (size_t i = 2; i < parts.size(); i++)
+    if (parts[i] == "fd") return true;
+  return false;
+}
+
+// An O_PATH descriptor of name, resolved as the system resolves it (links
+// followed), but never through one of /proc's links to a file a process
+// holds open (errno kHeldOpen): the file such a link leads to may well be
+// allowed (a page's output redirected to a file), yet it is the host's own
+// output, input or log, never a script's to write or read.
+int openPathOf(const std::string& name, int flags) {
+  open_how how{};
+  how.flags = uint64_t(O_PATH | O_CLOEXEC | flags);
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  int fd = int(::syscall(SYS_openat2, AT_FDCWD, name.c_str(), &how, sizeof how));
+  if (fd >= 0) return fd;
+  if (errno == ELOOP) {
+    // Too many links, or one of /proc's: only the latter gets further
+    // without the rule (to a file, or to a name missing past it).
+    fd = ::open(name.c_str(), O_PATH | O_CLOEXEC | flags);
+    if (fd >= 0)
+      ::close(fd);
+    else if (errno == ELOOP)
+      return -1;
+    errno = kHeldOpen;
+    return -1;
+  }
+  if (errno != ENOSYS && errno != EPERM) return -1;
+  // No openat2 (Linux before 5.6, or a filter that forbids it): by the name.
+  if (namesDescriptorByName(name)) {
+    errno = kHeldOpen;
+    return -1;
+  }
+  return ::open(name.c_str(), O_PATH | O_CLOEXEC | flags);
+}
 
 // True when fd is of the kind flags ask for: a folder for O_DIRECTORY, else
 // a regular file (or, unless regularOnly, any file but a folder).
@@ -110,7 +172,7 @@ int openFifoWriterUntil(const std::string& name, int flags, Clock::time_point de
 int openChecked(const PathVetting& vetting, const std::string& name, int use, int flags, bool& refused,
                 int depth = 0) {
   refused = false;
-  int pathFd = ::open(name.c_str(), O_PATH | O_CLOEXEC);
+  int pathFd = openPathOf(name, 0);
   if (pathFd >= 0) {
     std::string actual;
     if (!openedPath(pathFd, actual) || !pathAllowed(vetting, actual, use)) {
@@ -136,7 +198,7 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
   size_t slash = name.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = openPathOf(dir, O_DIRECTORY);
   if (dirFd < 0) return -1;
   std::string actualDir;
   if (!openedPath(dirFd, actualDir) || !pathAllowed(vetting, inFolder(actualDir, base), use)) {
@@ -166,6 +228,18 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
   ::close(dirFd);
   errno = saved;
   return fd;
+}
+
+// What print and the plug-ins' stdio have buffered for standard output or
+// error goes out before the file opened (st) is written, read or emptied
+// when it is one of them (/dev/stdout, the pipe or terminal behind it), so
+// that the two reach it in the order the script wrote them.
+void flushIfStandard(const struct stat& st) {
+  for (FILE* stream : {stdout, stderr}) {
+    struct stat standard;
+    if (::fstat(::fileno(stream), &standard) == 0 && standard.st_dev == st.st_dev && standard.st_ino == st.st_ino)
+      std::fflush(stream);
+  }
 }
 
 }  // namespace
@@ -219,11 +293,16 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
       return -1;
     }
     failure = errno == ETIMEDOUT ? OpenFailure::TimedOut : OpenFailure::System;
-    why = errno == kNotRegular ? "not a regular file" : errno == ETIMEDOUT ? "time limit exceeded" : std::strerror(errno);
+    why = errno == kNotRegular ? "not a regular file"
+          : errno == kHeldOpen ? "names a file a process holds open"
+          : errno == ETIMEDOUT ? "time limit exceeded"
+                               : std::strerror(errno);
     return -1;
   }
   struct stat st;
-  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool known = ::fstat(fd, &st) == 0;
+  bool regular = known && S_ISREG(st.st_mode);
+  if (known) flushIfStandard(st);
   // Reads and writes of a regular file wait as usual; a stream's wait only
   // until the deadline (readAll, writeAll).
   if (regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -154,11 +154,17 @@ bool loadPlugin(const std::string& name, const std::string& scriptDir, const Pat
         if (r == LoadResult::Loaded) return true;
         continue;
       }
-      if (loaded->count(path)) return true;
-      if (access(path.c_str(), F_OK) != 0) continue;
-      void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+      // Loaded by the path its links lead to, as beside a confined script,
+      // so that its $ORIGIN is the folder of its own file under every host:
+      // a link to a plug-in installed with its helper libraries finds them.
+      char* resolved = realpath(path.c_str(), nullptr);
+      if (!resolved) continue;
+      std::string real = resolved;
+      free(resolved);
+      if (loaded->count(real)) return true;
+      void* h = dlopen(real.c_str(), RTLD_NOW | RTLD_GLOBAL);
       if (h) {
-        loaded->emplace(path, h);
+        loaded->emplace(real, h);
         return true;
       }
       if (firstError.empty()) firstError = dlerror();

@@ -74,6 +74,31 @@ TEST(ImportCheck, OriginIsThePluginsOwnFolder) {
   if (h) dlclose(h);
 }
 
+// A plug-in that is a link beside the script, to a plug-in installed in a
+// folder of its own with its helper library, loads by the path the link
+// leads to under every host, confining or not: its $ORIGIN is the folder of
+// its own file, so the same layout works under kvrun as under php_kv and
+// mod_kv. (One case per test: a process that loaded the helper once finds
+// it by name again, wherever $ORIGIN points.)
+void linkedPluginLoadsFromItsOwnFolder(bool confined) {
+  std::string site = freshDir("site");
+  std::string installed = freshDir("installed");
+  copyFile(KV_DEPPLUG_PATH, installed + "/depplug.so");
+  copyFile(KV_DEPHELPER_PATH, installed + "/libdephelper.so");
+  ASSERT_EQ(symlink((installed + "/depplug.so").c_str(), (site + "/depplug.so").c_str()), 0);
+  Fence fence{"/tmp", {}};
+  std::string msg =
+      parseAndRun(site, "import depplug;\nif (dp_answer() != 42) error(\"wrong answer\");\n", confined ? &fence : nullptr);
+  EXPECT_EQ(msg, "");
+  void* h = dlopen((installed + "/depplug.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(h, nullptr) << "not loaded by the path the link leads to";
+  if (h) dlclose(h);
+}
+
+TEST(ImportCheck, ALinkBesideTheScriptLoadsFromItsTargetsFolder) { linkedPluginLoadsFromItsOwnFolder(false); }
+
+TEST(ImportCheck, ALinkBesideAConfinedScriptLoadsFromItsTargetsFolder) { linkedPluginLoadsFromItsOwnFolder(true); }
+
 // A link beside a confined script that leads out of the allowed folder is
 // refused, and the library outside is not loaded.
 TEST(ImportCheck, ALinkLeadingOutIsRefused) {

@@ -131,6 +131,126 @@ TEST(OpenFile, FencedModesTable) {
   EXPECT_EQ(contents(p.root + "/inside.txt"), "inside");  // appending alone keeps it
 }
 
+// A confining host that allows every path still never lets a script or a
+// plug-in name a file the process holds open: /dev/stdout, /dev/stderr,
+// /dev/stdin, /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N, any spelling or
+// link that leads through them, and files inside a folder held open so.
+// Here each standard descriptor is a regular file inside the allowed
+// folder, as a page's output redirected to a file is (php page.php >
+// out.txt): opened by such a name it would pass every other check, and be
+// emptied. Nothing is opened, and no file loses a byte.
+TEST(OpenFile, ConfinedHostRefusesTheProcesssOwnFiles) {
+  Places p("own");
+  Fence everywhere{""};
+  Module mod(p.root, true, &everywhere);
+  const std::string held = p.root + "/held.txt";
+  for (const char* name : {"/stdin.txt", "/stdout.txt", "/stderr.txt", "/held.txt"})
+    std::ofstream(p.root + name) << "kept " << name;
+  ASSERT_EQ(symlink("/dev/stdout", (p.root + "/stdout_link").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/fd", (p.root + "/fd_link").c_str()), 0);
+  int heldFd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+  int folderFd = ::open(p.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(heldFd, 0);
+  ASSERT_GE(folderFd, 0);
+  const std::string n = std::to_string(heldFd), pid = std::to_string(getpid());
+  struct Case {
+    std::string path;
+    int mode;
+  } cases[] = {
+      {"/dev/stdout", KV_OPEN_WRITE},
+      {"/dev/stdout", KV_OPEN_APPEND},
+      {"/dev/stdout", KV_OPEN_READ},
+      {"/dev/stderr", KV_OPEN_WRITE},
+      {"/dev/stdin", KV_OPEN_READ},
+      {"/dev/fd/1", KV_OPEN_WRITE},
+      {"/dev/fd/" + n, KV_OPEN_WRITE},
+      {"/dev/fd/" + n, KV_OPEN_READ},
+      {"/proc/self/fd/1", KV_OPEN_WRITE},
+      {"/proc/self/fd/" + n, KV_OPEN_WRITE},
+      {"/proc/" + pid + "/fd/" + n, KV_OPEN_WRITE},
+      {"/proc/" + pid + "/task/" + pid + "/fd/" + n, KV_OPEN_APPEND},
+      {"/proc/thread-self/fd/" + n, KV_OPEN_WRITE},
+      {"/dev/./stdout", KV_OPEN_WRITE},
+      {"//dev//stdout", KV_OPEN_WRITE},
+      {"/proc/self/../self/fd/1", KV_OPEN_WRITE},
+      {p.root + "/stdout_link", KV_OPEN_WRITE},
+      {p.root + "/fd_link/" + n, KV_OPEN_WRITE},
+      {"/dev/fd/" + std::to_string(folderFd) + "/held.txt", KV_OPEN_WRITE},
+      {"/dev/fd/" + std::to_string(folderFd) + "/new.txt", KV_OPEN_WRITE},
+      {"/dev/fd/" + std::to_string(folderFd), KV_OPEN_OUTPUT_FOLDER},
+      {"/proc/self/fd/" + std::to_string(folderFd), KV_OPEN_FOLDER},
+  };
+  // The script's own files: writefile, readfile and a script to parse.
+  const char* scripts[][2] = {
+      {"writefile(\"/dev/stdout\", \"x\");", "writefile: cannot open '/dev/stdout' for writing: "},
+      {"writefile(\"/dev/stderr\", \"x\", 1);", "writefile: cannot open '/dev/stderr' for writing: "},
+      {"readfile(\"/dev/stdin\");", "readfile: cannot open '/dev/stdin': "},
+  };
+  std::vector<std::string> got;
+  // The standard descriptors become the files inside the folder while the
+  // cases run; what the cases give is checked once they are back.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int saved[3];
+  const char* standard[3] = {"/stdin.txt", "/stdout.txt", "/stderr.txt"};
+  for (int fd = 0; fd < 3; fd++) {
+    saved[fd] = ::dup(fd);
+    int f = ::open((p.root + standard[fd]).c_str(), fd == 0 ? O_RDONLY : O_WRONLY | O_APPEND);
+    ::dup2(f, fd);
+    ::close(f);
+  }
+  for (const Case& k : cases) {
+    char msg[KV_MESSAGE_SIZE] = "";
+    int fd = api_open_file(mod.ctx, k.path.c_str(), k.mode, msg);
+    if (fd >= 0) ::close(fd);
+    got.push_back(k.path + " (" + std::to_string(k.mode) + "): " + (fd >= 0 ? "opened" : msg));
+  }
+  for (const auto& k : scripts) {
+    std::ofstream(p.root + "/case.kvs") << k[0] << "\n";
+    char msg[KV_MESSAGE_SIZE] = "";
+    api_set_path_check(Fence::check, &everywhere);
+    ScriptModule m = api_parse_file((p.root + "/case.kvs").c_str(), msg);
+    api_set_path_check(nullptr, nullptr);
+    if (m && api_exec_module(m, msg) > 0) std::strcpy(msg, "ran");
+    api_delete_module(m);
+    std::string text = msg;
+    size_t at = text.find(": ");  // after path:line
+    got.push_back(std::string(k[1]) + "|" + (at == std::string::npos ? text : text.substr(at + 2)));
+  }
+  for (const std::string& name : {std::string("/dev/stdin"), "/dev/fd/" + n}) {
+    char msg[KV_MESSAGE_SIZE] = "";
+    api_set_path_check(Fence::check, &everywhere);
+    ScriptModule m = api_parse_file(name.c_str(), msg);
+    api_set_path_check(nullptr, nullptr);
+    api_delete_module(m);
+    got.push_back(name + " parsed: " + (m ? "yes" : msg));
+  }
+  for (int fd = 0; fd < 3; fd++) {
+    ::dup2(saved[fd], fd);
+    ::close(saved[fd]);
+  }
+  // Without a confining host the same names open as the shell opens them.
+  Module unconfined(p.root, false, nullptr);
+  char freeMsg[KV_MESSAGE_SIZE] = "";
+  int freeFd = api_open_file(unconfined.ctx, ("/dev/fd/" + n).c_str(), KV_OPEN_READ, freeMsg);
+  EXPECT_GE(freeFd, 0) << freeMsg;
+  if (freeFd >= 0) ::close(freeFd);
+  ::close(heldFd);
+  ::close(folderFd);
+  const std::string reason = "names a file a process holds open";
+  size_t i = 0;
+  for (const Case& k : cases)
+    EXPECT_EQ(got[i++], k.path + " (" + std::to_string(k.mode) + "): " + reason);
+  for (const auto& k : scripts) {
+    EXPECT_EQ(got[i++], std::string(k[1]) + "|" + k[1] + reason);
+  }
+  EXPECT_EQ(got[i++], "/dev/stdin parsed: cannot open script '/dev/stdin': " + reason);
+  EXPECT_EQ(got[i++], "/dev/fd/" + n + " parsed: cannot open script '/dev/fd/" + n + "': " + reason);
+  for (const char* name : {"/stdin.txt", "/stdout.txt", "/stderr.txt", "/held.txt"})
+    EXPECT_EQ(contents(p.root + name), std::string("kept ") + name);
+  EXPECT_NE(access((p.root + "/new.txt").c_str(), F_OK), 0);
+}
+
 // What a descriptor gives: reads of the vetted file, writes that empty a
 // file only when asked, and appends at its end.
 TEST(OpenFile, DescriptorsReadAndWrite) {

@@ -8,7 +8,9 @@ namespace (unshare -rm), so that only what the copies find beside
 themselves ($ORIGIN) can load. A script that imports every plug-in must
 then run under kvrun and under php_kv. A plug-in beside the script that
 links a library of its own from its folder (RUNPATH $ORIGIN alone) must
-load there too, under php_kv with and without open_basedir.
+load there too, under php_kv with and without open_basedir; so must one
+that is a link beside the script to a folder holding it and its library,
+under kvrun and php_kv alike.
 
 usage: copied_plugins.py BUILD_BIN BUILD_LIB WORK [DEPPLUG_FOLDER]
 Exit 77 (skipped) when the system allows no private mount namespace.
@@ -76,6 +78,27 @@ def main():
         "php_kv": hidden(php + ["-r", php_code]),
         "php_kv, open_basedir": hidden(php + ["-d", "open_basedir=%s:%s" % (site, folder), "-r", php_code]),
     }
+    if depplug:
+        # depplug installed with its helper in a folder of its own, and a
+        # link to it beside a script: every host loads it by the path the
+        # link leads to, so its $ORIGIN is that folder.
+        installed = os.path.join(folder, "depplug")
+        linked = os.path.join(work, "linked")
+        os.makedirs(installed)
+        os.makedirs(linked)
+        for name in ("depplug.so", "libdephelper.so"):
+            shutil.copy2(os.path.join(depplug, name), installed)
+        os.symlink(os.path.join(installed, "depplug.so"), os.path.join(linked, "depplug.so"))
+        linked_script = os.path.join(linked, "linked.kvs")
+        with open(linked_script, "w") as f:
+            f.write('import depplug;\nif (dp_answer() != 42) error("wrong answer");\nprint("%s");\n' % want)
+        linked_code = php_code.replace(script, linked_script)
+        runs.update({
+            "kvrun, linked plug-in": hidden([os.path.join(folder, "kvrun"), linked_script]),
+            "php_kv, linked plug-in": hidden(php + ["-r", linked_code]),
+            "php_kv, open_basedir, linked plug-in":
+                hidden(php + ["-d", "open_basedir=%s:%s" % (linked, folder), "-r", linked_code]),
+        })
     failed = False
     for host, command in runs.items():
         r = subprocess.run(command, capture_output=True, text=True, timeout=120, cwd=site)

@@ -4,7 +4,9 @@
 Without a confining host, a script, readfile, writefile and the plug-ins'
 own files (slvx, ecfx) take pipes and devices as the shell gives them.
 Under php_kv they stay refused, and the models' messages say why ("not a
-regular file"), not that the file is missing. A plug-in's path cut at a NUL
+regular file", or for PHP's own /dev/stdin "names a file a process holds
+open"), not that the file is missing. print and writefile("/dev/stdout")
+(or a plug-in's output there) reach the pipe in the script's order. A plug-in's path cut at a NUL
 byte (luplot's tofile and print) is refused and nothing is written.
 
 usage: shell_pipes.py KVRUN PHP_KV_SO|- WORK
@@ -59,6 +61,12 @@ def main():
     run("readfile /dev/stdin", "printf 'a\\nb\\n' | \"$KVRUN\" cat.kvs", "a\nb\n\n")
     write("doubles.kvs", 'writefile("/dev/stdout", buffer("double", [1.5, 2.5]));\n')
     run("writefile /dev/stdout | cat", "\"$KVRUN\" doubles.kvs | cat", out_bytes=struct.pack("<2d", 1.5, 2.5))
+    # print's buffered output goes out before writefile writes to the same
+    # pipe, so the reader sees the script's order, as the shell's echo and
+    # redirections give it (echo p1; echo w2 > /dev/stdout; echo p3).
+    write("order.kvs", 'print("p1");\nwritefile("/dev/stdout", "w2\\n");\nprint("p3");\n'
+                       'writefile("/dev/stdout", "w4\\n", 1);\nwrite("p5\\n");\n')
+    run("print, writefile, print | cat", "\"$KVRUN\" order.kvs | cat", "p1\nw2\np3\nw4\np5\n")
     write("null.kvs", 'writefile("/dev/null", "x"); writefile("/dev/null", "y", 1);\n'
                       'if (readfile("/dev/null") != "") error("not empty");\nprint("null ok");\n')
     run("writefile /dev/null", "\"$KVRUN\" null.kvs", "null ok\n")
@@ -69,6 +77,11 @@ def main():
     by_file = run("slvx from a file", "\"$KVRUN\" slvx_pipe.kvs input.csv /dev/stdout | cat")
     run("slvx from /dev/stdin to stdout", "cat input.csv | \"$KVRUN\" slvx_pipe.kvs /dev/stdin /dev/stdout | cat",
         out_bytes=by_file if by_file.count(b"\n") > 20 else b"(no output by file)")
+    # A plug-in's file that is the pipe of print's output comes after what was printed.
+    write("slvx_order.kvs", 'import slvx;\nprint("before the run");\nvar m = slvx();\nm.set("spinup", 0);\n'
+                            'm.io(ARGV[0], "/dev/stdout");\nm.run();\n')
+    run("print, then slvx to /dev/stdout | cat", "\"$KVRUN\" slvx_order.kvs input.csv | cat",
+        out_bytes=b"before the run\n" + by_file if by_file.count(b"\n") > 20 else b"(no output by file)")
     run("slvx output /dev/null", "\"$KVRUN\" slvx_pipe.kvs input.csv /dev/null")
     # ecfx's forcing down a pipe reads as from a file.
     write("forcing.txt", "\n".join(ECFX_FORCING) + "\n")
@@ -95,13 +108,20 @@ def main():
             write(stem + ".kvs", script)
             code = ('$k = new_kavla(); kavla_load($k, "%s.kvs"); kavla_exec($k); kavla_error($k);' % stem)
             run("php_kv: " + name, "cat input.csv | php -n -d extension=\"$PHP_KV\" -r '%s'" % code, want_err=want)
-        php("readfile /dev/stdin", 'print(readfile("/dev/stdin"));\n', "not a regular file")
+        # A FIFO or a device is not a regular file; /dev/stdin is PHP's own
+        # descriptor, refused whatever it is (here the pipe), before its kind.
+        os.mkfifo(os.path.join(work, "fifo"))
+        php("readfile a FIFO", 'print(readfile("fifo"));\n', "not a regular file")
+        php("readfile /dev/stdin", 'print(readfile("/dev/stdin"));\n',
+            "readfile: cannot open '/dev/stdin': names a file a process holds open")
+        php("slvx io a FIFO", 'import slvx;\nvar m = slvx();\nm.io("fifo", "out.csv");\nm.run();\n',
+            '"fifo" cannot be opened for reading: not a regular file.')
         php("slvx io /dev/stdin", 'import slvx;\nvar m = slvx();\nm.io("/dev/stdin", "out.csv");\nm.run();\n',
-            '"/dev/stdin" cannot be opened for reading: not a regular file.')
+            '"/dev/stdin" cannot be opened for reading: names a file a process holds open.')
         php("slvx io /dev/null", 'import slvx;\nvar m = slvx();\nm.io("input.csv", "/dev/null");\nm.run();\n',
             '"/dev/null" cannot be opened for writing: not a regular file.')
         php("ecfx input /dev/stdin", 'import ecfx;\nvar s = ecfx(null);\nprint(s.input("/dev/stdin"));\n',
-            "Failed to open /dev/stdin: not a regular file")
+            "Failed to open /dev/stdin: names a file a process holds open")
     if failures:
         print("failed:", ", ".join(failures))
         return 1

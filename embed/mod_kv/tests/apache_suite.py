@@ -401,13 +401,36 @@ def suite_concurrency(args):
         check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
 
 
+def install_linked_plugin(server, depplug):
+    """depplug installed with its helper library in a folder outside the
+    document root, and a link to it beside linked/depplug_beside.kvs."""
+    plugins = server.path("plugins")
+    linked = server.path("htdocs", "linked")
+    os.makedirs(plugins)
+    os.makedirs(linked)
+    for name in ("depplug.so", "libdephelper.so"):
+        shutil.copy(os.path.join(depplug, name), plugins)
+    os.symlink(os.path.join(plugins, "depplug.so"), os.path.join(linked, "depplug.so"))
+    shutil.copy(server.path("htdocs", "depplug_beside.kvs"), linked)
+    server.make_world_readable()
+
+
 def suite_restart(args):
-    with make_server(args) as server:
+    server = make_server(args)
+    if args.depplug:
+        install_linked_plugin(server, args.depplug)
+    with server:
         for round_ in range(3):
             r = curl(server.url("/echo_id.kvs?id=%d" % round_))
             check(r.status == 200 and r.body.startswith(b"id=%d;" % round_), "round %d: %r" % (round_, r))
             r = curl(server.url("/empty.kvs"))
             check(r.body == b"Default OK response.", "round %d default: %r" % (round_, r))
+            # Each round's worker process is new, so nothing there has
+            # loaded the helper library yet: the plug-in behind the link
+            # finds it beside its own file, as under kvrun and php_kv.
+            if args.depplug:
+                r = curl(server.url("/linked/depplug_beside.kvs"))
+                check(r.status == 200 and r.body == b"answer 42", "round %d, a linked plug-in: %r" % (round_, r))
             if round_ < 2:
                 server.graceful()
         check(not server_faults(server), "no crash or sanitizer report: %s" % server_faults(server))
