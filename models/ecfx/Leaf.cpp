@@ -176,13 +176,14 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     double Ci = Ca;
     double change = 0;
     int n = 0;
+    Balance b{};
     if (lo < hi) {
         Ci = std::min(std::max(0.7 * Ca, lo), hi);
         change = 1e9;
         double lastF = HUGE_VAL;
         while (std::fabs(change) > 0.1 && n < 100) {
             ++n;
-            const Balance b = balance(Ci);
+            b = balance(Ci);
             if (b.f < 0) lo = Ci;
             else hi = Ci;
             double next = Ci - b.f / b.slope;
@@ -191,10 +192,11 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
             change = next - Ci;
             Ci = next;
         }
+    } else {
+        // no room between the compensation point and Ca: Ci is Ca
+        b = balance(Ci);
     }
-    // A, gs and Cs at the Ci the solver ends with, so that they and Ci
-    // satisfy the same equations
-    const Balance b = balance(Ci);
+    // A and gs as the last repetition computed them, Ci after its step
     p.A = b.A;
     p.gs = b.gs;
     p.Ci = Ci;

@@ -42,13 +42,13 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
     const double mostEvaporation = std::max(0.0, W[0] + infiltrated - floor0) / dt;  // kg m-2 s-1
     // The air in the surface's pores is in equilibrium with the water's
     // matric potential psi (Philip 1957): relative humidity exp(psi Mw /
-    // (R T)), 0.9993 at 0.6 of the porosity, 0.37 at 0.2, nil at the
-    // floor. Rain wets the surface itself.
-    // psi Mw / R (K), so that the humidity at Ts is exp(this / Ts)
-    double poreLog = 0;
+    // (R T)) at the top layer's temperature T, 0.9993 at 0.6 of the
+    // porosity, 0.37 at 0.2, nil at the floor. Rain wets the surface
+    // itself.
+    double poreHumidity = 1;
     if (arriving <= 0) {
         const double s = std::min(W[0] / full, 1.0);
-        poreLog = s > 0 ? _psie * std::pow(s, -_b) * kMolarMassWater / kGasConstant : -HUGE_VAL;
+        poreHumidity = s > 0 ? std::exp(_psie * std::pow(s, -_b) * kMolarMassWater / (kGasConstant * T[0])) : 0.0;
     }
 
     // What the surface exchanges at a temperature Ts (K). Evaporation
@@ -69,7 +69,7 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
         x.H = rho * kCpAir * heatConductance * (Ts - airBelowCanopy);
         const double saturated = saturationPressureK(Ts) * kMolarRatio / P;
         const bool dew = saturated <= qAir;
-        x.q = dew ? saturated : std::exp(poreLog / Ts) * saturated;
+        x.q = dew ? saturated : poreHumidity * saturated;
         x.g = dew ? airVapour : 1 / (1 / airVapour + soilSurfaceResistance(wetness));
         x.E = 0;
         x.dE = 0;
@@ -125,54 +125,49 @@ bool Soil::surfaceBalance(const ForcingRecord& r, Site& site) {
 
 void Soil::moveWater(double dt) {
     const std::size_t N = layers();
-    std::vector<double>& psi = work[0];
-    std::vector<double>& D = work[1];  // drainage out of each layer (kg m-2)
-    std::vector<double>& Q = work[2];  // flow from the layer above (kg m-2)
-    std::vector<double>& out = work[3];
-    for (std::vector<double>* v : {&psi, &D, &Q, &out}) v->assign(N, 0.0);
+    for (std::vector<double>& v : work)
+        if (v.size() != N) v.resize(N);
+    std::vector<double>& D = work[0];       // drainage out of each layer (kg m-2)
+    std::vector<double>& Q = work[1];       // flow from the layer above (kg m-2)
+    std::vector<double>& factor = work[2];  // share of its outflows a layer can give
+    double psiAbove = 0;
     for (std::size_t i = 0; i < N; ++i) {
         const double theta = W[i] / 1000 / dz[i];  // m3 m-3
         const double s = theta / _porosity;
         if (i == 1) moistureFactor = std::pow(theta, _pw) / (std::pow(theta, _pw) + _kw);
-        psi[i] = _psie * std::pow(s, -_b);                  // J kg-1
-        const double K = _ks * std::pow(s, 2 * _b + 3);     // kg s m-3
-        // drainage out of the layer, flow from the layer above (by the
-        // lower layer's conductivity)
-        if (W[i] > 0.05 * _porosity * dz[i] * 1000) D[i] = dt * K * 9.8;
-        if (i > 0) Q[i] = -(psi[i] - psi[i - 1]) * K * dt / ((dz[i - 1] + dz[i]) / 2);
+        const double psi = _psie * std::pow(s, -_b);     // J kg-1
+        const double K = _ks * std::pow(s, 2 * _b + 3);  // kg s m-3
+        // drainage out of the layer; flow from the layer above, by the
+        // lower layer's conductivity
+        D[i] = W[i] > 0.05 * _porosity * dz[i] * 1000 ? dt * K * 9.8 : 0.0;
+        Q[i] = i > 0 ? -(psi - psiAbove) * K * dt / ((dz[i - 1] + dz[i]) / 2) : 0.0;
+        psiAbove = psi;
     }
     // A free layer gives no more than it holds above its floor (less what
     // the surface evaporates from the top one): its outflows shrink
     // together. The deepest layer is a fixed store.
     for (std::size_t i = 0; i + 1 < N; ++i) {
-        out[i] = D[i] + std::max(Q[i + 1], 0.0) + (i > 0 ? std::max(-Q[i], 0.0) : 0.0);
-        double room = W[i] - 0.05 * _porosity * dz[i] * 1000;
-        if (i == 0) room += dW[0];  // the vapour term: evaporation out, dew in
-        out[i] = out[i] > std::max(room, 0.0) && out[i] > 0 ? std::max(room, 0.0) / out[i] : 1.0;
+        const double out = D[i] + std::max(Q[i + 1], 0.0) + std::max(-Q[i], 0.0);
+        const double room = std::max(W[i] - 0.05 * _porosity * dz[i] * 1000 + (i == 0 ? dW[0] : 0.0), 0.0);
+        factor[i] = out > room ? room / out : 1.0;
     }
-    out[N - 1] = 1.0;
+    factor[N - 1] = 1.0;
     for (std::size_t i = 0; i < N; ++i) {
-        D[i] *= out[i];
-        if (i > 0) Q[i] *= Q[i] > 0 ? out[i - 1] : out[i];
+        D[i] *= factor[i];
+        if (i > 0) Q[i] *= Q[i] > 0 ? factor[i - 1] : factor[i];
     }
+    // dW[0] holds the vapour term; the others are set afresh. What the
+    // roots may take in the sub-step is each free layer's water above its
+    // floor once the flows are applied.
+    uptakeLeft = 0;
     for (std::size_t i = 0; i < N; ++i) {
-        dW[i] -= D[i];
-        if (i + 1 < N) dW[i + 1] = D[i];
-        if (i > 0) {
-            dW[i - 1] -= Q[i];
-            dW[i] += Q[i];
-        }
+        dW[i] = (i == 0 ? dW[0] : D[i - 1] + Q[i]) - D[i] - (i + 1 < N ? Q[i + 1] : 0.0);
+        uptakeRoom[i] = i + 1 < N ? std::max(0.0, W[i] + dW[i] - 0.05 * _porosity * dz[i] * 1000) : 0.0;
+        uptakeLeft += uptakeRoom[i];
     }
     // The deepest layer keeps its water: what flows into it (not what would
     // drain out of it) leaves the column.
     bottomOutflow = dW[N - 1] + D[N - 1];
-    // What the roots may take in the sub-step: each free layer's water
-    // above its floor once the flows are applied.
-    uptakeLeft = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        uptakeRoom[i] = i + 1 < N ? std::max(0.0, W[i] + dW[i] - 0.05 * _porosity * dz[i] * 1000) : 0.0;
-        uptakeLeft += uptakeRoom[i];
-    }
 }
 
 namespace {

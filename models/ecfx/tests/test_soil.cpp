@@ -47,8 +47,9 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
     // Evaporation passes the surface's resistance exp(8.206 - 4.255 W) (s
     // m-1, W the top layer's relative wetness) in series with the air's,
     // from the humidity of the pores' air, in equilibrium with the water's
-    // matric potential psi: exp(psi Mw / (R Ts)) of saturation at the
-    // surface's temperature Ts; dew forms through the air's alone. Cases:
+    // matric potential psi at the layer's temperature T: exp(psi Mw / (R
+    // T)) of saturation at the surface's temperature Ts; dew forms through
+    // the air's alone. Cases:
     // wetness, and the share of the air's conductance evaporation keeps.
     SoilSite s("resistance");
     Soil& soil = s.soil();
@@ -65,7 +66,7 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
         const double rSoil = std::exp(8.206 - 4.255 * wetness);        // s m-1
         const double Ts = soil.skinTemperature;
         const double psi = -3.3 * std::pow(wetness, -6.6);             // J kg-1
-        const double pores = std::exp(psi * 0.018016 / (8.314 * Ts)) * 0.611 *
+        const double pores = std::exp(psi * 0.018016 / (8.314 * 295)) * 0.611 *
                              std::exp(17.502 * (Ts - 273.15) / (Ts - 273.15 + 240.97)) * 0.622 / s.r.airPressure;
         EXPECT_NEAR(soil.vapourConductance, 1 / (1 / gAir + rSoil), 1e-12) << wetness;
         if (wetness < 0.2) {
