@@ -16,6 +16,7 @@ constexpr double kZeroCelsius = 273.15;       // K at 0 C
 constexpr double kLatentHeat = 2.2647e6;      // latent heat of vaporisation (J kg-1)
 constexpr double kMolarMassWater = 0.018016;  // kg mol-1
 constexpr double kMolarMassAir = 0.028964;    // kg mol-1
+constexpr double kGasConstant = 8.314;        // J mol-1 K-1
 // Water vapour diffuses this many times faster than CO2 through stomata,
 // and through a leaf's boundary layer (the ratio of the diffusivities, and
 // its 2/3 power for a laminar boundary layer).

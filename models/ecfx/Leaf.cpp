@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
@@ -120,45 +121,94 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     }
     p.Rd = p.Rd / (1.0 + 0.001 * p.Q);
     darkRespiration = p.Rd;
-    const double gm = vapourConductance(layer.aero, layer.foliage._dim);  // m s-1
-    p.gb = std::max(0.5, gm * r.airDensity / kMolarMassAir);
+    // The boundary layer the vapour passes on both sides of this pass's
+    // leaves (half the layer's), per ground area as A and gs are: the one
+    // the canopy air's vapour balance uses, in mol m-2 s-1 through the
+    // volume of a mole of air. CO2 passes it 1.37 times more slowly.
+    const double gVleaf = vapourConductance(layer.aero, layer.foliage._dim) * r.airDensity / kMolarMassAir;
+    p.gb = 2.0 * gVleaf * (0.5 * lai);
+    const double gbCO2 = p.gb / kBoundaryVapourRatio;
     const double h = _vpd != 0 ? 1.0 / (1.0 + _gd * r.vpd) : r.relativeHumidity;
-    // gs and gb are the conductances to water vapour; CO2 passes the same
-    // pores and boundary layer more slowly. Each pass stands for half the
-    // leaves, so it holds half the layer's minimum conductance.
-    const double g0 = 0.5 * _g0;
-    double Ci = 0.7 * Ca;
-    double change = 1e9;
+    // gs is the stomata's conductance to CO2, water vapour passes 1.6 times
+    // it. _g0 is the layer's least conductance to water vapour, shared by
+    // the two passes, so each takes half of it over 1.6 here.
+    const double g0 = 0.5 * _g0 / kStomatalVapourRatio;
+
+    // The balance f(Ci) = A - g (Ca - Ci): A and g grow with Ci, so f is
+    // negative at the compensation point (A = 0) and positive at Ca (no
+    // supply), and a root lies between. Newton steps on the true slope
+    // stay inside that bracket, which every evaluation narrows; a step
+    // that would leave it, or that does not halve |f|, is a bisection
+    // instead. (The slope with (J - Aj) / (Ci + Km) for dAj/dCi, a quarter
+    // of the true one near the compensation point in weak light, swung
+    // around the root for hundreds of steps.)
+    struct Balance {
+        double Ac, Aj, A, gs, g, f, slope;
+    };
+    auto balance = [&](double Ci) {
+        Balance b;
+        b.Aj = p.J * (Ci - p.gammaStar) / (Ci + 2.0 * p.gammaStar);
+        b.Ac = p.Vm * (Ci - p.gammaStar) / (Ci + p.Km);
+        const double dAj = 3.0 * p.J * p.gammaStar / ((Ci + 2.0 * p.gammaStar) * (Ci + 2.0 * p.gammaStar));
+        const double dAc = p.Vm * (p.Km + p.gammaStar) / ((Ci + p.Km) * (Ci + p.Km));
+        const double sum = b.Ac + b.Aj;
+        const double disc = sum * sum - 3.8 * b.Ac * b.Aj;
+        double dA = 0;
+        if (disc > 0) {
+            // smaller root of 0.95 A^2 - (Ac + Aj) A + Ac Aj = 0, and its
+            // derivative from differentiating that equation
+            const double root = std::sqrt(disc);
+            b.A = (sum - root) / 1.9;
+            dA = ((b.Aj - b.A) * dAc + (b.Ac - b.A) * dAj) / root;
+        } else {
+            b.A = std::min(b.Ac, b.Aj);
+            dA = b.Ac <= b.Aj ? dAc : dAj;
+        }
+        b.gs = h * _g1 * b.A / Ca + g0;
+        const double s = b.gs + gbCO2;
+        b.g = gbCO2 > 0 ? b.gs * gbCO2 / s : 0.0;  // stomata and boundary layer in series
+        const double dg = gbCO2 > 0 ? h * _g1 * dA / Ca * (gbCO2 * gbCO2) / (s * s) : 0.0;
+        b.f = b.A - b.g * (Ca - Ci);
+        b.slope = dA - dg * (Ca - Ci) + b.g;
+        return b;
+    };
+    double lo = 1.01 * p.gammaStar, hi = Ca;
+    double Ci = Ca;
+    double change = 0;
     int n = 0;
-    while (std::fabs(change) > 0.1 && n < 100) {
-        ++n;
-        const double Aj = p.J * (Ci - p.gammaStar) / (Ci + 2.0 * p.gammaStar);
-        const double Ac = p.Vm * (Ci - p.gammaStar) / (Ci + p.Km);
-        const double disc = (Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj;
-        // smaller root of 0.95 A^2 - (Ac + Aj) A + Ac Aj = 0
-        p.A = disc >= 0 ? (Ac + Aj - std::sqrt(disc)) / 1.9 : std::min(Ac, Aj);
-        p.gs = h * _g1 * p.A / Ca + g0;
-        // to CO2: 1 / (1.6 / gs + 1.37 / gb), in one division
-        const double g = p.gs * p.gb / (kStomatalVapourRatio * p.gb + kBoundaryVapourRatio * p.gs);
-        const double dc = std::fabs(Ac - p.A), dj = std::fabs(Aj - p.A);
-        // A rate close to A weighs heavily; with A equal to both they share.
-        const double wJ = dc + dj > 0 ? dc / (dc + dj) : 0.5;
-        const double wC = dc + dj > 0 ? dj / (dc + dj) : 0.5;
-        double slope = wJ * ((p.J - Aj) / (Ci + p.Km) + g) + wC * ((p.Vm - Ac) / (Ci + p.Km) + g);
-        if (std::fabs(slope) < 1e-5) slope = slope >= 0 ? 1e-5 : -1e-5;
-        double next = Ci - (p.A - g * (Ca - Ci)) / slope;
-        if (!(next > 1.01 * p.gammaStar)) next = 1.01 * p.gammaStar;
-        if (!(next < Ca)) next = Ca;
-        change = next - Ci;
-        Ci = next;
-        p.Cs = std::max(Ca - kBoundaryVapourRatio * p.A / p.gb, 0.5 * Ca);
+    Balance b{};
+    if (lo < hi) {
+        Ci = std::min(std::max(0.7 * Ca, lo), hi);
+        change = 1e9;
+        double lastF = HUGE_VAL;
+        while (std::fabs(change) > 0.1 && n < 100) {
+            ++n;
+            b = balance(Ci);
+            if (b.f < 0) lo = Ci;
+            else hi = Ci;
+            double next = Ci - b.f / b.slope;
+            if (!(next > lo && next < hi) || !(std::fabs(b.f) <= 0.5 * lastF)) next = 0.5 * (lo + hi);
+            lastF = std::fabs(b.f);
+            change = next - Ci;
+            Ci = next;
+        }
+    } else {
+        // no room between the compensation point and Ca: Ci is Ca
+        b = balance(Ci);
     }
+    // A and gs as the last repetition computed them, Ci after its step
+    p.A = b.A;
+    p.gs = b.gs;
     p.Ci = Ci;
+    p.Cs = gbCO2 > 0 ? std::max(Ca - p.A / gbCO2, 0.5 * Ca) : Ca;
     p.iterations = n;
     last = p;
-    // NaN (from parameters that give no finite rate) fails here too
-    if (!(std::fabs(change) <= 0.1)) {
-        site.setError("Leaf iterate method failed to converge.");
+    // Parameters that give no finite rate end here.
+    if (!(std::fabs(change) <= 0.1) || !std::isfinite(p.A) || !std::isfinite(p.gs)) {
+        char when[64];
+        std::snprintf(when, sizeof when, "day %d %d:%02d", r.day, r.hour, r.minute);
+        site.setError(std::string("Leaf iterate method failed to converge: ") + (layer.kind == 0 ? "tree" : "shrub") +
+                      " layer, " + (pass == 0 ? "sunlit" : "shaded") + " pass, " + when + ".");
         return false;
     }
     if (pass == 1) {
@@ -178,8 +228,9 @@ bool Leaf::iterate(const ForcingRecord& r, Site& site, const Plant& layer, int p
     sumGs += p.gs;
     sumGb += p.gb;
     sumAbsorbedRatio += (layer.radiation.absorbedDown + layer.radiation.absorbedUp) / r.globalRadiation;
-    // both halves of the leaves transpire, as both take up CO2
-    stomatalConductance = molarToSpeed(shadedConductance + p.gs, r.airDensity);
+    // both halves of the leaves transpire, as both take up CO2, through
+    // 1.6 times their conductance to CO2
+    stomatalConductance = molarToSpeed(kStomatalVapourRatio * (shadedConductance + p.gs), r.airDensity);
     return true;
 }
 

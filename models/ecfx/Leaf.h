@@ -22,8 +22,8 @@ struct LeafPass {
     double Vm = 0;       // carboxylation rate (umol m-2 s-1)
     double Km = 0;       // umol mol-1
     double A = 0;        // gross assimilation (umol m-2 s-1)
-    double gs = 0;       // stomatal conductance to water vapour (mol m-2 s-1)
-    double gb = 0;       // boundary-layer conductance to water vapour (mol m-2 s-1)
+    double gs = 0;       // stomatal conductance to CO2 (mol m-2 s-1); water vapour passes 1.6 gs
+    double gb = 0;       // boundary layer of the pass's leaves, both sides, to water vapour (mol m-2 s-1)
     double Ci = 0, Cs = 0;  // umol mol-1
     int iterations = 0;
 };
@@ -41,7 +41,7 @@ public:
     double sumA = 0, sumRd = 0, sumVm = 0, sumJ = 0, sumKm = 0, sumCs = 0, sumCi = 0, sumGamma = 0,
            sumGs = 0, sumGb = 0, sumAbsorbedRatio = 0;
     double stomatalConductance = 0;  // of both passes, for water vapour (m s-1)
-    double shadedConductance = 0;    // the shaded pass's gs to water vapour (mol m-2 s-1)
+    double shadedConductance = 0;    // the shaded pass's gs to CO2 (mol m-2 s-1)
     double darkRespiration = 0;      // of the layer in the sub-step (umol m-2 s-1)
     double grossAssimilation = 0;    // of the layer in the sub-step (umol m-2 s-1)
     LeafPass last;                   // the last pass solved

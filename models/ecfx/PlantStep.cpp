@@ -85,7 +85,8 @@ namespace {
 // deficit, which grows by `slope` (kg kg-1 K-1) with its temperature.
 struct Surface {
     double T, C, Rn, a, E, GE, Tr, GT, slope;
-    double Emax;  // the most the store can give (kg m-2 s-1)
+    double Emax;   // the most the store can give (kg m-2 s-1)
+    double Trmax;  // the most the soil's free layers can give the roots (kg m-2 s-1)
     // W m-2 K-1: the exchange and the latent heat's growth with temperature
     double coupling() const { return a + kLatentHeat * (GE + GT) * slope; }
 };
@@ -120,10 +121,10 @@ SurfaceStep stepSurface(const Surface& s, double Tc, double dt) {
     const double kE = s.GE * s.slope, kT = s.GT * s.slope;  // kg m-2 s-1 K-1
     double dT = (s.Rn - s.a * (s.T - Tc) - kLatentHeat * (s.E + s.Tr)) * dt / (s.C + s.coupling() * dt);
     double En = s.E + kE * dT, Trn = s.Tr + kT * dT;
-    if (En > s.Emax || Trn < 0) {
+    if (En > s.Emax || Trn < 0 || Trn > s.Trmax) {
         // a limit holds: the latent heat of the limited fluxes
         En = std::min(En, s.Emax);
-        Trn = std::max(Trn, 0.0);
+        Trn = std::max(std::min(Trn, s.Trmax), 0.0);
         dT = (s.Rn - s.a * (s.T - Tc) - kLatentHeat * (En + Trn)) * dt / (s.C + s.a * dt);
     }
     const double Tn = s.T + dT;
@@ -145,7 +146,7 @@ double heatCapacity(double carbon, double dmc, double area, double wet) {
 bool Plant::waterStep(const ForcingRecord& r, Site& site) {
     const bool tree = kind == 0;
     const Plant& other = tree ? site.shrub : site.tree;
-    const Soil& soil = site.soil;
+    Soil& soil = site.soil;
     const double L = lai(), S = sai();
     const double gHf = heatConductance(aero, foliage._dim), gVf = vapourConductance(aero, foliage._dim);
     const double gHs = heatConductance(aero, stem._dim), gVs = vapourConductance(aero, stem._dim);
@@ -195,7 +196,8 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
                     water.transpiration,
                     perDeficit(water.transpiration, water.deficit[0]),
                     saturationSlope(Tf, P),
-                    evaporationLimit(0)};
+                    evaporationLimit(0),
+                    soil.uptakeLeft / dt};
     const double Cst = stem._carbon;
     const Surface st{Tst,
                      heatCapacity(Cst, stem._dmc, S, ws),
@@ -206,7 +208,8 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
                      0,
                      0,
                      saturationSlope(Tst, P),
-                     evaporationLimit(1)};
+                     evaporationLimit(1),
+                     0};
     const bool woody = st.C > 0;
     double weight = heatA + heatB, sum = heatA * tAbove + heatB * tBelow;  // m s-1, m s-1 K
     double alpha = 0, beta = 0;
@@ -234,6 +237,9 @@ bool Plant::waterStep(const ForcingRecord& r, Site& site) {
         foliage.temperature = step.temperature;
         water.evaporation[0] = step.evaporation;
         water.transpiration = step.transpiration;
+        // the roots take it from the soil's free layers, which the next
+        // layer's roots then share
+        soil.uptakeLeft = std::max(0.0, soil.uptakeLeft - water.transpiration * dt);
         const double LEf = kLatentHeat * (step.evaporation + step.transpiration);  // W m-2
         foliage.sumT += foliage.temperature - kZeroCelsius;
         foliage.sumCarbon += C;

@@ -15,7 +15,7 @@ Soil::Soil() = default;
 void Soil::setupLayers() {
     if (dz.empty()) dz = {0.05, 0.1, 0.2, 0.4, 0.8, 1.6, 3.2, 6.4};
     const std::size_t N = dz.size();
-    for (std::vector<double>* v : {&T, &C, &dW, &G, &W, &rootFraction, &sumT, &sumW}) v->assign(N, 0.0);
+    for (std::vector<double>* v : {&T, &C, &dW, &G, &W, &rootFraction, &sumT, &sumW, &uptakeRoom}) v->assign(N, 0.0);
     const double k = -std::log(0.01) / _zr;  // m-1
     const double T0 = surfaceTemperature;
     const double steps = N > 1 ? static_cast<double>(N - 1) : 1.0;

@@ -46,6 +46,7 @@ public:
     double evaporation = 0;      // from the top layer, dew negative, of the last sub-step (kg m-2 s-1)
     double heatConductance = 0.1;    // surface to the air above it, of the last sub-step (m s-1)
     double vapourConductance = 0.1;  // the same for water vapour (m s-1)
+    double uptakeLeft = 0;       // what the roots may still take in the sub-step (kg m-2)
     double bottomOutflow = 0;    // water the column gave the fixed deepest layer in the last sub-step (kg m-2)
     double surfaceFlux = 0;      // into the ground at the surface, Rn - H - LE, of the last sub-step (W m-2)
     double sumH = 0, sumLE = 0;  // sensible and latent heat summed over the record (W m-2)
@@ -58,6 +59,8 @@ public:
     std::vector<double> rootFraction; // sums to 1
     std::vector<double> dz;           // thickness (m)
     std::vector<double> sumT, sumW;
+    std::vector<double> uptakeRoom;   // water above the floor once the sub-step's flows are applied (kg m-2)
+    std::vector<double> work[4];      // scratch of the water steps
 
     std::size_t layers() const { return dz.size(); }
     void setupLayers();

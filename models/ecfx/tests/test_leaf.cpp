@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Site.h"
+#include "SiteFixture.h"
 
 namespace ecfx {
 namespace {
@@ -43,20 +46,21 @@ TEST(Leaf, ReferenceTemperatureTerms) {
     EXPECT_NEAR(p.Km, 411.9654, 1e-4);
 }
 
-// The solver's root against the CO2 balance solved exactly (scipy's brentq
-// on A(Ci) = (Ca - Ci) / (1.6 / gs + 1.37 / gb), gs = h g1 A / Ca + g0 / 2):
-// gs and gb are the conductances to water vapour, which CO2 passes 1.6 and
-// 1.37 times more slowly. The Newton steps stop once Ci moves by 0.1 or
-// less, still some 0.15 from the root: A within 0.05, Ci within 0.25.
+// The solver's root against the CO2 balance solved independently (scipy's
+// brentq to 1e-12 on A(Ci) = (Ca - Ci) / (1 / gs + 1.37 / gb), gs = h g1 A /
+// Ca + g0 / 2 / 1.6): gs is the stomata's conductance to CO2, gb the
+// boundary layer the vapour passes on both sides of the pass's leaves (half
+// the layer's 6), per ground area: 2 x 3 x 0.147 sqrt(0.8317 / 0.1) mol m-2
+// s-1. The Newton steps stop once Ci moves by 0.1 or less; A, gs and Cs are
+// those of the last repetition, Ci that after its step.
 TEST(Leaf, WorkedCases) {
     struct Case {
         double absorbed;
         double J, A, gs, Ci, Cs;
-        int iterations;
     };
     const Case cases[] = {
-        {200, 66.8497, 18.0466, 0.12783, 124.6630, 350.5522, 11},
-        {50, 25.7839, 12.0624, 0.08594, 142.3674, 366.9491, 6},
+        {200, 66.84966, 32.26273, 0.22678, 240.35663, 382.6232},
+        {50, 25.78388, 16.46073, 0.11616, 249.43000, 391.1342},
     };
     for (const Case& k : cases) {
         LeafCase c(k.absorbed, 500);
@@ -64,19 +68,20 @@ TEST(Leaf, WorkedCases) {
         const LeafPass& p = c.leaf().last;
         EXPECT_NEAR(p.J, k.J, 1e-4);
         EXPECT_NEAR(p.Vm, 117.6521, 1e-4);
-        // 0.01 m s-1, the least a leaf's boundary layer passes, is 0.414
-        // mol m-2 s-1 at 1.2 kg m-3: below the solver's floor
-        EXPECT_EQ(p.gb, 0.5);
-        EXPECT_NEAR(p.A, k.A, 0.05);
-        EXPECT_NEAR(p.gs, k.gs, 5e-4);
-        EXPECT_NEAR(p.Ci, k.Ci, 0.25);
-        EXPECT_NEAR(p.Cs, k.Cs, 0.15);
-        EXPECT_EQ(p.iterations, k.iterations);
+        EXPECT_NEAR(p.gb, 2 * 3 * 0.147 * std::sqrt(0.8317 / 0.1), 1e-12);
+        EXPECT_NEAR(p.Ci, k.Ci, 0.1);
+        EXPECT_NEAR(p.A, k.A, 0.01);
+        EXPECT_NEAR(p.gs, k.gs, 1e-4);
+        EXPECT_NEAR(p.Cs, k.Cs, 0.02);
+        EXPECT_LE(p.iterations, 6);
+        // a C3 leaf's Ci / Ca
+        EXPECT_GT(p.Ci / 400, 0.55);
+        EXPECT_LT(p.Ci / 400, 0.8);
         // the equations of the last repetition hold exactly
-        EXPECT_NEAR(p.gs, 1 / (1 + 1.0) * 5.6 * p.A / 400 + 0.003 / 2, 1e-15);  // deficit 1 kPa
+        EXPECT_NEAR(p.gs, 1 / (1 + 1.0) * 5.6 * p.A / 400 + 0.003 / 2 / 1.6, 1e-15);  // deficit 1 kPa
         EXPECT_NEAR(p.Cs, 400 - 1.37 * p.A / p.gb, 1e-12);
-        // Fick's law for CO2 through stomata alone, to the solver's tolerance
-        EXPECT_NEAR(p.A, p.gs / 1.6 * (p.Cs - p.Ci), 0.01 * p.A);
+        // Fick's law for CO2 through the stomata, to the solver's tolerance
+        EXPECT_NEAR(p.A, p.gs * (p.Cs - p.Ci), 0.1 * p.gs);
         EXPECT_GE(p.Ci, 1.01 * p.gammaStar);
         EXPECT_LE(p.Ci, 400);
         EXPECT_GE(p.Cs, 200);
@@ -94,16 +99,16 @@ TEST(Leaf, PassesAddUpAndFillTheSums) {
     ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 1));
     const double shaded = leaf.grossAssimilation;
     const double shadedGs = leaf.last.gs;
-    EXPECT_NEAR(shaded, 12.0624, 0.05);
+    EXPECT_NEAR(shaded, 16.46073, 0.01);
     EXPECT_EQ(leaf.sumA, 0);  // the shaded pass adds to no sum
     ASSERT_TRUE(leaf.iterate(c.r, c.site, c.site.tree, 0));
-    EXPECT_NEAR(leaf.grossAssimilation, 12.0624 + 18.0466, 0.1);
+    EXPECT_NEAR(leaf.grossAssimilation, 16.46073 + 32.26273, 0.02);
     EXPECT_EQ(leaf.sumA, leaf.grossAssimilation);
     EXPECT_NEAR(leaf.sumAbsorbedRatio, 250.0 / 500, 1e-12);
     // The leaves of both passes transpire, as both take up CO2, through
-    // their conductance to water vapour: mol m-2 s-1 to m s-1 through the
-    // volume of a mole of air, 0.028964 / rho.
-    EXPECT_NEAR(leaf.stomatalConductance, (shadedGs + leaf.last.gs) * 0.028964 / 1.2, 1e-15);
+    // their conductance to water vapour, 1.6 times that to CO2: mol m-2 s-1
+    // to m s-1 through the volume of a mole of air, 0.028964 / rho.
+    EXPECT_NEAR(leaf.stomatalConductance, 1.6 * (shadedGs + leaf.last.gs) * 0.028964 / 1.2, 1e-15);
 }
 
 TEST(Leaf, Darkness) {
@@ -144,8 +149,8 @@ TEST(Leaf, HumidityFactor) {
     ASSERT_TRUE(half.leaf().iterate(half.r, half.site, half.site.tree, 0));
     const LeafPass& a = wet.leaf().last;
     const LeafPass& b = half.leaf().last;
-    EXPECT_NEAR((b.gs - 0.0015) / b.A * 400 / 5.6, 0.5, 1e-12);
-    EXPECT_NEAR((a.gs - 0.0015) / a.A * 400 / 5.6, 1.0, 1e-12);
+    EXPECT_NEAR((b.gs - 0.0015 / 1.6) / b.A * 400 / 5.6, 0.5, 1e-12);
+    EXPECT_NEAR((a.gs - 0.0015 / 1.6) / a.A * 400 / 5.6, 1.0, 1e-12);
 }
 
 TEST(Leaf, GuardedInputs) {
@@ -160,12 +165,77 @@ TEST(Leaf, GuardedInputs) {
     ASSERT_TRUE(z.leaf().iterate(z.r, z.site, z.site.tree, 0));
     EXPECT_EQ(z.leaf().last.A, 0);
     EXPECT_TRUE(std::isfinite(z.leaf().last.Ci));
+    // parameters that give no finite rate: the failure names the layer, the
+    // pass and the record's time
+    for (int pass : {1, 0}) {
+        LeafCase nan(200, 500);
+        nan.leaf()._vmax = std::nan("");
+        nan.r.day = 180;
+        nan.r.hour = 12;
+        nan.r.minute = 5;
+        EXPECT_FALSE(nan.leaf().iterate(nan.r, nan.site, nan.site.tree, pass));
+        EXPECT_EQ(nan.site.error, std::string("Leaf iterate method failed to converge: tree layer, ") +
+                                      (pass == 0 ? "sunlit" : "shaded") + " pass, day 180 12:05.");
+    }
     // no foliage at all
     LeafCase bare(200, 500);
     bare.site.tree.foliage.carbon = 0;
     ASSERT_TRUE(bare.leaf().iterate(bare.r, bare.site, bare.site.tree, 0));
     EXPECT_EQ(bare.leaf().last.A, 0);
     EXPECT_EQ(bare.leaf().last.Rd, 0);
+}
+
+}  // namespace
+}  // namespace ecfx
+
+namespace ecfx {
+namespace {
+
+// Hot, dry hours, each held for three hours from 9 h, with tree and shrub
+// and the default leaves: every sub-step's solver finds its root. The
+// shaded pass in weak light, Ci near the compensation point, once swung
+// around the root and ended the run ("Leaf iterate method failed to
+// converge.") at 32 C and 4 kPa, at CO2 180 already at 26 C and 3 kPa.
+TEST(Leaf, HotDryHoursRunThrough) {
+    for (double T : {26.0, 32.0, 40.0})
+        for (double deficit : {3.0, 4.5, 8.0})
+            for (double co2 : {180.0, 400.0})
+                for (double gsr : {150.0, 700.0}) {
+                    const std::string label = "T " + std::to_string(T) + " deficit " + std::to_string(deficit) +
+                                              " CO2 " + std::to_string(co2) + " gsr " + std::to_string(gsr);
+                    test::TestSite t("hotdry");
+                    std::string forcing = "# day hour minute T vpd wind gsr lw rain pressure co2\n";
+                    char line[160];
+                    for (int hour = 9; hour <= 12; ++hour) {
+                        std::snprintf(line, sizeof line, "180, %d, 0, %.1f, %.2f, 2.0, %.0f, %.0f, 0, 99.5, %.0f\n", hour,
+                                      T, deficit, gsr, 300 + 3 * T, co2);
+                        forcing += line;
+                    }
+                    test::writeText(t.dir + "forcing.txt", forcing);
+                    t.calls->answers["site.par/_type"] = "1";
+                    t.calls->answers["site.par/_dt"] = "60";
+                    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt")) << t.site.error;
+                    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+                    ASSERT_TRUE(t.site.model()) << label << ": " << t.site.error;
+                    for (const Plant* plant : {&t.site.tree, &t.site.shrub}) {
+                        const LeafPass& p = plant->foliage.leaf.last;
+                        EXPECT_GT(p.A, 0) << label;
+                        EXPECT_GE(p.Ci, 1.01 * p.gammaStar) << label;
+                        EXPECT_LE(p.Ci, co2) << label;
+                        // the balance A = g (Ca - Ci) holds to what the last
+                        // step's 0.1 in Ci makes of it, g the stomata's and
+                        // boundary layer's in series, A's slope at most twice
+                        // the two rates' slopes
+                        const double g = 1 / (1 / p.gs + 1.37 / p.gb);
+                        const double slopeJ = 3 * p.J * p.gammaStar / std::pow(p.Ci + 2 * p.gammaStar, 2);
+                        const double slopeC = p.Vm * (p.Km + p.gammaStar) / std::pow(p.Ci + p.Km, 2);
+                        EXPECT_NEAR(p.A, g * (co2 - p.Ci), 0.1 * (2 * (slopeJ + slopeC) + g)) << label;
+                    }
+                    const auto site = test::dataValues(t.dir + "site.csv");
+                    ASSERT_EQ(site.size(), 3u) << label;
+                    for (const auto& row : site)
+                        for (double v : row) EXPECT_TRUE(std::isfinite(v)) << label;
+                }
 }
 
 }  // namespace

@@ -152,15 +152,16 @@ TEST(Safety, AFullFolderFailsTheTitlesAndTheParameterFiles) {
 
 TEST(Safety, ValuesThatBecomeNoNumberStopTheRun) {
     // A carboxylation rate of 1e300 passes its check but gives no finite
-    // rate: the run stops at the first record with the file and column named,
-    // before anything that is not a number is written.
+    // rate: the run stops in the first sub-step with light, the leaf solver
+    // naming the layer, the pass and the time, before anything that is not
+    // a number is written.
     TestSite t("vmax");
     writeText(t.dir + "tree.leaf.par", "_vmax 1e300\n");
     ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
     ASSERT_TRUE(t.site.initialize(t.dir));
     EXPECT_FALSE(t.site.model());
-    EXPECT_NE(t.site.error.find(" is not a finite number at day "), std::string::npos) << t.site.error;
-    EXPECT_EQ(t.site.error.rfind("Error: tree.", 0), 0u) << t.site.error;
+    EXPECT_EQ(t.site.error.rfind("Leaf iterate method failed to converge: tree layer, shaded pass, day 180 ", 0), 0u)
+        << t.site.error;
     for (const char* file : {"site.csv", "tree.csv", "tree.foliage.csv", "tree.leaf.csv", "soil.csv"}) {
         const std::string text = readText(t.dir + file);
         EXPECT_EQ(text.find("nan"), std::string::npos) << file;

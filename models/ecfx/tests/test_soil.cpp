@@ -1,7 +1,10 @@
 // The soil's surface balance, water movement and heat conduction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "EcfxConstants.h"
 #include "SiteFixture.h"
@@ -42,15 +45,18 @@ TEST(SoilWater, FrozenSurfaceHasNoVapourTerm) {
 
 TEST(SoilWater, DryingSurfaceResistsEvaporation) {
     // Evaporation passes the surface's resistance exp(8.206 - 4.255 W) (s
-    // m-1, W the top layer's relative wetness) in series with the air's;
-    // dew forms through the air's alone. Cases: wetness, and the share of
-    // the air's conductance evaporation keeps.
+    // m-1, W the top layer's relative wetness) in series with the air's,
+    // from the humidity of the pores' air, in equilibrium with the water's
+    // matric potential psi at the layer's temperature T: exp(psi Mw / (R
+    // T)) of saturation at the surface's temperature Ts; dew forms through
+    // the air's alone. Cases:
+    // wetness, and the share of the air's conductance evaporation keeps.
     SoilSite s("resistance");
     Soil& soil = s.soil();
     s.site.tree.water.down[1] = 0;
     const double full = soil._porosity * soil.dz[0] * 1000;  // kg m-2
     const double rho = s.r.airDensity;
-    for (double wetness : {1.0, 0.6, 0.3, 0.05}) {
+    for (double wetness : {1.0, 0.6, 0.3, 0.1, 0.05}) {
         soil.W[0] = wetness * full;
         soil.T[0] = soil.T[1] = 295;
         s.site.tree.canopyHumidity = 0.006;
@@ -58,10 +64,23 @@ TEST(SoilWater, DryingSurfaceResistsEvaporation) {
         const double gAir = vapourConductance(soil.aero, soil._rgh);  // m s-1
         ASSERT_TRUE(soil.surfaceBalance(s.r, s.site));
         const double rSoil = std::exp(8.206 - 4.255 * wetness);        // s m-1
-        const double expected = (soil.surfaceHumidity - 0.006) * rho / (1 / gAir + rSoil);
-        ASSERT_GT(soil.surfaceHumidity, 0.006);
-        EXPECT_NEAR(soil.evaporation / expected, 1, 1e-9) << wetness;
+        const double Ts = soil.skinTemperature;
+        const double psi = -3.3 * std::pow(wetness, -6.6);             // J kg-1
+        const double pores = std::exp(psi * 0.018016 / (8.314 * 295)) * 0.611 *
+                             std::exp(17.502 * (Ts - 273.15) / (Ts - 273.15 + 240.97)) * 0.622 / s.r.airPressure;
         EXPECT_NEAR(soil.vapourConductance, 1 / (1 / gAir + rSoil), 1e-12) << wetness;
+        if (wetness < 0.2) {
+            // the pores' air is drier than the canopy's (0.1), or the layer
+            // is at its floor (0.05): nothing evaporates, and none is taken
+            // from the air
+            EXPECT_LT(pores, 0.006) << wetness;
+            EXPECT_EQ(soil.evaporation, 0) << wetness;
+            EXPECT_NEAR(soil.surfaceHumidity, 0.006, 1e-15) << wetness;
+            continue;
+        }
+        const double expected = (pores - 0.006) * rho / (1 / gAir + rSoil);
+        EXPECT_NEAR(soil.surfaceHumidity, pores, 1e-12) << wetness;
+        EXPECT_NEAR(soil.evaporation / expected, 1, 1e-9) << wetness;
         EXPECT_NEAR(soil.latentHeat, kLatentHeat * soil.evaporation, 1e-9) << wetness;
     }
     // dew on a half-dry surface: the air's conductance alone
@@ -289,6 +308,71 @@ TEST(SoilHeat, SinusoidalSurfaceAgainstTheHeatEquation) {
         const double lag = whenHigh[i] - whenHigh[0];  // s
         EXPECT_NEAR(lag / (z / depth / omega), 1, 0.1) << i;
     }
+}
+
+}  // namespace
+}  // namespace ecfx
+
+namespace ecfx {
+namespace {
+
+// Sixty rainless summer days, tree over shrub, over a soil started at its
+// driest (0.03 of water in every layer; the floor is 5 % of the porosity,
+// 0.0265): the soil's evaporation and the roots' uptake take only the water
+// the free layers lose and what the fixed deepest layer gives through the
+// flow between it and the layer above. (A layer pushed below its floor was
+// topped up from below, down to the deepest layer, and the surface stayed
+// saturated: 47 mm evaporated and transpired where the free layers lost
+// 22.)
+TEST(SoilWater, ADrySoilGivesOnlyTheWaterItHas) {
+    TestSite t("drysoil");
+    std::string forcing = "# day hour minute T vpd wind gsr lw rain pressure co2\n";
+    char line[160];
+    for (int i = 0; i <= 60 * 24; ++i) {
+        const int day = 152 + i / 24, hour = i % 24;
+        const double sun = std::sin(M_PI * (hour - 6) / 12.0);
+        const double T = 20 + 6 * std::sin(2 * M_PI * (hour - 9) / 24.0);
+        std::snprintf(line, sizeof line, "%d, %d, 0, %.2f, %.3f, 2.0, %.1f, %.1f, 0, 99.5, 400\n", day, hour, T,
+                      0.5 + 1.5 * std::max(sun, 0.0), std::max(sun, 0.0) * 700, 300 + 3 * T);
+        forcing += line;
+    }
+    test::writeText(t.dir + "forcing.txt", forcing);
+    t.calls->answers["site.par/_type"] = "1";
+    t.calls->answers["site.par/_dt"] = "300";
+    t.calls->answers["soil.par/_W0"] = "0.03";
+    t.calls->answers["soil.par/_Wd"] = "0.03";
+    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt")) << t.site.error;
+    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+    Site& s = t.site;
+    Soil& soil = s.soil;
+    const std::size_t N = soil.layers();
+    auto freeWater = [&] {
+        double w = 0;
+        for (std::size_t i = 0; i + 1 < N; ++i) w += soil.W[i];
+        return w;
+    };
+    const double start = freeWater();
+    double evaporation = 0, transpiration = 0, fromDeepest = 0;  // kg m-2
+    for (std::size_t k = 1; k < s.records.size(); ++k) {
+        const ForcingRecord& rec = s.records[k];
+        for (int i = 0; i < rec.interval; i += s._dt) {
+            const ForcingRecord r = interpolate(s.records[k - 1], rec, (0.5 * s._dt + i) / rec.interval);
+            ASSERT_TRUE(s.tree.energyStep(r, s) && s.shrub.energyStep(r, s) && soil.energyStep(r, s)) << s.error;
+            // the flow between the last free layer and the deepest
+            fromDeepest -= soil.bottomOutflow;
+            ASSERT_TRUE(s.tree.waterStep(r, s) && s.shrub.waterStep(r, s) && soil.waterStep(r, s)) << s.error;
+            evaporation += soil.evaporation * s._dt;
+            transpiration += (s.tree.water.transpiration + s.shrub.water.transpiration) * s._dt;
+        }
+    }
+    const double lost = start - freeWater();
+    std::printf("free layers lost %.2f mm, the deepest gave %.2f; soil evaporation %.2f, transpiration %.2f mm\n", lost,
+                fromDeepest, evaporation, transpiration);
+    EXPECT_LE(evaporation + transpiration, lost + fromDeepest + 1e-6);
+    // and, nothing running off or draining, that is all they gave
+    EXPECT_NEAR(evaporation + transpiration, lost + fromDeepest, 1e-6);
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        EXPECT_GE(soil.W[i], 0.05 * soil._porosity * soil.dz[i] * 1000 * (1 - 1e-12)) << "layer " << i;
 }
 
 }  // namespace

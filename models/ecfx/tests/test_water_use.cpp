@@ -16,8 +16,8 @@ using test::dataValues;
 using test::TestSite;
 
 // Fick's law through the stomata for both gases, with g the stomatal
-// conductance to water vapour (mol m-2 s-1), through which CO2 diffuses 1.6
-// times more slowly:
+// conductance to water vapour (mol m-2 s-1), 1.6 times the solver's gs, the
+// conductance to CO2:
 //   A = g / 1.6 (Cs - Ci)   (CO2 from the leaf's surface in, umol mol-1)
 //   E = g dw                (vapour from the leaf's inside out to its
 //                            surface, dw in mol mol-1; E in mol m-2 s-1)
@@ -50,7 +50,7 @@ TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
         ASSERT_EQ(air.size(), records.size() - 1);
         ASSERT_EQ(foliage.size(), air.size());
         ASSERT_EQ(leaf.size(), air.size());
-        std::vector<double> ratios;
+        std::vector<double> ratios, fromAir, ciOverCa;
         for (std::size_t k = 0; k < air.size(); ++k) {
             const ForcingRecord& r = records[k + 1];
             const int day = static_cast<int>(foliage[k][0]), hour = static_cast<int>(foliage[k][1]);
@@ -78,6 +78,11 @@ TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
             EXPECT_GE(ratio, lowest - 0.01) << layer << " day " << day << " " << hour << " h";
             EXPECT_LE(ratio, 1.01) << layer << " day " << day << " " << hour << " h";
             ratios.push_back(ratio);
+            // Taken from the air's CO2 instead, with no boundary layer: the
+            // leaves' boundary layers pass CO2 1.37 times more slowly than
+            // the vapour, through as many sides of as many leaves
+            fromAir.push_back(E / (0.018016 * 1.6 * A / (r.co2 - Ci) * D / P));
+            ciOverCa.push_back(Ci / r.co2);
         }
         // days 152 to 243 less the rainy ones (the shrub's leaves, under
         // the tree's drip, stay wet longer)
@@ -87,6 +92,18 @@ TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
         std::printf("%s: %zu dry summer middays, median transpiration over Fick's %.3f\n", layer, ratios.size(), median);
         EXPECT_GT(median, 0.8) << layer;
         EXPECT_LT(median, 1.2) << layer;
+        auto medianOf = [](std::vector<double> v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+        const double viaAir = medianOf(fromAir), ci = medianOf(ciOverCa);
+        std::printf("%s: median transpiration over Fick's from the air's CO2 %.3f, sunlit Ci / Ca %.3f\n", layer, viaAir,
+                    ci);
+        EXPECT_GT(viaAir, 0.9) << layer;
+        EXPECT_LT(viaAir, 1.1) << layer;
+        // C3 leaves in the field
+        EXPECT_GT(ci, 0.55) << layer;
+        EXPECT_LT(ci, 0.8) << layer;
     }
 }
 
