@@ -49,20 +49,72 @@ void SlvxModel::stepPhotosynthesis() {
     const double Kc = kc15 * e6000;
     const double Ko = ko15 * std::exp(1400 * x);
 
-    const double c = limitCO2(ci, s.Gamma);
-    const double Je =
-        s.PAR > 0 ? fr_par * s.PAR * 4.59e-6 * 0.06 * (c - s.Gamma) / (c + 2 * s.Gamma) : 0;
-    const double Jc = s.Vm * (c - s.Gamma) / (Kc * (1 + o2 / Ko) + c);
-
-    s.Ag = std::min(Je, Jc);
-    s.An = s.Ag - gamma_u * s.Vm;
-
-    // the canopy's uptake crosses the boundary layers of all its leaves
-    cs = std::max(1.05 * s.Gamma, (co2_a + cs - s.An / (lai * s.gbc)) / 2);
+    const double lowCO2 = 1.05 * s.Gamma;
+    const double highCO2 = std::max(0.002, lowCO2);
+    const double quantum = s.PAR > 0 ? fr_par * s.PAR * 4.59e-6 * 0.06 : 0;  // mol/m2/s
+    const double KcO = Kc * (1 + o2 / Ko);
     const double gmin = 0.01 * fw;
-    gs_u = std::max(gmin, (coef_stomatal * s.An * rh_c / cs + gmin + gs_u) / 2);
-    gs_u = std::max(gs_u, 1e-5);  // mol/m2/s
-    ci = limitCO2((cs + c - 1.6 * s.An / gs_u) / 2, s.Gamma);
+    const double gsBefore = gs_u;
+    // The assimilation at the intercellular CO2 c (mol/mol), with the
+    // leaf-surface CO2 that carries it across the boundary layers of all the
+    // leaves and the stomatal conductance that responds to it (halfway from
+    // its last value, as stomata follow in an hour).
+    struct Exchange {
+        double Ag, An, cs, gs;
+    };
+    auto exchange = [&](double c) {
+        Exchange e;
+        const double Je = quantum * (c - s.Gamma) / (c + 2 * s.Gamma);
+        const double Jc = s.Vm * (c - s.Gamma) / (KcO + c);
+        e.Ag = std::min(Je, Jc);
+        e.An = e.Ag - gamma_u * s.Vm;
+        e.cs = std::max(lowCO2, co2_a - (lai > 0 ? e.An / (lai * s.gbc) : 0));
+        e.gs = std::max(std::max(gmin, (coef_stomatal * e.An * rh_c / e.cs + gmin + gsBefore) / 2), 1e-5);
+        return e;
+    };
+    // ci is where the stomata carry the assimilation it allows:
+    // c = cs - 1.6 An / gs, kept within [1.05 Gamma, 0.002]. The explicit
+    // update from the last step's ci overshoots when the rates are steep in c
+    // (its slope falls below -1 in the heat) and alternates from hour to hour;
+    // the residual is <= 0 at the low end and >= 0 at the high end, so a
+    // bracketed solve (regula falsi, Illinois) finds it.
+    auto residual = [&](double c) {
+        const Exchange e = exchange(c);
+        return c - limitCO2(e.cs - 1.6 * e.An / e.gs, s.Gamma);
+    };
+    double a = lowCO2, b = highCO2, c = lowCO2;
+    double fa = residual(a), fb = residual(b);
+    if (fa >= 0 || highCO2 <= lowCO2) {
+        c = a;
+    } else if (fb <= 0) {
+        c = b;
+    } else {
+        int side = 0;
+        for (int iteration = 0; iteration < 100; ++iteration) {
+            c = (a * fb - b * fa) / (fb - fa);
+            if (!(c > a && c < b)) c = (a + b) / 2;
+            const double fc = residual(c);
+            if (fc == 0 || b - a < 1e-13) break;
+            if (fc < 0) {
+                a = c;
+                fa = fc;
+                if (side == -1) fb /= 2;
+                side = -1;
+            } else {
+                b = c;
+                fb = fc;
+                if (side == 1) fa /= 2;
+                side = 1;
+            }
+            if (std::fabs(fc) < 1e-14) break;
+        }
+    }
+    const Exchange e = exchange(c);
+    s.Ag = e.Ag;
+    s.An = e.An;
+    cs = e.cs;
+    gs_u = e.gs;  // mol/m2/s
+    ci = c;
 }
 
 void SlvxModel::stepCanopyWater() {

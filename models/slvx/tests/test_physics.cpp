@@ -341,4 +341,37 @@ TEST_F(SlvxPhysics, CalmHoursStillMixTheCanopyAir) {
     EXPECT_LE(signChanges, 30);
 }
 
+// Steady weather gives steady fluxes: after two days of the same record the
+// hour-to-hour changes are a slow drift (the soil drying), never an
+// alternation; and the intercellular CO2 is where the stomata carry the
+// assimilation, An = gs (cs - ci) / 1.6.
+TEST_F(SlvxPhysics, SteadyWeatherGivesSteadyFluxes) {
+    const struct {
+        const char* name;
+        Weather weather;
+    } cases[] = {
+        {"hot", {308.15, 0.3, 3, 800, 0}},
+        {"hot gale", {318.15, 0.3, 40, 800, 0}},
+        {"mild", {293.15, 0.6, 2, 600, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlvxModel m = freshModel();
+        std::vector<double> gpp, h;
+        stepOver(m, steadyForcing(96, c.weather), [&](const SlvxModel& m, const Before&) {
+            const SlvxStepTerms& s = m.terms;
+            gpp.push_back(s.Ag * 12 * m.dt);
+            h.push_back(m.shf_total);
+            if (m.ci > 1.05 * s.Gamma && m.ci < 0.002) {
+                ASSERT_NEAR(s.An, m.gs_u * (m.cs - m.ci) / 1.6, 1e-9 * std::fabs(s.An) + 1e-15);
+            }
+        });
+        ASSERT_GT(gpp.back(), 0.05);  // g C/m2/h
+        for (std::size_t i = 48; i + 1 < gpp.size(); ++i) {
+            EXPECT_LT(std::fabs(gpp[i + 1] - gpp[i]), 0.01 * gpp[i]) << "hour " << i;
+            EXPECT_LT(std::fabs(h[i + 1] - h[i]), 3) << "hour " << i;  // W/m2
+        }
+    }
+}
+
 }  // namespace

@@ -201,17 +201,45 @@ class Forest:
         gam = p['o2'] / (2 * p['tau15'] * math.exp(-5000 * x))
         Kc = p['kc15'] * math.exp(6000 * x)
         Ko = p['ko15'] * math.exp(1400 * x)
-        c = max(min(self.ci, 0.002), 1.05 * gam)
-        Je = p['fr_par'] * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam) if PAR > 0 else 0.0
-        Jc = Vm * (c - gam) / (Kc * (1 + p['o2'] / Ko) + c)
-        Ag = min(Je, Jc)
-        An = Ag - p['gamma_u'] * Vm
-        self.cs = max(1.05 * gam, (self.co2_a + self.cs - An / (lai * gbc)) / 2)
+        lo = 1.05 * gam
+        hi = max(0.002, lo)
         gmin = 0.01 * fw
-        gs = max(gmin, (p['coef_stomatal'] * An * self.rh_c / self.cs + gmin + p['gs_u']) / 2)
-        gs = max(gs, 1e-5)
+        gs_old = p['gs_u']
+
+        def exchange(c):
+            Je = p['fr_par'] * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam) if PAR > 0 else 0.0
+            Jc = Vm * (c - gam) / (Kc * (1 + p['o2'] / Ko) + c)
+            Ag = min(Je, Jc)
+            An = Ag - p['gamma_u'] * Vm
+            cs = max(lo, self.co2_a - (An / (lai * gbc) if lai > 0 else 0.0))
+            gs = max(max(gmin, (p['coef_stomatal'] * An * self.rh_c / cs + gmin + gs_old) / 2), 1e-5)
+            return Ag, An, cs, gs
+
+        def residual(c):
+            _, An, cs, gs = exchange(c)
+            return c - max(min(cs - 1.6 * An / gs, 0.002), lo)
+
+        # ci where the stomata carry the assimilation: a root of the residual
+        # on [lo, hi], found by bisection to 1e-15 (independently of the
+        # plug-in's regula falsi)
+        a, b = lo, hi
+        if residual(a) >= 0 or hi <= lo:
+            c = a
+        elif residual(b) <= 0:
+            c = b
+        else:
+            while b - a > 1e-15:
+                m = (a + b) / 2
+                if m <= a or m >= b:
+                    break
+                if residual(m) < 0:
+                    a = m
+                else:
+                    b = m
+            c = (a + b) / 2
+        Ag, An, self.cs, gs = exchange(c)
         p['gs_u'] = gs
-        self.ci = max(min((self.cs + c - 1.6 * An / gs) / 2, 0.002), 1.05 * gam)
+        self.ci = c
         # 6
         hg = min(1.0, (1 - math.exp(-(p['theta_g'] / self.phi) ** 2)) / (1 - math.exp(-1)))
         T0 = [self.t_u, self.t_s, self.t_g]
