@@ -20,6 +20,10 @@ struct SlvxStepTerms {
     // end-of-step temperatures
     double Lnet = 0, Lu = 0, Ls = 0, Lg = 0;
     double Su = 0, Ss = 0, Sg = 0, Sc = 0, PAR = 0, Rn = 0;
+    // the leaves' short-wave share against that of the stand of the
+    // defaults (LAI 4.68), at most 1: it scales the PAR they absorb and
+    // their photosynthetic capacity
+    double leafShare = 0;
     // stability and winds
     double rho = 0;                       // air density (kg/m3)
     double zeta1 = 0, zeta2 = 0;          // from the last step's sensible heat

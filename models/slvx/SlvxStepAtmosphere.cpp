@@ -27,12 +27,19 @@ void SlvxModel::stepRadiation() {
     s.Lu = (1 - eps_s) * eps_u * kSigma * Tg4 + eps_s * eps_u * kSigma * Ts4 + eps_u * lw_in -
            2 * eps_u * kSigma * Tu4;
 
-    // shortwave (W/m2)
+    // shortwave (W/m2): leaves and stems absorb the shares of the parameters
+    // in the stand of the defaults (LAI 4.68, sai 1) and in a denser one; a
+    // thinner one absorbs them times its long-wave emissivity over that of
+    // the stand of the defaults, so nothing without leaves or stems, and the
+    // ground receives the rest of what the stand does not reflect
+    const double twoDepths = 2 * diffuse_depth;
+    s.leafShare = std::min(1.0, eps_u / (1 - std::exp(-kReferenceLai / twoDepths)));
+    const double stemShare = std::min(1.0, eps_s / (1 - std::exp(-kReferenceSai / twoDepths)));
     if (sw_in > 0) {
-        s.Su = (1 - reflectivity - transm_u) * sw_in;
-        s.Ss = transm_u * (1 - transm_s) * sw_in;
-        s.Sg = transm_u * transm_s * sw_in;
-        s.Sc = (1 - reflectivity - transm_u * transm_s) * sw_in;
+        s.Su = (1 - reflectivity - transm_u) * sw_in * s.leafShare;
+        s.Ss = transm_u * (1 - transm_s) * sw_in * stemShare;
+        s.Sg = (1 - reflectivity) * sw_in - s.Su - s.Ss;
+        s.Sc = s.Su + s.Ss;
         s.PAR = 0.4432 * sw_in;
     } else {
         s.Su = s.Ss = s.Sg = s.Sc = s.PAR = 0;

@@ -43,7 +43,10 @@ void SlvxModel::stepPhotosynthesis() {
     const double e500 = std::exp(500 * x), e1000 = e500 * e500, e2000 = e1000 * e1000;
     const double e3500 = e2000 * e1000 * e500, e5000 = e2000 * e2000 * e1000, e6000 = e5000 * e1000;
     const double eTl = std::exp(0.4 * Tl);
-    s.Vm = 8.5e-5 * e3500 / ((1 + 7.38905609893065 / eTl) * (1 + eTl * 2.061153622438558e-9)) * fw;
+    // the canopy's capacity and the PAR it absorbs follow its leaves' share
+    // of the light (1 for the stand of the defaults, 0 without leaves)
+    s.Vm = 8.5e-5 * e3500 / ((1 + 7.38905609893065 / eTl) * (1 + eTl * 2.061153622438558e-9)) * fw *
+           s.leafShare;
 
     s.Gamma = o2 / (2 * tau15 / e5000);
     const double Kc = kc15 * e6000;
@@ -51,7 +54,7 @@ void SlvxModel::stepPhotosynthesis() {
 
     const double lowCO2 = 1.05 * s.Gamma;
     const double highCO2 = std::max(0.002, lowCO2);
-    const double quantum = s.PAR > 0 ? fr_par * s.PAR * 4.59e-6 * 0.06 : 0;  // mol/m2/s
+    const double quantum = s.PAR > 0 ? fr_par * s.leafShare * s.PAR * 4.59e-6 * 0.06 : 0;  // mol/m2/s
     const double KcO = Kc * (1 + o2 / Ko);
     const double gmin = 0.01 * fw;
     const double gsBefore = gs_u;

@@ -66,7 +66,7 @@ void SlvxModelValues::outputRow(double (&row)[13]) const {
         s.NEE,                        // kg C/ha per step
         s.NPP * dt * 10000,           // kg C/ha per step
         s.Ag * 12 * dt,               // g C/m2 per step
-        fr_par * s.PAR * dt / 1e6,    // MJ/m2 per step
+        fr_par * s.leafShare * s.PAR * dt / 1e6,  // MJ/m2 per step
         lai,                          // m2/m2
     };
     std::copy(values, values + 13, row);

@@ -145,11 +145,15 @@ class Forest:
         Lg = (1 - es) * eu * SIGMA * Tu ** 4 + (1 - es) * (1 - eu) * lw + es * SIGMA * Ts ** 4 - SIGMA * Tg ** 4
         Lu = (1 - es) * eu * SIGMA * Tg ** 4 + es * eu * SIGMA * Ts ** 4 + eu * lw - 2 * eu * SIGMA * Tu ** 4
         sw = self.sw_in
+        # shares of the stand of the defaults (LAI 4.68, sai 1), scaled down
+        # by the emissivity in a thinner stand; the ground takes the rest
+        share_u = min(1.0, eu / (1 - math.exp(-4.68 / (2 * p['diffuse_depth']))))
+        share_s = min(1.0, es / (1 - math.exp(-1.0 / (2 * p['diffuse_depth']))))
         if sw > 0:
-            Su = (1 - p['reflectivity'] - p['transm_u']) * sw
-            Ss = p['transm_u'] * (1 - p['transm_s']) * sw
-            Sg = p['transm_u'] * p['transm_s'] * sw
-            Sc = (1 - p['reflectivity'] - p['transm_u'] * p['transm_s']) * sw
+            Su = (1 - p['reflectivity'] - p['transm_u']) * sw * share_u
+            Ss = p['transm_u'] * (1 - p['transm_s']) * sw * share_s
+            Sg = (1 - p['reflectivity']) * sw - Su - Ss
+            Sc = Su + Ss
             PAR = 0.4432 * sw
         else:
             Su = Ss = Sg = Sc = PAR = 0.0
@@ -197,7 +201,7 @@ class Forest:
         Tl = max(1e-5, self.t_u - 273.16)
         x = 0.00347 - 1 / self.t_u
         fw = (1 - math.exp(p['stress'] * self.beta_d)) / (1 - math.exp(p['stress']))
-        Vm = 8.5e-5 * math.exp(3500 * x) / ((1 + math.exp(0.4 * (5 - Tl))) * (1 + math.exp(0.4 * (Tl - 50)))) * fw
+        Vm = 8.5e-5 * math.exp(3500 * x) / ((1 + math.exp(0.4 * (5 - Tl))) * (1 + math.exp(0.4 * (Tl - 50)))) * fw * share_u
         gam = p['o2'] / (2 * p['tau15'] * math.exp(-5000 * x))
         Kc = p['kc15'] * math.exp(6000 * x)
         Ko = p['ko15'] * math.exp(1400 * x)
@@ -207,7 +211,7 @@ class Forest:
         gs_old = p['gs_u']
 
         def exchange(c):
-            Je = p['fr_par'] * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam) if PAR > 0 else 0.0
+            Je = p['fr_par'] * share_u * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam) if PAR > 0 else 0.0
             Jc = Vm * (c - gam) / (Kc * (1 + p['o2'] / Ko) + c)
             Ag = min(Je, Jc)
             An = Ag - p['gamma_u'] * Vm
@@ -431,7 +435,7 @@ class Forest:
         # 13
         NEE = (ku * p['c_lu'] + ks * p['c_ls'] + kf * p['c_lf'] + kr * p['c_lr'] - NPP) * dt * 10000
         return [self.year, self.doy, self.hour, Rn, PAR * 10 / 2.35, G, p['shf_total'], LE,
-                NEE, NPP * dt * 10000, Ag * 12 * dt, p['fr_par'] * PAR * dt / 1e6, self.lai]
+                NEE, NPP * dt * 10000, Ag * 12 * dt, p['fr_par'] * share_u * PAR * dt / 1e6, self.lai]
 
     def record(self, rec):
         """One record of a pass: its output row, or None during spin-up."""
