@@ -63,8 +63,9 @@ void SlvxModel::stepStabilityAndWinds() {
 
     // wind at the canopy top and its extinction through the canopy (m/s)
     s.utop = std::max(0.1, (ln_top + s.psim1) * ustar_a1 / kVonKarman);
-    s.aw = std::sqrt(0.2 * lai * z_1 /
-                     std::pow(6 * leaf_width * leaf_width * z_1 / (3.141593 * lai), 0.333333));
+    s.aw = lai > 0 ? std::sqrt(0.2 * lai * z_1 /
+                               std::pow(6 * leaf_width * leaf_width * z_1 / (3.141593 * lai), 0.333333))
+                   : 0;  // no leaves, no extinction
     u_c = std::max(0.1, s.utop * std::exp((z_c / z_1 - 1) * s.aw));
     s.ub = std::max(0.1, s.utop * std::exp((z_2 / z_1 - 1) * s.aw));
 

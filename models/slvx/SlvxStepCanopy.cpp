@@ -132,7 +132,7 @@ void SlvxModel::stepCanopyWater() {
 
     // gs_u is the canopy's stomatal conductance, in series with the boundary
     // layers of all the leaves (s/m)
-    s.rst = s.rho / (0.029 * gs_u) + 1 / (lai * s.gvu);
+    s.rst = s.rho / (0.029 * gs_u) + 1 / (lai * s.gvu);  // infinite without leaves
 
     // interception and throughfall
     s.Iu = (1 - std::exp(-0.5 * lai)) * P;
@@ -143,8 +143,9 @@ void SlvxModel::stepCanopyWater() {
     // second pass and drip once the surface fluxes are known
     w_u += s.Iu * dt;
     w_s += s.Is * dt;
-    s.fu = std::min(0.8, w_u / (0.1 * lai));
-    s.fs = std::min(0.8, w_s / wcap_s);
+    // a stand without leaves or stems holds no water on them
+    s.fu = lai > 0 ? std::min(0.8, w_u / (0.1 * lai)) : 0;
+    s.fs = wcap_s > 0 ? std::min(0.8, w_s / wcap_s) : 0;
 }
 
 void SlvxModel::stepSurfaceFluxes() {

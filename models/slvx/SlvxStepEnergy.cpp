@@ -128,7 +128,7 @@ void SlvxModel::stepEnergyBalance() {
         VapourFlux flux[4] = {
             wetSurface(kLeaves, qref, q0[0], slope[0], s.fu, s.gvu, lai, rho, w_u, 0.1 * lai, dt),
             // transpiration through the stomata, never back into the leaf
-            {kLeaves, beta_d * rho * (1 - s.fu) / s.rst, q0[0], slope[0], 0, INFINITY},
+            {kLeaves, lai > 0 ? beta_d * rho * (1 - s.fu) / s.rst : 0, q0[0], slope[0], 0, INFINITY},
             wetSurface(kStems, qref, q0[1], slope[1], s.fs, s.gvs, sai, rho, w_s, wcap_s, dt),
             // the ground's surface, as moist as its top layer lets it be
             {kGround, rho * s.ggw * beta_g, q0[2], slope[2], -INFINITY, INFINITY},

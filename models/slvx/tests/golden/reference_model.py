@@ -182,7 +182,7 @@ class Forest:
         z2 = p['rough_g'] * 0.41 * 9.80616 * p['shf_ground'] / (p['ustar_2g'] ** 3 * ((self.t_c + self.t_g) / 2) * (-rcp))
         ph2, pm2 = psi_pair(z2)
         utop = max(0.1, (math.log((p['z_1'] - self.d_0) / p['rough_u']) + pm1) * p['ustar_a1'] / 0.41)
-        aw = math.sqrt(0.2 * lai * p['z_1'] / ((6 * p['leaf_width'] ** 2 * p['z_1'] / (3.141593 * lai)) ** 0.333333))
+        aw = math.sqrt(0.2 * lai * p['z_1'] / ((6 * p['leaf_width'] ** 2 * p['z_1'] / (3.141593 * lai)) ** 0.333333)) if lai > 0 else 0.0
         self.u_c = max(0.1, utop * math.exp((self.z_c / p['z_1'] - 1) * aw))
         ub = max(0.1, utop * math.exp((p['z_2'] / p['z_1'] - 1) * aw))
         p['ustar_2g'] = 0.41 * ub / (math.log(p['z_2'] / p['rough_g']) + pm2)
@@ -249,14 +249,14 @@ class Forest:
         T0 = [self.t_u, self.t_s, self.t_g]
         q0 = [self.qsat(self.t_u), self.qsat(self.t_s), hg * self.qsat(self.t_g)]
         slope = [self.dqsat(self.t_u), self.dqsat(self.t_s), hg * self.dqsat(self.t_g)]
-        rst = rho / (0.029 * gs) + 1 / (lai * gvu)
+        rst = rho / (0.029 * gs) + 1 / (lai * gvu) if lai > 0 else math.inf
         Iu = (1 - math.exp(-0.5 * lai)) * P
         Is = (1 - math.exp(-0.5 * sai)) * (P - Iu)
         Pg = P - Iu - Is
         self.w_u += Iu * dt
         self.w_s += Is * dt
-        fu = min(0.8, self.w_u / (0.1 * lai))
-        fs = min(0.8, self.w_s / self.wcap_s)
+        fu = min(0.8, self.w_u / (0.1 * lai)) if lai > 0 else 0.0
+        fs = min(0.8, self.w_s / self.wcap_s) if self.wcap_s > 0 else 0.0
         # 7, 8: unknowns dTu, dTs, dTg, Tc, qc
         Cb = [self.w_u * CW + p['cp_u'], self.w_s * CW + p['cp_s'], self.cap_g]
         kb = [rcp * 2 * lai * ghu, rcp * 2 * sai * ghs, rcp * gg]
@@ -274,7 +274,7 @@ class Forest:
                 G = (f if qref <= q0[body] else 1.0) * gv * area * rho
                 return [body, G, min(0.0, (w - cap) / dt), 0.98 * w / dt, None]
             fluxes = [wet(0, fu, gvu, lai, self.w_u, 0.1 * lai),
-                      [0, self.beta_d * rho * (1 - fu) / rst, 0.0, math.inf, None],
+                      [0, self.beta_d * rho * (1 - fu) / rst if lai > 0 else 0.0, 0.0, math.inf, None],
                       wet(1, fs, gvs, sai, self.w_s, self.wcap_s),
                       [2, rho * gg * self.beta_g, -math.inf, math.inf, None]]
             if q0[0] <= qref:
@@ -419,11 +419,25 @@ class Forest:
         q10d = 2 ** ((self.t_d - 273.16 - 10) / 10)
         mg = max(min(0.75 * self.w_g / self.wsat_g + 0.25, 1.0), 0.0)
         md = max(min(0.75 * self.w_d / self.wsat_d + 0.25, 1.0), 0.0)
-        p['c_u'] += (p['afr_u'] * NPP - p['c_u'] / p['tau_u']) * dt
+        # living pools: a loss a pool cannot cover is taken from the others in
+        # proportion to their carbon; what none can cover is not respired
+        names = ['c_u', 'c_s', 'c_f', 'c_r']
+        uncovered = 0.0
+        for n, a, tau in zip(names, ['afr_u', 'afr_s', 'afr_f', 'afr_r'], ['tau_u', 'tau_s', 'tau_f', 'tau_r']):
+            p[n] += (p[a] * NPP - p[n] / p[tau]) * dt
+            if p[n] < 0:
+                uncovered -= p[n]
+                p[n] = 0.0
+        if uncovered > 0:
+            left = sum(p[n] for n in names)
+            if left > uncovered:
+                for n in names:
+                    p[n] *= 1 - uncovered / left
+            else:
+                for n in names:
+                    p[n] = 0.0
+                NPP += (uncovered - left) / dt
         self.lai = p['sla'] * p['c_u']
-        p['c_s'] += (p['afr_s'] * NPP - p['c_s'] / p['tau_s']) * dt
-        p['c_f'] += (p['afr_f'] * NPP - p['c_f'] / p['tau_f']) * dt
-        p['c_r'] += (p['afr_r'] * NPP - p['c_r'] / p['tau_r']) * dt
         ku = mg * q10g * p['resp_u']
         ks = mg * q10g * p['resp_s']
         kf = (md + mg) * (q10d + q10g) * 0.25 * p['resp_f']
