@@ -29,6 +29,7 @@ struct SlvxStepTerms {
     double zeta1 = 0, zeta2 = 0;          // from the last step's sensible heat
     double psih1 = 0, psim1 = 0, psih2 = 0, psim2 = 0;
     double L1 = 0, utop = 0, aw = 0, ub = 0;
+    double wind = 0;                      // the wind above with free convection (m/s)
     // conductances (m/s; gbc in mol/m2/s); ga and gaw of the second pass
     double ga = 0, gaw = 0, gg = 0, ggw = 0, ghu = 0, gvu = 0, ghs = 0, gvs = 0, gbc = 0;
     // photosynthesis (mol/m2/s)
@@ -175,8 +176,9 @@ private:
     void stepStabilityAndWinds();
     void stepConductances();
     // Stability corrections, friction velocity and conductance above the
-    // canopy for the sensible heat H (W/m2); returns the stability parameter.
-    double aboveCanopyStability(double H);
+    // canopy for the sensible heat H (W/m2) and the canopy air's excess over
+    // the air above (K), with free convection; returns the stability parameter.
+    double aboveCanopyStability(double H, double excess = 0);
     void stepPhotosynthesis();
     void stepCanopyWater();
     void stepEnergyBalance();

@@ -72,12 +72,12 @@ void SlvxModel::stepStabilityAndWinds() {
     ustar_2g = kVonKarman * s.ub / (ln_z2 + s.psim2);
 }
 
-double SlvxModel::aboveCanopyStability(double H) {
+double SlvxModel::aboveCanopyStability(double H, double excess) {
     SlvxStepTerms& s = terms;
     // zeta = z / L with the Obukhov length L = -rho cp T ustar^3 / (k g H)
     // of the sensible heat H (W/m2) and the friction velocity as they stand
-    const double zeta = z_c * kVonKarman * kGravity * H /
-                        (ustar_a1 * ustar_a1 * ustar_a1 * ((t_air + t_c) / 2) * (-s.rho * kCpAir));
+    const double T = (t_air + t_c) / 2;  // K
+    const double zeta = z_c * kVonKarman * kGravity * H / (ustar_a1 * ustar_a1 * ustar_a1 * T * (-s.rho * kCpAir));
     // The profile is integrated from the roughness length, where zeta is
     // smaller by the heights' ratio, to the reference height: the corrected
     // logarithm stays positive however unstable the air.
@@ -85,11 +85,23 @@ double SlvxModel::aboveCanopyStability(double H) {
     const SlvxStability atRoughness = stabilityCorrections(zeta * rough_u / (z_obs - d_0));
     s.psih1 = above.psih - atRoughness.psih;
     s.psim1 = above.psim - atRoughness.psim;
-    ustar_a1 = kVonKarman * std::max(u_air, kMinWind) / (s.L1 + s.psim1);
-
     double D1 = (s.L1 + s.psih1) * (s.L1 + s.psim1);
     if (D1 == 0) D1 = 0.1;
-    s.ga = kVonKarman * kVonKarman * std::max(u_air, kMinWind) / D1;  // m/s
+
+    // Free convection: the wind is joined by the convective velocity scale
+    // w* = (g zi H / (rho cp T))^(1/3) of the sensible heat (m/s). With the
+    // canopy air `excess` K warmer than the air above, free convection alone
+    // carries at least the flux of its own w*, rho cp k^2 beta w* excess / D1,
+    // which gives w* = sqrt(g zi k^2 beta excess / (D1 T)): the bound for an
+    // H that lags behind the weather (a calm morning after a stable night).
+    const double buoyancy = kGravity * kMixedLayerHeight / T;  // m/s2/K
+    double wStar = H > 0 ? std::cbrt(buoyancy * H / (s.rho * kCpAir)) : 0;
+    if (excess > 0 && D1 > 0)
+        wStar = std::max(wStar, std::sqrt(buoyancy * kVonKarman * kVonKarman * kGustFactor * excess / D1));
+    const double wind = std::max(u_air, kMinWind);
+    s.wind = std::sqrt(wind * wind + kGustFactor * kGustFactor * wStar * wStar);
+    ustar_a1 = kVonKarman * s.wind / (s.L1 + s.psim1);
+    s.ga = kVonKarman * kVonKarman * s.wind / D1;  // m/s
     // turbulence carries vapour as it carries heat
     s.gaw = s.ga;
     return zeta;

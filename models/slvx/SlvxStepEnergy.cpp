@@ -201,7 +201,7 @@ void SlvxModel::stepEnergyBalance() {
     s.qc1 = std::min(first.x[kAirQ], qsat(first.x[kAirT]));
     // second pass with the stability above the canopy of the first pass's
     // sensible heat, and the first pass's canopy humidity
-    aboveCanopyStability(rhoCp * s.ga * (first.x[kAirT] - t_air));
+    aboveCanopyStability(rhoCp * s.ga * (first.x[kAirT] - t_air), first.x[kAirT] - t_air);
     const PassResult second = pass(s.qc1);
     s.Eu2 = second.Ew;
     s.Tr2 = second.Tr;

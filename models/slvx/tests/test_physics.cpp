@@ -432,4 +432,32 @@ TEST_F(SlvxPhysics, ShortwaveSharesFollowTheAreas) {
     }
 }
 
+// Calm air over a sunlit canopy still carries its heat away: free convection
+// joins the wind, so at 800 W/m2 the canopy air stays within 5 K of the air
+// above, and leaves and stems within 15 K, in still and light air and over a
+// month of calm, dry weather.
+TEST_F(SlvxPhysics, FreeConvectionCarriesTheHeatOfCalmDays) {
+    const struct {
+        const char* name;
+        Weather weather;
+        std::size_t days;
+    } cases[] = {
+        {"still", {298.15, 0.5, 0, 800, 0}, 10},
+        {"0.3 m/s", {298.15, 0.5, 0.3, 800, 0}, 10},
+        {"0.5 m/s", {298.15, 0.5, 0.5, 800, 0}, 10},
+        {"still and dry", {303.15, 0.15, 0, 800, 0}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlvxModel m = freshModel();
+        double canopyAir = 0, bodies = 0;
+        stepOver(m, steadyForcing(24 * c.days, c.weather, 180, true), [&](const SlvxModel& m, const Before&) {
+            canopyAir = std::max(canopyAir, m.t_c - m.t_air);
+            bodies = std::max({bodies, m.t_u - m.t_air, m.t_s - m.t_air});
+        });
+        EXPECT_LT(canopyAir, 5);
+        EXPECT_LT(bodies, 15);
+    }
+}
+
 }  // namespace

@@ -164,19 +164,27 @@ class Forest:
         L1 = math.log((p['z_obs'] - self.d_0) / p['rough_u'])
         wind = max(self.u_air, 0.1)
 
-        def above(H):
+        def above(H, excess=0.0):
             """Stability above the canopy for the sensible heat H: zeta at the
             reference height and at the roughness length, the friction velocity
-            and the conductance ga."""
-            z = self.z_c * 0.41 * 9.80616 * H / (p['ustar_a1'] ** 3 * ((self.t_air + self.t_c) / 2) * (-rcp))
+            and the conductance ga, with the wind joined by the convective
+            velocity scale of H, or of the canopy air's excess over the air
+            carried by free convection alone, whichever is larger."""
+            T = (self.t_air + self.t_c) / 2
+            z = self.z_c * 0.41 * 9.80616 * H / (p['ustar_a1'] ** 3 * T * (-rcp))
             h_top, m_top = psi_pair(z)
             h_bottom, m_bottom = psi_pair(z * math.exp(-L1))
             ph, pm = h_top - h_bottom, m_top - m_bottom
-            p['ustar_a1'] = 0.41 * wind / (L1 + pm)
             D1 = (L1 + ph) * (L1 + pm)
             if D1 == 0:
                 D1 = 0.1
-            return pm, 0.41 ** 2 * wind / D1
+            b = 9.80616 * 1000.0 / T
+            w_star = (b * H / rcp) ** (1.0 / 3.0) if H > 0 else 0.0
+            if excess > 0 and D1 > 0:
+                w_star = max(w_star, math.sqrt(b * 0.41 ** 2 * excess / D1))
+            u = math.hypot(wind, w_star)
+            p['ustar_a1'] = 0.41 * u / (L1 + pm)
+            return pm, 0.41 ** 2 * u / D1
 
         pm1, ga = above(p['shf_total'])
         z2 = p['rough_g'] * 0.41 * 9.80616 * p['shf_ground'] / (p['ustar_2g'] ** 3 * ((self.t_c + self.t_g) / 2) * (-rcp))
@@ -325,7 +333,7 @@ class Forest:
         Tg0 = self.t_g
         x1, _ = one_pass(self.q_c, ga)
         qc1 = min(x1[4], self.qsat(x1[3]))
-        _, ga = above(rcp * ga * (x1[3] - self.t_air))
+        _, ga = above(rcp * ga * (x1[3] - self.t_air), x1[3] - self.t_air)
         xs, (Eu2, Tr2, Es2, Eg) = one_pass(qc1, ga)
         self.q_c = xs[4]
         self.t_c = xs[3]
