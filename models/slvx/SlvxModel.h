@@ -45,6 +45,7 @@ struct SlvxStepTerms {
     double hg = 0;                        // its share of saturation
     double rst = 0;                       // resistance to transpiration (s/m)
     double fu = 0, fs = 0;                // wet fractions of leaves and stems after interception
+    double keptU = 0, keptS = 0;          // water the stores keep after the step's drip, without evaporation (kg/m2)
     double qc1 = 0;                       // canopy humidity of the first pass (kg/kg)
     double runoff = 0;                    // water the soil could not take (kg/m2/s)
     double LE = 0;                        // latent heat flux (W/m2)

@@ -143,6 +143,14 @@ void SlvxModel::stepCanopyWater() {
     // second pass and drip once the surface fluxes are known
     w_u += s.Iu * dt;
     w_s += s.Is * dt;
+    // The heat capacity of the stores counts the water they keep through
+    // the step, not what drips off in it: the water that drips away takes
+    // no heat out of the balance, so it must not hold any in it.
+    double u = w_u, st = w_s;
+    dripAfterEvaporation(u, 0, 0.1 * lai, t_drip, dt);
+    dripAfterEvaporation(st, 0, wcap_s, t_drip, dt);
+    s.keptU = u;
+    s.keptS = st;
     // a stand without leaves or stems holds no water on them
     s.fu = lai > 0 ? std::min(0.8, w_u / (0.1 * lai)) : 0;
     s.fs = wcap_s > 0 ? std::min(0.8, w_s / wcap_s) : 0;

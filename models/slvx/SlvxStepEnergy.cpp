@@ -89,11 +89,12 @@ void SlvxModel::stepEnergyBalance() {
     const double rho = s.rho;
     const double rhoCp = rho * kCpAir;  // J/m3/K
 
-    // Heat capacities (J/m2/K) and the conductances of heat to the canopy air
+    // Heat capacities (J/m2/K), with the water the stores keep, and the
+    // conductances of heat to the canopy air
     // (W/m2/K): both sides of leaves and stems and the ground's surface; the
     // ground conducts to the deep layer through half of each layer's thickness.
-    s.Cu = w_u * kCpWater + cp_u;
-    s.Cs = w_s * kCpWater + cp_s;
+    s.Cu = s.keptU * kCpWater + cp_u;
+    s.Cs = s.keptS * kCpWater + cp_s;
     s.capG = cap_g;
     s.kgd = 1 / (thick_g / (2 * lambda_g) + thick_d / (2 * lambda_d));
     const double T0[3] = {t_u, t_s, t_g};

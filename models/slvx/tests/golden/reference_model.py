@@ -266,7 +266,12 @@ class Forest:
         fu = min(0.8, self.w_u / (0.1 * lai)) if lai > 0 else 0.0
         fs = min(0.8, self.w_s / self.wcap_s) if self.wcap_s > 0 else 0.0
         # 7, 8: unknowns dTu, dTs, dTg, Tc, qc
-        Cb = [self.w_u * CW + p['cp_u'], self.w_s * CW + p['cp_s'], self.cap_g]
+        def kept(w, cap):
+            """the store after the step's drip, without evaporation"""
+            d = (w - cap) / dt if w > cap else w / p['t_drip']
+            w -= d * dt
+            return 0.0 if w < 0.1 * cap else w
+        Cb = [kept(self.w_u, 0.1 * lai) * CW + p['cp_u'], kept(self.w_s, self.wcap_s) * CW + p['cp_s'], self.cap_g]
         kb = [rcp * 2 * lai * ghu, rcp * 2 * sai * ghs, rcp * gg]
         kgd = 1 / (p['thick_g'] / (2 * self.lambda_g) + p['thick_d'] / (2 * self.lambda_d))
         d4 = [4 * SIGMA * T ** 3 for T in T0]
