@@ -51,7 +51,7 @@ struct SlvxStepTerms {
     double LE = 0;                        // latent heat flux (W/m2)
     double Tg0 = 0;                       // ground temperature at the start of the step (K)
     double Cu = 0, Cs = 0, capG = 0;      // heat capacities of leaves, stems and ground in the balance (J/m2/K)
-    double kgd = 0;                       // conductance from the ground to the deep layer (W/m2/K)
+    double kgd = 0;                       // conductance from the ground to the deep layer over the step (W/m2/K)
     // soil
     double G = 0;                         // ground heat flux (W/m2)
     // carbon
@@ -111,6 +111,10 @@ struct SlvxModelValues {
     // output row. A passing term may be infinite: a stability parameter is
     // bounded to +-3 by its corrections whatever its size.
     bool allFinite() const;
+
+    // The refusal of the first parameter value the step cannot run, naming
+    // the parameter and its bound; empty when all can run.
+    std::string parameterProblem() const;
 };
 
 class SlvxModel : public SlvxModelValues {

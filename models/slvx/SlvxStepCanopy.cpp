@@ -37,7 +37,13 @@ void SlvxModel::stepPhotosynthesis() {
     // respiration factors have it
     const double x = 0.00347 - 1 / t_u;
 
-    const double fw = (1 - std::exp(stress * beta_d)) / (1 - std::exp(stress));
+    // water stress (1 - exp(stress beta_d)) / (1 - exp(stress)), written so
+    // that no exponential overflows; its limit beta_d at a stress of 0
+    double fw = beta_d;
+    if (stress < 0)
+        fw = std::expm1(stress * beta_d) / std::expm1(stress);
+    else if (stress > 0)
+        fw = std::exp(stress * (beta_d - 1)) * std::expm1(-stress * beta_d) / std::expm1(-stress);
     // exp(500 x) and exp(0.4 Tl) give the factors exp(3500 x), exp(-5000 x),
     // exp(6000 x), exp(0.4 (5 - Tl)) and exp(0.4 (Tl - 50)) as their powers
     const double e500 = std::exp(500 * x), e1000 = e500 * e500, e2000 = e1000 * e1000;

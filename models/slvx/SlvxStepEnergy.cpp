@@ -96,7 +96,11 @@ void SlvxModel::stepEnergyBalance() {
     s.Cu = s.keptU * kCpWater + cp_u;
     s.Cs = s.keptS * kCpWater + cp_s;
     s.capG = cap_g;
-    s.kgd = 1 / (thick_g / (2 * lambda_g) + thick_d / (2 * lambda_d));
+    // The deep layer takes the heat implicitly too: over the step the ground
+    // loses kgd (Tg' - Td') with Td' = Td + kgd (Tg' - Td') dt / cap_d, that
+    // is kgd cap_d / (cap_d + kgd dt) (Tg' - Td), stable at any thickness.
+    const double layers = 1 / (thick_g / (2 * lambda_g) + thick_d / (2 * lambda_d));
+    s.kgd = layers * cap_d / (cap_d + layers * dt);
     const double T0[3] = {t_u, t_s, t_g};
     const double C[3] = {s.Cu, s.Cs, cap_g};
     const double k[3] = {rhoCp * 2 * lai * s.ghu, rhoCp * 2 * sai * s.ghs, rhoCp * s.gg};

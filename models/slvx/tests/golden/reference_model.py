@@ -273,7 +273,8 @@ class Forest:
             return 0.0 if w < 0.1 * cap else w
         Cb = [kept(self.w_u, 0.1 * lai) * CW + p['cp_u'], kept(self.w_s, self.wcap_s) * CW + p['cp_s'], self.cap_g]
         kb = [rcp * 2 * lai * ghu, rcp * 2 * sai * ghs, rcp * gg]
-        kgd = 1 / (p['thick_g'] / (2 * self.lambda_g) + p['thick_d'] / (2 * self.lambda_d))
+        layers = 1 / (p['thick_g'] / (2 * self.lambda_g) + p['thick_d'] / (2 * self.lambda_d))
+        kgd = layers * self.cap_d / (self.cap_d + layers * dt)  # implicit in the deep layer too
         d4 = [4 * SIGMA * T ** 3 for T in T0]
         dL = [[-2 * eu * d4[0], es * eu * d4[1], (1 - es) * eu * d4[2]],
               [eu * es * d4[0], -2 * es * d4[1], es * d4[2]],
