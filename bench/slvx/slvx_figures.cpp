@@ -52,7 +52,7 @@ int main() {
             g += row[5];
             rest += row[3] - row[6] - row[7] + row[5];
         }
-        std::printf("%d  %8.1f  %8.1f  %6.1f  %6.3f  %6.3f  %6.2f  %6.2f (%.2f %%)  %6.1f %6.1f %6.1f %6.2f\n",
+        std::printf("%d  %8.1f  %8.1f  %6.1f  %6.3f  %6.3f  %6.2f  %6.3f (%.3f %%)  %6.1f %6.1f %6.1f %6.2f\n",
                     year + 1, gpp, nee, et, tr / et, hMid / leMid, leNight / nights, rest / 8760, 100 * rest / rn,
                     rn / 8760, h / 8760, le / 8760, g / 8760);
     }
