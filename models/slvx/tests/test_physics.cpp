@@ -399,7 +399,9 @@ TEST_F(SlvxPhysics, ThinStandsStayNearTheAir) {
             const SlvxStepTerms& s = m.terms;
             warmest = std::max(warmest, std::fabs(m.t_u - m.t_air));
             if (m.sai > 0) warmest = std::max(warmest, std::fabs(m.t_s - m.t_air));
-            if (m.sai == 0) ASSERT_EQ(s.Ss, 0);
+            if (m.sai == 0) {
+                ASSERT_EQ(s.Ss, 0);
+            }
             ASSERT_GE(b.lai, 0);
             ASSERT_GE(s.Sg, 0);
             ASSERT_NEAR(s.Su + s.Ss + s.Sg, (1 - m.reflectivity) * m.sw_in, 1e-9);

@@ -59,7 +59,9 @@ TEST_F(SlvxStand, PoolsNeverGoNegativeAndALeaflessStandRuns) {
                             model.c_lr})
             EXPECT_GE(pool, 0);
         EXPECT_GT(model.t_u, 200);
-        if (c.c_u == 0 || c.sla == 0) EXPECT_EQ(gpp, 0);
+        if (c.c_u == 0 || c.sla == 0) {
+            EXPECT_EQ(gpp, 0);
+        }
     }
 }
 
