@@ -37,13 +37,16 @@ void SlvxModel::stepPhotosynthesis() {
     // respiration factors have it
     const double x = 0.00347 - 1 / t_u;
 
-    // water stress (1 - exp(stress beta_d)) / (1 - exp(stress)), written so
-    // that no exponential overflows; its limit beta_d at a stress of 0
-    double fw = beta_d;
+    // water stress (1 - exp(stress beta)) / (1 - exp(stress)), written so
+    // that no exponential overflows; its limit beta at a stress of 0. A deep
+    // layer set below its wilting point (beta_d < 0 before its first step)
+    // gives no capacity, never a negative one.
+    const double beta = std::max(0.0, beta_d);
+    double fw = beta;
     if (stress < 0)
-        fw = std::expm1(stress * beta_d) / std::expm1(stress);
+        fw = std::expm1(stress * beta) / std::expm1(stress);
     else if (stress > 0)
-        fw = std::exp(stress * (beta_d - 1)) * std::expm1(-stress * beta_d) / std::expm1(-stress);
+        fw = std::exp(stress * (beta - 1)) * std::expm1(-stress * beta) / std::expm1(-stress);
     // exp(500 x) and exp(0.4 Tl) give the factors exp(3500 x), exp(-5000 x),
     // exp(6000 x), exp(0.4 (5 - Tl)) and exp(0.4 (Tl - 50)) as their powers
     const double e500 = std::exp(500 * x), e1000 = e500 * e500, e2000 = e1000 * e1000;
@@ -84,39 +87,41 @@ void SlvxModel::stepPhotosynthesis() {
     // ci is where the stomata carry the assimilation it allows:
     // c = cs - 1.6 An / gs, kept within [1.05 Gamma, 0.002]. The explicit
     // update from the last step's ci overshoots when the rates are steep in c
-    // (its slope falls below -1 in the heat) and alternates from hour to hour;
-    // the residual is <= 0 at the low end and >= 0 at the high end, so a
-    // bracketed solve (regula falsi, Illinois) finds it.
+    // (its slope falls below -1 in the heat) and alternates from hour to
+    // hour; a bracketed solve converges.
     auto residual = [&](double c) {
         const Exchange e = exchange(c);
         return c - limitCO2(e.cs - 1.6 * e.An / e.gs, s.Gamma);
     };
-    double a = lowCO2, b = highCO2, c = lowCO2;
-    double fa = residual(a), fb = residual(b);
-    if (fa >= 0 || highCO2 <= lowCO2) {
-        c = a;
-    } else if (fb <= 0) {
-        c = b;
+    double c = lowCO2;
+    if (quantum == 0 && s.Vm >= 0) {
+        // in the dark An = -gamma_u Vm whatever c, and so are cs and gs
+        const Exchange dark = exchange(highCO2);
+        c = limitCO2(dark.cs - 1.6 * dark.An / dark.gs, s.Gamma);
     } else {
-        int side = 0;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            c = (a * fb - b * fa) / (fb - fa);
+        // The residual is <= 0 at lowCO2 and >= 0 at highCO2 (the limits
+        // keep the target within them), so [a, b] brackets a root without
+        // evaluating its ends. From the last step's ci, then the target
+        // there (a step of the explicit update), secant steps that stay
+        // inside the bracket, else bisection, to 1e-12 mol/mol (a
+        // millionth of a ppm).
+        double a = lowCO2, b = highCO2;
+        double previous = std::min(std::max(ci, a), b), fPrevious = residual(previous);
+        c = previous - fPrevious;
+        for (int iteration = 0; iteration < 100 && fPrevious != 0; ++iteration) {
+            if (fPrevious < 0)
+                a = previous;
+            else
+                b = previous;
             if (!(c > a && c < b)) c = (a + b) / 2;
             const double fc = residual(c);
-            if (fc == 0 || b - a < 1e-13) break;
-            if (fc < 0) {
-                a = c;
-                fa = fc;
-                if (side == -1) fb /= 2;
-                side = -1;
-            } else {
-                b = c;
-                fb = fc;
-                if (side == 1) fa /= 2;
-                side = 1;
-            }
-            if (std::fabs(fc) < 1e-14) break;
+            if (std::fabs(fc) < 1e-12 || b - a < 1e-12) break;
+            const double secant = c - fc * (c - previous) / (fc - fPrevious);
+            previous = c;
+            fPrevious = fc;
+            c = secant;
         }
+        if (fPrevious == 0) c = previous;
     }
     const Exchange e = exchange(c);
     s.Ag = e.Ag;

@@ -208,7 +208,7 @@ class Forest:
         # 5
         Tl = max(1e-5, self.t_u - 273.16)
         x = 0.00347 - 1 / self.t_u
-        fw = (1 - math.exp(p['stress'] * self.beta_d)) / (1 - math.exp(p['stress']))
+        fw = (1 - math.exp(p['stress'] * max(0.0, self.beta_d))) / (1 - math.exp(p['stress']))
         Vm = 8.5e-5 * math.exp(3500 * x) / ((1 + math.exp(0.4 * (5 - Tl))) * (1 + math.exp(0.4 * (Tl - 50)))) * fw * share_u
         gam = p['o2'] / (2 * p['tau15'] * math.exp(-5000 * x))
         Kc = p['kc15'] * math.exp(6000 * x)
