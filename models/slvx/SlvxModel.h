@@ -34,6 +34,9 @@ struct SlvxStepTerms {
     double ga = 0, gaw = 0, gg = 0, ggw = 0, ghu = 0, gvu = 0, ghs = 0, gvs = 0, gbc = 0;
     // photosynthesis (mol/m2/s)
     double Gamma = 0, Vm = 0, Ag = 0, An = 0;
+    // the slope of ci's residual at its last sunlit root, where the next
+    // step's solve begins (1: the explicit update)
+    double ciSlope = 1;
     // canopy water (kg/m2/s): interception, throughfall, drip; the wet
     // evaporation of leaves and stems and the transpiration of the first and
     // of the second pass, and the ground's evaporation (of the second)
@@ -99,6 +102,10 @@ struct SlvxModelValues {
     // logarithms of the wind profile's height ratios, fixed by the set-up:
     // (z_obs - d_0) / rough_u, (z_1 - d_0) / rough_u, z_2 / rough_g, z_c / rough_g
     double ln_obs = 0, ln_top = 0, ln_z2 = 0, ln_zc = 0;
+    // 1 / the long-wave emissivities of the leaves and stems of the stand of
+    // the defaults (LAI 4.68, sai 1), by which thinner ones scale their
+    // short-wave shares, fixed by the set-up
+    double inv_eps_u_ref = 0, inv_eps_s_ref = 0;
 
     // The terms of the last step.
     SlvxStepTerms terms;

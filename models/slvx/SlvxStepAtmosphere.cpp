@@ -32,9 +32,8 @@ void SlvxModel::stepRadiation() {
     // thinner one absorbs them times its long-wave emissivity over that of
     // the stand of the defaults, so nothing without leaves or stems, and the
     // ground receives the rest of what the stand does not reflect
-    const double twoDepths = 2 * diffuse_depth;
-    s.leafShare = std::min(1.0, eps_u / (1 - std::exp(-kReferenceLai / twoDepths)));
-    const double stemShare = std::min(1.0, eps_s / (1 - std::exp(-kReferenceSai / twoDepths)));
+    s.leafShare = std::min(1.0, eps_u * inv_eps_u_ref);
+    const double stemShare = std::min(1.0, eps_s * inv_eps_s_ref);
     if (sw_in > 0) {
         s.Su = (1 - reflectivity - transm_u) * sw_in * s.leafShare;
         s.Ss = transm_u * (1 - transm_s) * sw_in * stemShare;
@@ -95,9 +94,10 @@ double SlvxModel::aboveCanopyStability(double H, double excess) {
     // which gives w* = sqrt(g zi k^2 beta excess / (D1 T)): the bound for an
     // H that lags behind the weather (a calm morning after a stable night).
     const double buoyancy = kGravity * kMixedLayerHeight / T;  // m/s2/K
-    double wStar = H > 0 ? std::cbrt(buoyancy * H / (s.rho * kCpAir)) : 0;
-    if (excess > 0 && D1 > 0)
-        wStar = std::max(wStar, std::sqrt(buoyancy * kVonKarman * kVonKarman * kGustFactor * excess / D1));
+    const double wStarCubed = H > 0 ? buoyancy * H / (s.rho * kCpAir) : 0;  // of H (m3/s3)
+    double wStar = 0;
+    if (excess > 0 && D1 > 0) wStar = std::sqrt(buoyancy * kVonKarman * kVonKarman * kGustFactor * excess / D1);
+    if (wStarCubed > wStar * wStar * wStar) wStar = std::cbrt(wStarCubed);
     const double wind = std::max(u_air, kMinWind);
     s.wind = std::sqrt(wind * wind + kGustFactor * kGustFactor * wStar * wStar);
     ustar_a1 = kVonKarman * s.wind / (s.L1 + s.psim1);

@@ -28,6 +28,15 @@ double dripAfterEvaporation(double& w, double E, double capacity, double t_drip,
     return drip;
 }
 
+// What the store w (kg/m2) keeps of its water after the drip of a step
+// without evaporation (that of dripAfterEvaporation): its capacity when it
+// holds more, else all but the share dripShare = dt / t_drip, and nothing
+// when that leaves it below a tenth of its capacity.
+double keptAfterDrip(double w, double capacity, double dripShare) {
+    const double kept = w > capacity ? capacity : w - w * dripShare;
+    return kept < 0.1 * capacity ? 0 : kept;
+}
+
 }  // namespace
 
 void SlvxModel::stepPhotosynthesis() {
@@ -37,14 +46,15 @@ void SlvxModel::stepPhotosynthesis() {
     // respiration factors have it
     const double x = 0.00347 - 1 / t_u;
 
-    // water stress (1 - exp(stress beta)) / (1 - exp(stress)), written so
-    // that no exponential overflows; its limit beta at a stress of 0. A deep
+    // water stress (1 - exp(stress beta)) / (1 - exp(stress)), written for
+    // a positive stress so that no exponential overflows; its limit beta at
+    // a stress of 0. A deep
     // layer set below its wilting point (beta_d < 0 before its first step)
     // gives no capacity, never a negative one.
     const double beta = std::max(0.0, beta_d);
     double fw = beta;
     if (stress < 0)
-        fw = std::expm1(stress * beta) / std::expm1(stress);
+        fw = (1 - std::exp(stress * beta)) / (1 - std::exp(stress));
     else if (stress > 0)
         fw = std::exp(stress * (beta - 1)) * std::expm1(-stress * beta) / std::expm1(-stress);
     // exp(500 x) and exp(0.4 Tl) give the factors exp(3500 x), exp(-5000 x),
@@ -72,15 +82,21 @@ void SlvxModel::stepPhotosynthesis() {
     // leaves and the stomatal conductance that responds to it (halfway from
     // its last value, as stomata follow in an hour).
     struct Exchange {
-        double Ag, An, cs, gs;
+        double c, Ag, An, cs, gs;
     };
+    const double drawdown = lai > 0 ? 1 / (lai * s.gbc) : 0;  // (mol/mol) / (mol/m2/s)
+    const double respiration = gamma_u * s.Vm;
     auto exchange = [&](double c) {
         Exchange e;
-        const double Je = quantum * (c - s.Gamma) / (c + 2 * s.Gamma);
-        const double Jc = s.Vm * (c - s.Gamma) / (KcO + c);
-        e.Ag = std::min(Je, Jc);
-        e.An = e.Ag - gamma_u * s.Vm;
-        e.cs = std::max(lowCO2, co2_a - (lai > 0 ? e.An / (lai * s.gbc) : 0));
+        e.c = c;
+        // min(Je, Jc) with one division: Je = quantum (c - Gamma) / (c + 2 Gamma),
+        // Jc = Vm (c - Gamma) / (Kc (1 + o2 / Ko) + c), c - Gamma and both
+        // denominators positive
+        const double lightDen = c + 2 * s.Gamma, rubiscoDen = KcO + c;
+        const bool lightLimited = quantum * rubiscoDen <= s.Vm * lightDen;
+        e.Ag = lightLimited ? quantum * (c - s.Gamma) / lightDen : s.Vm * (c - s.Gamma) / rubiscoDen;
+        e.An = e.Ag - respiration;
+        e.cs = std::max(lowCO2, co2_a - e.An * drawdown);
         e.gs = std::max(std::max(gmin, (coef_stomatal * e.An * rh_c / e.cs + gmin + gsBefore) / 2), 1e-5);
         return e;
     };
@@ -89,25 +105,27 @@ void SlvxModel::stepPhotosynthesis() {
     // update from the last step's ci overshoots when the rates are steep in c
     // (its slope falls below -1 in the heat) and alternates from hour to
     // hour; a bracketed solve converges.
+    Exchange last{};  // the last one evaluated
     auto residual = [&](double c) {
-        const Exchange e = exchange(c);
-        return c - limitCO2(e.cs - 1.6 * e.An / e.gs, s.Gamma);
+        last = exchange(c);
+        return c - limitCO2(last.cs - 1.6 * last.An / last.gs, s.Gamma);
     };
     double c = lowCO2;
     if (quantum == 0 && s.Vm >= 0) {
         // in the dark An = -gamma_u Vm whatever c, and so are cs and gs
-        const Exchange dark = exchange(highCO2);
-        c = limitCO2(dark.cs - 1.6 * dark.An / dark.gs, s.Gamma);
+        last = exchange(highCO2);
+        c = limitCO2(last.cs - 1.6 * last.An / last.gs, s.Gamma);
+        last.c = c;
     } else {
         // The residual is <= 0 at lowCO2 and >= 0 at highCO2 (the limits
         // keep the target within them), so [a, b] brackets a root without
-        // evaluating its ends. From the last step's ci, then the target
-        // there (a step of the explicit update), secant steps that stay
-        // inside the bracket, else bisection, to 1e-12 mol/mol (a
-        // millionth of a ppm).
+        // evaluating its ends. From the last step's ci, a step with the
+        // residual's slope at the last step's root, then secant steps that
+        // stay inside the bracket, else bisection, to 1e-10 mol/mol (a
+        // ten-thousandth of a ppm).
         double a = lowCO2, b = highCO2;
         double previous = std::min(std::max(ci, a), b), fPrevious = residual(previous);
-        c = previous - fPrevious;
+        c = previous - fPrevious / s.ciSlope;
         for (int iteration = 0; iteration < 100 && fPrevious != 0; ++iteration) {
             if (fPrevious < 0)
                 a = previous;
@@ -115,15 +133,17 @@ void SlvxModel::stepPhotosynthesis() {
                 b = previous;
             if (!(c > a && c < b)) c = (a + b) / 2;
             const double fc = residual(c);
-            if (std::fabs(fc) < 1e-12 || b - a < 1e-12) break;
-            const double secant = c - fc * (c - previous) / (fc - fPrevious);
+            if (std::fabs(fc) < 1e-10 || b - a < 1e-10) break;
+            const double slope = (fc - fPrevious) / (c - previous);
+            if (slope >= 1 && slope <= 100) s.ciSlope = slope;
+            const double secant = c - fc / slope;
             previous = c;
             fPrevious = fc;
             c = secant;
         }
         if (fPrevious == 0) c = previous;
     }
-    const Exchange e = exchange(c);
+    const Exchange e = last.c == c ? last : exchange(c);
     s.Ag = e.Ag;
     s.An = e.An;
     cs = e.cs;
@@ -157,11 +177,8 @@ void SlvxModel::stepCanopyWater() {
     // The heat capacity of the stores counts the water they keep through
     // the step, not what drips off in it: the water that drips away takes
     // no heat out of the balance, so it must not hold any in it.
-    double u = w_u, st = w_s;
-    dripAfterEvaporation(u, 0, 0.1 * lai, t_drip, dt);
-    dripAfterEvaporation(st, 0, wcap_s, t_drip, dt);
-    s.keptU = u;
-    s.keptS = st;
+    s.keptU = keptAfterDrip(w_u, 0.1 * lai, dt / t_drip);
+    s.keptS = keptAfterDrip(w_s, wcap_s, dt / t_drip);
     // a stand without leaves or stems holds no water on them
     s.fu = lai > 0 ? std::min(0.8, w_u / (0.1 * lai)) : 0;
     s.fs = wcap_s > 0 ? std::min(0.8, w_s / wcap_s) : 0;
