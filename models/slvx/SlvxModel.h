@@ -34,9 +34,6 @@ struct SlvxStepTerms {
     double ga = 0, gaw = 0, gg = 0, ggw = 0, ghu = 0, gvu = 0, ghs = 0, gvs = 0, gbc = 0;
     // photosynthesis (mol/m2/s)
     double Gamma = 0, Vm = 0, Ag = 0, An = 0;
-    // the slope of ci's residual at its last sunlit root, where the next
-    // step's solve begins (1: the explicit update)
-    double ciSlope = 1;
     // canopy water (kg/m2/s): interception, throughfall, drip; the wet
     // evaporation of leaves and stems and the transpiration of the first and
     // of the second pass, and the ground's evaporation (of the second)

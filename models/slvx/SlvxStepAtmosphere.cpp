@@ -93,13 +93,14 @@ double SlvxModel::aboveCanopyStability(double H, double excess) {
     // carries at least the flux of its own w*, rho cp k^2 beta w* excess / D1,
     // which gives w* = sqrt(g zi k^2 beta excess / (D1 T)): the bound for an
     // H that lags behind the weather (a calm morning after a stable night).
-    const double buoyancy = kGravity * kMixedLayerHeight / T;  // m/s2/K
-    const double wStarCubed = H > 0 ? buoyancy * H / (s.rho * kCpAir) : 0;  // of H (m3/s3)
+    constexpr double kBuoyancy = kGravity * kMixedLayerHeight;  // g zi (m2/s2)
+    const double wStarCubed = H > 0 ? kBuoyancy * H / (s.rho * kCpAir * T) : 0;  // of H (m3/s3)
     double wStar = 0;
-    if (excess > 0 && D1 > 0) wStar = std::sqrt(buoyancy * kVonKarman * kVonKarman * kGustFactor * excess / D1);
+    if (excess > 0 && D1 > 0)
+        wStar = std::sqrt(kBuoyancy * kVonKarman * kVonKarman * kGustFactor * excess / (D1 * T));
     if (wStarCubed > wStar * wStar * wStar) wStar = std::cbrt(wStarCubed);
     const double wind = std::max(u_air, kMinWind);
-    s.wind = std::sqrt(wind * wind + kGustFactor * kGustFactor * wStar * wStar);
+    s.wind = wStar > 0 ? std::sqrt(wind * wind + kGustFactor * kGustFactor * wStar * wStar) : wind;
     ustar_a1 = kVonKarman * s.wind / (s.L1 + s.psim1);
     s.ga = kVonKarman * kVonKarman * s.wind / D1;  // m/s
     // turbulence carries vapour as it carries heat

@@ -83,9 +83,18 @@ void SlvxModel::stepPhotosynthesis() {
     // its last value, as stomata follow in an hour).
     struct Exchange {
         double c, Ag, An, cs, gs;
+        double dAn, dcs, dgs;    // their changes with c
+        double residual, slope;  // c - the target, and its change with c
     };
     const double drawdown = lai > 0 ? 1 / (lai * s.gbc) : 0;  // (mol/mol) / (mol/m2/s)
     const double respiration = gamma_u * s.Vm;
+    const double kStomata = coef_stomatal * rh_c, gOld = gmin + gsBefore;
+    // ci is where the stomata carry the assimilation it allows: the target
+    // c = cs - 1.6 An / gs, kept within [1.05 Gamma, 0.002]. The explicit
+    // update from the last step's ci overshoots when the rates are steep in c
+    // (its slope falls below -1 in the heat) and alternates from hour to
+    // hour; the step solves for it instead. exchange(c) gives the rates at
+    // c, the residual c - target and its slope for Newton's method.
     auto exchange = [&](double c) {
         Exchange e;
         e.c = c;
@@ -94,55 +103,80 @@ void SlvxModel::stepPhotosynthesis() {
         // denominators positive
         const double lightDen = c + 2 * s.Gamma, rubiscoDen = KcO + c;
         const bool lightLimited = quantum * rubiscoDen <= s.Vm * lightDen;
-        e.Ag = lightLimited ? quantum * (c - s.Gamma) / lightDen : s.Vm * (c - s.Gamma) / rubiscoDen;
+        const double J = lightLimited ? quantum : s.Vm;
+        const double K = lightLimited ? 2 * s.Gamma : KcO;
+        const double inverse = 1 / (lightLimited ? lightDen : rubiscoDen);
+        e.Ag = J * (c - s.Gamma) * inverse;
+        const double dAn = J * (K + s.Gamma) * inverse * inverse;
         e.An = e.Ag - respiration;
-        e.cs = std::max(lowCO2, co2_a - e.An * drawdown);
-        e.gs = std::max(std::max(gmin, (coef_stomatal * e.An * rh_c / e.cs + gmin + gsBefore) / 2), 1e-5);
+        e.cs = co2_a - e.An * drawdown;
+        double dcs = -dAn * drawdown;
+        if (!(e.cs > lowCO2)) {
+            e.cs = lowCO2;
+            dcs = 0;
+        }
+        const double inverseCs = 1 / e.cs;
+        e.gs = (kStomata * e.An * inverseCs + gOld) / 2;
+        double dgs = kStomata * (dAn - e.An * inverseCs * dcs) * inverseCs / 2;
+        const double floor = std::max(gmin, 1e-5);
+        if (!(e.gs > floor)) {
+            e.gs = floor;
+            dgs = 0;
+        }
+        const double inverseGs = 1 / e.gs;
+        const double target = e.cs - 1.6 * e.An * inverseGs;
+        double dTarget = dcs - 1.6 * (dAn - e.An * inverseGs * dgs) * inverseGs;
+        if (!(target > lowCO2 && target < 0.002)) dTarget = 0;
+        e.residual = c - limitCO2(target, s.Gamma);
+        e.slope = 1 - dTarget;
+        e.dAn = dAn;
+        e.dcs = dcs;
+        e.dgs = dgs;
         return e;
     };
-    // ci is where the stomata carry the assimilation it allows:
-    // c = cs - 1.6 An / gs, kept within [1.05 Gamma, 0.002]. The explicit
-    // update from the last step's ci overshoots when the rates are steep in c
-    // (its slope falls below -1 in the heat) and alternates from hour to
-    // hour; a bracketed solve converges.
     Exchange last{};  // the last one evaluated
-    auto residual = [&](double c) {
-        last = exchange(c);
-        return c - limitCO2(last.cs - 1.6 * last.An / last.gs, s.Gamma);
-    };
     double c = lowCO2;
     if (quantum == 0 && s.Vm >= 0) {
-        // in the dark An = -gamma_u Vm whatever c, and so are cs and gs
-        last = exchange(highCO2);
-        c = limitCO2(last.cs - 1.6 * last.An / last.gs, s.Gamma);
-        last.c = c;
+        // in the dark An = -gamma_u Vm whatever c, and so are cs and gs: ci
+        // is their target
+        last.Ag = 0;
+        last.An = -respiration;
+        last.cs = std::max(lowCO2, co2_a + respiration * drawdown);
+        last.gs = std::max(std::max(gmin, 1e-5), (gOld - kStomata * respiration / last.cs) / 2);
+        c = last.c = limitCO2(last.cs + 1.6 * respiration / last.gs, s.Gamma);
     } else {
         // The residual is <= 0 at lowCO2 and >= 0 at highCO2 (the limits
         // keep the target within them), so [a, b] brackets a root without
-        // evaluating its ends. From the last step's ci, a step with the
-        // residual's slope at the last step's root, then secant steps that
-        // stay inside the bracket, else bisection, to 1e-10 mol/mol (a
-        // ten-thousandth of a ppm).
+        // evaluating its ends. From the last step's ci, Newton steps that
+        // stay inside the bracket, else bisection. A step below 1e-8 mol/mol
+        // (a hundredth of a ppm) is the last: it moves ci and the rates
+        // along their slopes, which leaves an error of its square.
+        constexpr double kTolerance = 1e-8;  // mol/mol
         double a = lowCO2, b = highCO2;
-        double previous = std::min(std::max(ci, a), b), fPrevious = residual(previous);
-        c = previous - fPrevious / s.ciSlope;
-        for (int iteration = 0; iteration < 100 && fPrevious != 0; ++iteration) {
-            if (fPrevious < 0)
-                a = previous;
+        c = std::min(std::max(ci, a), b);
+        for (int iteration = 0; iteration < 100; ++iteration) {
+            last = exchange(c);
+            if (last.residual == 0) break;
+            if (last.residual < 0)
+                a = c;
             else
-                b = previous;
-            if (!(c > a && c < b)) c = (a + b) / 2;
-            const double fc = residual(c);
-            if (std::fabs(fc) < 1e-10 || b - a < 1e-10) break;
-            const double slope = (fc - fPrevious) / (c - previous);
-            if (slope >= 1 && slope <= 100) s.ciSlope = slope;
-            const double secant = c - fc / slope;
-            previous = c;
-            fPrevious = fc;
-            c = secant;
+                b = c;
+            const double step = last.residual / last.slope;
+            double next = c - step;
+            if (std::fabs(step) < kTolerance && next > a && next < b) {
+                c = last.c = next;
+                last.Ag -= last.dAn * step;
+                last.An -= last.dAn * step;
+                last.cs -= last.dcs * step;
+                last.gs -= last.dgs * step;
+                break;
+            }
+            if (b - a < kTolerance) break;
+            if (!(next > a && next < b)) next = (a + b) / 2;
+            c = next;
         }
-        if (fPrevious == 0) c = previous;
     }
+
     const Exchange e = last.c == c ? last : exchange(c);
     s.Ag = e.Ag;
     s.An = e.An;

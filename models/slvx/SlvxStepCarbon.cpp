@@ -38,19 +38,18 @@ void SlvxModel::stepCarbon() {
     // living pools in proportion to their carbon; what none can cover is not
     // respired (NPP rises by it). No pool goes below 0, and a stand that
     // loses its leaves goes on leafless.
-    double* const living[4] = {&c_u, &c_s, &c_f, &c_r};
-    const double share[4] = {afr_u, afr_s, afr_f, afr_r};
-    const double tau[4] = {tau_u, tau_s, tau_f, tau_r};
-    double uncovered = 0;  // kg C/m2
-    for (int i = 0; i < 4; ++i) {
-        double& X = *living[i];
-        X += (share[i] * s.NPP - X / tau[i]) * dt;
-        if (X < 0) {
-            uncovered -= X;
-            X = 0;
-        }
-    }
-    if (uncovered > 0) {
+    c_u += (afr_u * s.NPP - c_u / tau_u) * dt;
+    c_s += (afr_s * s.NPP - c_s / tau_s) * dt;
+    c_f += (afr_f * s.NPP - c_f / tau_f) * dt;
+    c_r += (afr_r * s.NPP - c_r / tau_r) * dt;
+    if (c_u < 0 || c_s < 0 || c_f < 0 || c_r < 0) {
+        double* const living[4] = {&c_u, &c_s, &c_f, &c_r};
+        double uncovered = 0;  // kg C/m2
+        for (double* X : living)
+            if (*X < 0) {
+                uncovered -= *X;
+                *X = 0;
+            }
         const double left = c_u + c_s + c_f + c_r;
         if (left > uncovered) {
             const double keep = 1 - uncovered / left;

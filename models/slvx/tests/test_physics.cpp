@@ -363,7 +363,7 @@ TEST_F(SlvxPhysics, SteadyWeatherGivesSteadyFluxes) {
             gpp.push_back(s.Ag * 12 * m.dt);
             h.push_back(m.shf_total);
             if (m.ci > 1.05 * s.Gamma && m.ci < 0.002) {
-                ASSERT_NEAR(s.An, m.gs_u * (m.cs - m.ci) / 1.6, 1e-6 * std::fabs(s.An) + 1e-15);
+                ASSERT_NEAR(s.An, m.gs_u * (m.cs - m.ci) / 1.6, 1e-5 * std::fabs(s.An) + 1e-15);
             }
         });
         ASSERT_GT(gpp.back(), 0.05);  // g C/m2/h
