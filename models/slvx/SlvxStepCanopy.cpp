@@ -148,10 +148,11 @@ void SlvxModel::stepPhotosynthesis() {
         // The residual is <= 0 at lowCO2 and >= 0 at highCO2 (the limits
         // keep the target within them), so [a, b] brackets a root without
         // evaluating its ends. From the last step's ci, Newton steps that
-        // stay inside the bracket, else bisection. A step below 1e-8 mol/mol
-        // (a hundredth of a ppm) is the last: it moves ci and the rates
-        // along their slopes, which leaves an error of its square.
-        constexpr double kTolerance = 1e-8;  // mol/mol
+        // stay inside the bracket, else bisection. A step below 1e-7 mol/mol
+        // (a tenth of a ppm) is the last: it moves ci and the rates along
+        // their slopes, which leaves an error of the order of its square
+        // over ci, below 1e-10 mol/mol.
+        constexpr double kTolerance = 1e-7;  // mol/mol
         double a = lowCO2, b = highCO2;
         c = std::min(std::max(ci, a), b);
         for (int iteration = 0; iteration < 100; ++iteration) {
