@@ -233,7 +233,7 @@ class Forest:
 
         # ci where the stomata carry the assimilation: a root of the residual
         # on [lo, hi], found by bisection to 1e-15 (independently of the
-        # plug-in's regula falsi)
+        # plug-in's Newton steps)
         a, b = lo, hi
         if residual(a) >= 0 or hi <= lo:
             c = a
