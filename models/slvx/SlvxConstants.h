@@ -13,6 +13,17 @@ constexpr double kFreezing = 273.16;          // freezing point (K)
 // Winds below this (m/s) count as this: a calm hour still mixes the canopy
 // air with the air above, as the winds in and below the canopy do.
 constexpr double kMinWind = 0.1;
+// Free convection: the exchange above the canopy uses the wind together with
+// the convective velocity scale w* = (g zi H / (rho cp T))^(1/3) of the
+// surface's buoyancy flux, sqrt(u^2 + (beta w*)^2) (Beljaars 1995), with
+// the height of the mixed layer zi and beta as in that form.
+constexpr double kMixedLayerHeight = 1000.0;  // m
+constexpr double kGustFactor = 1.0;
+// The stand the short-wave shares of the parameters describe: the default
+// leaf area index (sla 13 x c_u 0.36) and stem area index. A thinner stand
+// absorbs less, as its long-wave emissivity is less, and passes the rest on.
+constexpr double kReferenceLai = 4.68;
+constexpr double kReferenceSai = 1.0;
 }  // namespace slvx
 
 #endif

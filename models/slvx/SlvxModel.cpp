@@ -62,6 +62,8 @@ void SlvxModel::setUp() {
     ln_zc = std::log(z_c / rough_g);
 
     eps_s = 1 - std::exp(-sai / (2 * diffuse_depth));
+    inv_eps_u_ref = 1 / (1 - std::exp(-kReferenceLai / (2 * diffuse_depth)));
+    inv_eps_s_ref = 1 / (1 - std::exp(-kReferenceSai / (2 * diffuse_depth)));
     wcap_s = 0.1 * sai;
     lai = sla * c_u;
     phi = porosity;

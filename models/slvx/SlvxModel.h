@@ -20,11 +20,16 @@ struct SlvxStepTerms {
     // end-of-step temperatures
     double Lnet = 0, Lu = 0, Ls = 0, Lg = 0;
     double Su = 0, Ss = 0, Sg = 0, Sc = 0, PAR = 0, Rn = 0;
+    // the leaves' short-wave share against that of the stand of the
+    // defaults (LAI 4.68), at most 1: it scales the PAR they absorb and
+    // their photosynthetic capacity
+    double leafShare = 0;
     // stability and winds
     double rho = 0;                       // air density (kg/m3)
     double zeta1 = 0, zeta2 = 0;          // from the last step's sensible heat
     double psih1 = 0, psim1 = 0, psih2 = 0, psim2 = 0;
     double L1 = 0, utop = 0, aw = 0, ub = 0;
+    double wind = 0;                      // the wind above with free convection (m/s)
     // conductances (m/s; gbc in mol/m2/s); ga and gaw of the second pass
     double ga = 0, gaw = 0, gg = 0, ggw = 0, ghu = 0, gvu = 0, ghs = 0, gvs = 0, gbc = 0;
     // photosynthesis (mol/m2/s)
@@ -40,12 +45,13 @@ struct SlvxStepTerms {
     double hg = 0;                        // its share of saturation
     double rst = 0;                       // resistance to transpiration (s/m)
     double fu = 0, fs = 0;                // wet fractions of leaves and stems after interception
+    double keptU = 0, keptS = 0;          // water the stores keep after the step's drip, without evaporation (kg/m2)
     double qc1 = 0;                       // canopy humidity of the first pass (kg/kg)
     double runoff = 0;                    // water the soil could not take (kg/m2/s)
     double LE = 0;                        // latent heat flux (W/m2)
     double Tg0 = 0;                       // ground temperature at the start of the step (K)
     double Cu = 0, Cs = 0, capG = 0;      // heat capacities of leaves, stems and ground in the balance (J/m2/K)
-    double kgd = 0;                       // conductance from the ground to the deep layer (W/m2/K)
+    double kgd = 0;                       // conductance from the ground to the deep layer over the step (W/m2/K)
     // soil
     double G = 0;                         // ground heat flux (W/m2)
     // carbon
@@ -93,6 +99,10 @@ struct SlvxModelValues {
     // logarithms of the wind profile's height ratios, fixed by the set-up:
     // (z_obs - d_0) / rough_u, (z_1 - d_0) / rough_u, z_2 / rough_g, z_c / rough_g
     double ln_obs = 0, ln_top = 0, ln_z2 = 0, ln_zc = 0;
+    // 1 / the long-wave emissivities of the leaves and stems of the stand of
+    // the defaults (LAI 4.68, sai 1), by which thinner ones scale their
+    // short-wave shares, fixed by the set-up
+    double inv_eps_u_ref = 0, inv_eps_s_ref = 0;
 
     // The terms of the last step.
     SlvxStepTerms terms;
@@ -105,6 +115,10 @@ struct SlvxModelValues {
     // output row. A passing term may be infinite: a stability parameter is
     // bounded to +-3 by its corrections whatever its size.
     bool allFinite() const;
+
+    // The refusal of the first parameter value the step cannot run, naming
+    // the parameter and its bound; empty when all can run.
+    std::string parameterProblem() const;
 };
 
 class SlvxModel : public SlvxModelValues {
@@ -171,8 +185,9 @@ private:
     void stepStabilityAndWinds();
     void stepConductances();
     // Stability corrections, friction velocity and conductance above the
-    // canopy for the sensible heat H (W/m2); returns the stability parameter.
-    double aboveCanopyStability(double H);
+    // canopy for the sensible heat H (W/m2) and the canopy air's excess over
+    // the air above (K), with free convection; returns the stability parameter.
+    double aboveCanopyStability(double H, double excess = 0);
     void stepPhotosynthesis();
     void stepCanopyWater();
     void stepEnergyBalance();

@@ -67,12 +67,9 @@ void SlvxModel::closeFiles() {
 
 std::string SlvxModel::run() {
     callbackFailed = false;
-    // A zero, negative or undefined step would divide by zero and make the
-    // length of a year meaningless.
-    if (!(dt > 0)) return "Time step dt must be greater than 0.";
-    // Counting down a number so large that subtracting 1 leaves it unchanged
-    // would never end.
-    if (spinup > 0 && spinup - 1 == spinup) return "Spin-up years too large to count down.";
+    // Parameters the step cannot run are refused before any file is opened.
+    const std::string parameterFailure = parameterProblem();
+    if (!parameterFailure.empty()) return parameterFailure;
 
     // The default paths serve only when io gave none: a path that was given
     // and cannot be opened is the run's failure, never a silent switch to

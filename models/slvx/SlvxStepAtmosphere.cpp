@@ -27,12 +27,18 @@ void SlvxModel::stepRadiation() {
     s.Lu = (1 - eps_s) * eps_u * kSigma * Tg4 + eps_s * eps_u * kSigma * Ts4 + eps_u * lw_in -
            2 * eps_u * kSigma * Tu4;
 
-    // shortwave (W/m2)
+    // shortwave (W/m2): leaves and stems absorb the shares of the parameters
+    // in the stand of the defaults (LAI 4.68, sai 1) and in a denser one; a
+    // thinner one absorbs them times its long-wave emissivity over that of
+    // the stand of the defaults, so nothing without leaves or stems, and the
+    // ground receives the rest of what the stand does not reflect
+    s.leafShare = std::min(1.0, eps_u * inv_eps_u_ref);
+    const double stemShare = std::min(1.0, eps_s * inv_eps_s_ref);
     if (sw_in > 0) {
-        s.Su = (1 - reflectivity - transm_u) * sw_in;
-        s.Ss = transm_u * (1 - transm_s) * sw_in;
-        s.Sg = transm_u * transm_s * sw_in;
-        s.Sc = (1 - reflectivity - transm_u * transm_s) * sw_in;
+        s.Su = (1 - reflectivity - transm_u) * sw_in * s.leafShare;
+        s.Ss = transm_u * (1 - transm_s) * sw_in * stemShare;
+        s.Sg = (1 - reflectivity) * sw_in - s.Su - s.Ss;
+        s.Sc = s.Su + s.Ss;
         s.PAR = 0.4432 * sw_in;
     } else {
         s.Su = s.Ss = s.Sg = s.Sc = s.PAR = 0;
@@ -56,20 +62,21 @@ void SlvxModel::stepStabilityAndWinds() {
 
     // wind at the canopy top and its extinction through the canopy (m/s)
     s.utop = std::max(0.1, (ln_top + s.psim1) * ustar_a1 / kVonKarman);
-    s.aw = std::sqrt(0.2 * lai * z_1 /
-                     std::pow(6 * leaf_width * leaf_width * z_1 / (3.141593 * lai), 0.333333));
+    s.aw = lai > 0 ? std::sqrt(0.2 * lai * z_1 /
+                               std::pow(6 * leaf_width * leaf_width * z_1 / (3.141593 * lai), 0.333333))
+                   : 0;  // no leaves, no extinction
     u_c = std::max(0.1, s.utop * std::exp((z_c / z_1 - 1) * s.aw));
     s.ub = std::max(0.1, s.utop * std::exp((z_2 / z_1 - 1) * s.aw));
 
     ustar_2g = kVonKarman * s.ub / (ln_z2 + s.psim2);
 }
 
-double SlvxModel::aboveCanopyStability(double H) {
+double SlvxModel::aboveCanopyStability(double H, double excess) {
     SlvxStepTerms& s = terms;
     // zeta = z / L with the Obukhov length L = -rho cp T ustar^3 / (k g H)
     // of the sensible heat H (W/m2) and the friction velocity as they stand
-    const double zeta = z_c * kVonKarman * kGravity * H /
-                        (ustar_a1 * ustar_a1 * ustar_a1 * ((t_air + t_c) / 2) * (-s.rho * kCpAir));
+    const double T = (t_air + t_c) / 2;  // K
+    const double zeta = z_c * kVonKarman * kGravity * H / (ustar_a1 * ustar_a1 * ustar_a1 * T * (-s.rho * kCpAir));
     // The profile is integrated from the roughness length, where zeta is
     // smaller by the heights' ratio, to the reference height: the corrected
     // logarithm stays positive however unstable the air.
@@ -77,11 +84,25 @@ double SlvxModel::aboveCanopyStability(double H) {
     const SlvxStability atRoughness = stabilityCorrections(zeta * rough_u / (z_obs - d_0));
     s.psih1 = above.psih - atRoughness.psih;
     s.psim1 = above.psim - atRoughness.psim;
-    ustar_a1 = kVonKarman * std::max(u_air, kMinWind) / (s.L1 + s.psim1);
-
     double D1 = (s.L1 + s.psih1) * (s.L1 + s.psim1);
     if (D1 == 0) D1 = 0.1;
-    s.ga = kVonKarman * kVonKarman * std::max(u_air, kMinWind) / D1;  // m/s
+
+    // Free convection: the wind is joined by the convective velocity scale
+    // w* = (g zi H / (rho cp T))^(1/3) of the sensible heat (m/s). With the
+    // canopy air `excess` K warmer than the air above, free convection alone
+    // carries at least the flux of its own w*, rho cp k^2 beta w* excess / D1,
+    // which gives w* = sqrt(g zi k^2 beta excess / (D1 T)): the bound for an
+    // H that lags behind the weather (a calm morning after a stable night).
+    constexpr double kBuoyancy = kGravity * kMixedLayerHeight;  // g zi (m2/s2)
+    const double wStarCubed = H > 0 ? kBuoyancy * H / (s.rho * kCpAir * T) : 0;  // of H (m3/s3)
+    double wStar = 0;
+    if (excess > 0 && D1 > 0)
+        wStar = std::sqrt(kBuoyancy * kVonKarman * kVonKarman * kGustFactor * excess / (D1 * T));
+    if (wStarCubed > wStar * wStar * wStar) wStar = std::cbrt(wStarCubed);
+    const double wind = std::max(u_air, kMinWind);
+    s.wind = wStar > 0 ? std::sqrt(wind * wind + kGustFactor * kGustFactor * wStar * wStar) : wind;
+    ustar_a1 = kVonKarman * s.wind / (s.L1 + s.psim1);
+    s.ga = kVonKarman * kVonKarman * s.wind / D1;  // m/s
     // turbulence carries vapour as it carries heat
     s.gaw = s.ga;
     return zeta;

@@ -33,11 +33,33 @@ void SlvxModel::stepCarbon() {
     const double mg = limitUnit(0.75 * w_g / wsat_g + 0.25);
     const double md = limitUnit(0.75 * w_d / wsat_d + 0.25);
 
+    // The living pools gain their shares of NPP and pass X / tau to litter.
+    // A loss a pool cannot cover leaves it at 0 and is taken from the other
+    // living pools in proportion to their carbon; what none can cover is not
+    // respired (NPP rises by it). No pool goes below 0, and a stand that
+    // loses its leaves goes on leafless.
     c_u += (afr_u * s.NPP - c_u / tau_u) * dt;
-    lai = sla * c_u;
     c_s += (afr_s * s.NPP - c_s / tau_s) * dt;
     c_f += (afr_f * s.NPP - c_f / tau_f) * dt;
     c_r += (afr_r * s.NPP - c_r / tau_r) * dt;
+    if (c_u < 0 || c_s < 0 || c_f < 0 || c_r < 0) {
+        double* const living[4] = {&c_u, &c_s, &c_f, &c_r};
+        double uncovered = 0;  // kg C/m2
+        for (double* X : living)
+            if (*X < 0) {
+                uncovered -= *X;
+                *X = 0;
+            }
+        const double left = c_u + c_s + c_f + c_r;
+        if (left > uncovered) {
+            const double keep = 1 - uncovered / left;
+            for (double* X : living) *X *= keep;
+        } else {
+            for (double* X : living) *X = 0;
+            s.NPP += (uncovered - left) / dt;
+        }
+    }
+    lai = sla * c_u;
 
     s.ku = mg * q10_g * resp_u;
     s.ks = mg * q10_g * resp_s;
@@ -66,7 +88,7 @@ void SlvxModelValues::outputRow(double (&row)[13]) const {
         s.NEE,                        // kg C/ha per step
         s.NPP * dt * 10000,           // kg C/ha per step
         s.Ag * 12 * dt,               // g C/m2 per step
-        fr_par * s.PAR * dt / 1e6,    // MJ/m2 per step
+        fr_par * s.leafShare * s.PAR * dt / 1e6,  // MJ/m2 per step
         lai,                          // m2/m2
     };
     std::copy(values, values + 13, row);

@@ -89,13 +89,18 @@ void SlvxModel::stepEnergyBalance() {
     const double rho = s.rho;
     const double rhoCp = rho * kCpAir;  // J/m3/K
 
-    // Heat capacities (J/m2/K) and the conductances of heat to the canopy air
+    // Heat capacities (J/m2/K), with the water the stores keep, and the
+    // conductances of heat to the canopy air
     // (W/m2/K): both sides of leaves and stems and the ground's surface; the
     // ground conducts to the deep layer through half of each layer's thickness.
-    s.Cu = w_u * kCpWater + cp_u;
-    s.Cs = w_s * kCpWater + cp_s;
+    s.Cu = s.keptU * kCpWater + cp_u;
+    s.Cs = s.keptS * kCpWater + cp_s;
     s.capG = cap_g;
-    s.kgd = 1 / (thick_g / (2 * lambda_g) + thick_d / (2 * lambda_d));
+    // The deep layer takes the heat implicitly too: over the step the ground
+    // loses kgd (Tg' - Td') with Td' = Td + kgd (Tg' - Td') dt / cap_d, that
+    // is kgd cap_d / (cap_d + kgd dt) (Tg' - Td), stable at any thickness.
+    const double layers = 1 / (thick_g / (2 * lambda_g) + thick_d / (2 * lambda_d));
+    s.kgd = layers * cap_d / (cap_d + layers * dt);
     const double T0[3] = {t_u, t_s, t_g};
     const double C[3] = {s.Cu, s.Cs, cap_g};
     const double k[3] = {rhoCp * 2 * lai * s.ghu, rhoCp * 2 * sai * s.ghs, rhoCp * s.gg};
@@ -128,7 +133,7 @@ void SlvxModel::stepEnergyBalance() {
         VapourFlux flux[4] = {
             wetSurface(kLeaves, qref, q0[0], slope[0], s.fu, s.gvu, lai, rho, w_u, 0.1 * lai, dt),
             // transpiration through the stomata, never back into the leaf
-            {kLeaves, beta_d * rho * (1 - s.fu) / s.rst, q0[0], slope[0], 0, INFINITY},
+            {kLeaves, lai > 0 ? beta_d * rho * (1 - s.fu) / s.rst : 0, q0[0], slope[0], 0, INFINITY},
             wetSurface(kStems, qref, q0[1], slope[1], s.fs, s.gvs, sai, rho, w_s, wcap_s, dt),
             // the ground's surface, as moist as its top layer lets it be
             {kGround, rho * s.ggw * beta_g, q0[2], slope[2], -INFINITY, INFINITY},
@@ -201,7 +206,7 @@ void SlvxModel::stepEnergyBalance() {
     s.qc1 = std::min(first.x[kAirQ], qsat(first.x[kAirT]));
     // second pass with the stability above the canopy of the first pass's
     // sensible heat, and the first pass's canopy humidity
-    aboveCanopyStability(rhoCp * s.ga * (first.x[kAirT] - t_air));
+    aboveCanopyStability(rhoCp * s.ga * (first.x[kAirT] - t_air), first.x[kAirT] - t_air);
     const PassResult second = pass(s.qc1);
     s.Eu2 = second.Ew;
     s.Tr2 = second.Tr;

@@ -74,7 +74,8 @@ void SlvxModel::stepSoilWater() {
 void SlvxModel::stepSoilHeat() {
     SlvxStepTerms& s = terms;
     // the deep layer receives what the energy balance conducted down from the
-    // ground, through the same conductance (W/m2/K)
+    // ground, through the same conductance over the step (W/m2/K), which
+    // keeps kgd dt / cap_d below 1
     const double t_d_before = t_d;
     t_d = t_d + (t_g - t_d) * s.kgd * dt / cap_d;
 

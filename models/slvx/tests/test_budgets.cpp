@@ -73,28 +73,41 @@ TEST(SlvxBudgets, ThreeYearsCloseEnergyWaterAndCarbonOnTheModelsState) {
 
 class SlvxOutputBudget : public SlvxRun {};
 
+// Rn - H - LE + G from the output file alone is the heat leaves and stems
+// store, near 0 over a year: within 0.1 % of Rn over the test forcing and
+// over the same year with its rain as one 30 mm hour every fifth day (the
+// water that drips off holds no heat in the balance).
 TEST_F(SlvxOutputBudget, AYearFromTheOutputFileCloses) {
-    writeInput(makeSlvxForcing(8760));
-    SlvxModel model;
-    model.spinup = 1;
-    run(model);
-    const auto rows = outputLines();
-    ASSERT_EQ(rows.size(), 2u + 8760u);
-    double rn = 0, rest = 0;
-    for (std::size_t r = 2; r < rows.size(); ++r) {
-        std::istringstream in(rows[r]);
-        double v[13];
-        char comma;
-        for (int j = 0; j < 13; ++j) {
-            in >> v[j];
-            if (j < 12) in >> comma;
+    std::vector<double> heavy = makeSlvxForcing(8760);
+    for (std::size_t i = 0; i < 8760; ++i) heavy[i * 11 + 8] = i / 24 % 5 == 2 && i % 24 == 14 ? 30 : 0;  // mm
+    const struct {
+        const char* name;
+        std::vector<double> records;
+    } cases[] = {{"test forcing", makeSlvxForcing(8760)}, {"30 mm hours", heavy}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeInput(c.records);
+        SlvxModel model;
+        model.spinup = 1;
+        run(model);
+        const auto rows = outputLines();
+        ASSERT_EQ(rows.size(), 2u + 8760u);
+        double rn = 0, rest = 0;
+        for (std::size_t r = 2; r < rows.size(); ++r) {
+            std::istringstream in(rows[r]);
+            double v[13];
+            char comma;
+            for (int j = 0; j < 13; ++j) {
+                in >> v[j];
+                if (j < 12) in >> comma;
+            }
+            ASSERT_TRUE(in) << rows[r];
+            rn += v[3];
+            rest += v[3] - v[6] - v[7] + v[5];  // Rn - H - LE + G (G positive out of the soil)
         }
-        ASSERT_TRUE(in) << rows[r];
-        rn += v[3];
-        rest += v[3] - v[6] - v[7] + v[5];  // Rn - H - LE + G (G positive out of the soil)
+        EXPECT_GT(rn, 0);
+        EXPECT_LT(std::fabs(rest), 0.001 * rn) << 100 * rest / rn << " % of Rn";
     }
-    EXPECT_GT(rn, 0);
-    EXPECT_LT(std::fabs(rest), 0.03 * rn);
 }
 
 }  // namespace

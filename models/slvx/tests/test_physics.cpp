@@ -341,4 +341,125 @@ TEST_F(SlvxPhysics, CalmHoursStillMixTheCanopyAir) {
     EXPECT_LE(signChanges, 30);
 }
 
+// Steady weather gives steady fluxes: after two days of the same record the
+// hour-to-hour changes are a slow drift (the soil drying), never an
+// alternation; and the intercellular CO2 is where the stomata carry the
+// assimilation, An = gs (cs - ci) / 1.6.
+TEST_F(SlvxPhysics, SteadyWeatherGivesSteadyFluxes) {
+    const struct {
+        const char* name;
+        Weather weather;
+    } cases[] = {
+        {"hot", {308.15, 0.3, 3, 800, 0}},
+        {"hot gale", {318.15, 0.3, 40, 800, 0}},
+        {"mild", {293.15, 0.6, 2, 600, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlvxModel m = freshModel();
+        std::vector<double> gpp, h;
+        stepOver(m, steadyForcing(96, c.weather), [&](const SlvxModel& m, const Before&) {
+            const SlvxStepTerms& s = m.terms;
+            gpp.push_back(s.Ag * 12 * m.dt);
+            h.push_back(m.shf_total);
+            if (m.ci > 1.05 * s.Gamma && m.ci < 0.002) {
+                ASSERT_NEAR(s.An, m.gs_u * (m.cs - m.ci) / 1.6, 1e-5 * std::fabs(s.An) + 1e-15);
+            }
+        });
+        ASSERT_GT(gpp.back(), 0.05);  // g C/m2/h
+        for (std::size_t i = 48; i + 1 < gpp.size(); ++i) {
+            EXPECT_LT(std::fabs(gpp[i + 1] - gpp[i]), 0.01 * gpp[i]) << "hour " << i;
+            EXPECT_LT(std::fabs(h[i + 1] - h[i]), 3) << "hour " << i;  // W/m2
+        }
+    }
+}
+
+// Thin stands: the short-wave that leaves and stems absorb shrinks with
+// their area, as their convection and long-wave do, so ten summer days at
+// 800 W/m2 and 2 m/s keep them within 15 K of the air; a stand without stems
+// runs with stems that absorb nothing. The light they do not absorb reaches
+// the ground.
+TEST_F(SlvxPhysics, ThinStandsStayNearTheAir) {
+    const struct {
+        const char* name;
+        double sai, c_u;
+    } cases[] = {
+        {"sai 0.1", 0.1, 0.36},   {"sai 0.01", 0.01, 0.36}, {"no stems", 0, 0.36},
+        {"LAI 0.13", 1, 0.01},    {"LAI 1.1", 1, 1.1 / 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlvxModel m;
+        m.spinup = 1;
+        m.sai = c.sai;
+        m.c_u = c.c_u;
+        m.setUp();
+        double warmest = 0;
+        stepOver(m, steadyForcing(240, {298.15, 0.5, 2, 800, 0}, 180, true), [&](const SlvxModel& m, const Before& b) {
+            const SlvxStepTerms& s = m.terms;
+            warmest = std::max(warmest, std::fabs(m.t_u - m.t_air));
+            if (m.sai > 0) warmest = std::max(warmest, std::fabs(m.t_s - m.t_air));
+            if (m.sai == 0) {
+                ASSERT_EQ(s.Ss, 0);
+            }
+            ASSERT_GE(b.lai, 0);
+            ASSERT_GE(s.Sg, 0);
+            ASSERT_NEAR(s.Su + s.Ss + s.Sg, (1 - m.reflectivity) * m.sw_in, 1e-9);
+        });
+        EXPECT_LT(warmest, 15);
+    }
+}
+
+// The parameters' short-wave shares hold for the stand of the defaults
+// (LAI 4.68, sai 1); a thinner stand absorbs them in the ratio of its
+// long-wave emissivity, 1 - exp(-area / (2 diffuse_depth)), to that stand's.
+TEST_F(SlvxPhysics, ShortwaveSharesFollowTheAreas) {
+    const struct {
+        double lai, sai;
+    } stands[] = {{4.68, 1}, {1, 0.5}, {0.01, 0.1}, {10, 3}};
+    for (const auto& stand : stands) {
+        SCOPED_TRACE(stand.lai);
+        SlvxModel m = freshModel();
+        m.c_u = stand.lai / m.sla;
+        m.sai = stand.sai;
+        m.setUp();
+        std::vector<double> noon = steadyForcing(1, {293.15, 0.5, 2, 800, 0});
+        stepOver(m, noon);
+        const SlvxStepTerms& s = m.terms;
+        const double leaves = std::min(1.0, (1 - std::exp(-stand.lai / 2)) / (1 - std::exp(-4.68 / 2)));
+        const double stems = std::min(1.0, (1 - std::exp(-stand.sai / 2)) / (1 - std::exp(-0.5)));
+        EXPECT_NEAR(s.Su, (1 - 0.09 - 0.16) * 800 * leaves, 1e-9);
+        EXPECT_NEAR(s.Ss, 0.16 * (1 - 0.19) * 800 * stems, 1e-9);
+        EXPECT_NEAR(s.Sg, 0.91 * 800 - s.Su - s.Ss, 1e-9);
+    }
+}
+
+// Calm air over a sunlit canopy still carries its heat away: free convection
+// joins the wind, so at 800 W/m2 the canopy air stays within 5 K of the air
+// above, and leaves and stems within 15 K, in still and light air and over a
+// month of calm, dry weather.
+TEST_F(SlvxPhysics, FreeConvectionCarriesTheHeatOfCalmDays) {
+    const struct {
+        const char* name;
+        Weather weather;
+        std::size_t days;
+    } cases[] = {
+        {"still", {298.15, 0.5, 0, 800, 0}, 10},
+        {"0.3 m/s", {298.15, 0.5, 0.3, 800, 0}, 10},
+        {"0.5 m/s", {298.15, 0.5, 0.5, 800, 0}, 10},
+        {"still and dry", {303.15, 0.15, 0, 800, 0}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlvxModel m = freshModel();
+        double canopyAir = 0, bodies = 0;
+        stepOver(m, steadyForcing(24 * c.days, c.weather, 180, true), [&](const SlvxModel& m, const Before&) {
+            canopyAir = std::max(canopyAir, m.t_c - m.t_air);
+            bodies = std::max({bodies, m.t_u - m.t_air, m.t_s - m.t_air});
+        });
+        EXPECT_LT(canopyAir, 5);
+        EXPECT_LT(bodies, 15);
+    }
+}
+
 }  // namespace

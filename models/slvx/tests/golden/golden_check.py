@@ -53,6 +53,9 @@ SCENARIOS = [
     ("defaults", {}, {13: 2.0, 14: 12.0, 15: 30.0, 16: 0.4, 38: 1.5}),
     ("dry_soil", {"theta_g": 0.229, "theta_d": 0.2299, "sai": 2.0, "c_u": 0.25,
                   "shf_total": -60.0}, {40: 0.2}),
+    # a leafless stand with few stems, and a thin one whose leaves go
+    ("leafless", {"c_u": 0.0, "sai": 0.05}, {14: 30.0}),
+    ("thin", {"c_u": 0.002, "sai": 0.3, "theta_d": 0.24}, {14: 5.0}),
 ]
 
 

@@ -145,11 +145,15 @@ class Forest:
         Lg = (1 - es) * eu * SIGMA * Tu ** 4 + (1 - es) * (1 - eu) * lw + es * SIGMA * Ts ** 4 - SIGMA * Tg ** 4
         Lu = (1 - es) * eu * SIGMA * Tg ** 4 + es * eu * SIGMA * Ts ** 4 + eu * lw - 2 * eu * SIGMA * Tu ** 4
         sw = self.sw_in
+        # shares of the stand of the defaults (LAI 4.68, sai 1), scaled down
+        # by the emissivity in a thinner stand; the ground takes the rest
+        share_u = min(1.0, eu / (1 - math.exp(-4.68 / (2 * p['diffuse_depth']))))
+        share_s = min(1.0, es / (1 - math.exp(-1.0 / (2 * p['diffuse_depth']))))
         if sw > 0:
-            Su = (1 - p['reflectivity'] - p['transm_u']) * sw
-            Ss = p['transm_u'] * (1 - p['transm_s']) * sw
-            Sg = p['transm_u'] * p['transm_s'] * sw
-            Sc = (1 - p['reflectivity'] - p['transm_u'] * p['transm_s']) * sw
+            Su = (1 - p['reflectivity'] - p['transm_u']) * sw * share_u
+            Ss = p['transm_u'] * (1 - p['transm_s']) * sw * share_s
+            Sg = (1 - p['reflectivity']) * sw - Su - Ss
+            Sc = Su + Ss
             PAR = 0.4432 * sw
         else:
             Su = Ss = Sg = Sc = PAR = 0.0
@@ -160,25 +164,33 @@ class Forest:
         L1 = math.log((p['z_obs'] - self.d_0) / p['rough_u'])
         wind = max(self.u_air, 0.1)
 
-        def above(H):
+        def above(H, excess=0.0):
             """Stability above the canopy for the sensible heat H: zeta at the
             reference height and at the roughness length, the friction velocity
-            and the conductance ga."""
-            z = self.z_c * 0.41 * 9.80616 * H / (p['ustar_a1'] ** 3 * ((self.t_air + self.t_c) / 2) * (-rcp))
+            and the conductance ga, with the wind joined by the convective
+            velocity scale of H, or of the canopy air's excess over the air
+            carried by free convection alone, whichever is larger."""
+            T = (self.t_air + self.t_c) / 2
+            z = self.z_c * 0.41 * 9.80616 * H / (p['ustar_a1'] ** 3 * T * (-rcp))
             h_top, m_top = psi_pair(z)
             h_bottom, m_bottom = psi_pair(z * math.exp(-L1))
             ph, pm = h_top - h_bottom, m_top - m_bottom
-            p['ustar_a1'] = 0.41 * wind / (L1 + pm)
             D1 = (L1 + ph) * (L1 + pm)
             if D1 == 0:
                 D1 = 0.1
-            return pm, 0.41 ** 2 * wind / D1
+            b = 9.80616 * 1000.0 / T
+            w_star = (b * H / rcp) ** (1.0 / 3.0) if H > 0 else 0.0
+            if excess > 0 and D1 > 0:
+                w_star = max(w_star, math.sqrt(b * 0.41 ** 2 * excess / D1))
+            u = math.hypot(wind, w_star)
+            p['ustar_a1'] = 0.41 * u / (L1 + pm)
+            return pm, 0.41 ** 2 * u / D1
 
         pm1, ga = above(p['shf_total'])
         z2 = p['rough_g'] * 0.41 * 9.80616 * p['shf_ground'] / (p['ustar_2g'] ** 3 * ((self.t_c + self.t_g) / 2) * (-rcp))
         ph2, pm2 = psi_pair(z2)
         utop = max(0.1, (math.log((p['z_1'] - self.d_0) / p['rough_u']) + pm1) * p['ustar_a1'] / 0.41)
-        aw = math.sqrt(0.2 * lai * p['z_1'] / ((6 * p['leaf_width'] ** 2 * p['z_1'] / (3.141593 * lai)) ** 0.333333))
+        aw = math.sqrt(0.2 * lai * p['z_1'] / ((6 * p['leaf_width'] ** 2 * p['z_1'] / (3.141593 * lai)) ** 0.333333)) if lai > 0 else 0.0
         self.u_c = max(0.1, utop * math.exp((self.z_c / p['z_1'] - 1) * aw))
         ub = max(0.1, utop * math.exp((p['z_2'] / p['z_1'] - 1) * aw))
         p['ustar_2g'] = 0.41 * ub / (math.log(p['z_2'] / p['rough_g']) + pm2)
@@ -196,39 +208,73 @@ class Forest:
         # 5
         Tl = max(1e-5, self.t_u - 273.16)
         x = 0.00347 - 1 / self.t_u
-        fw = (1 - math.exp(p['stress'] * self.beta_d)) / (1 - math.exp(p['stress']))
-        Vm = 8.5e-5 * math.exp(3500 * x) / ((1 + math.exp(0.4 * (5 - Tl))) * (1 + math.exp(0.4 * (Tl - 50)))) * fw
+        fw = (1 - math.exp(p['stress'] * max(0.0, self.beta_d))) / (1 - math.exp(p['stress']))
+        Vm = 8.5e-5 * math.exp(3500 * x) / ((1 + math.exp(0.4 * (5 - Tl))) * (1 + math.exp(0.4 * (Tl - 50)))) * fw * share_u
         gam = p['o2'] / (2 * p['tau15'] * math.exp(-5000 * x))
         Kc = p['kc15'] * math.exp(6000 * x)
         Ko = p['ko15'] * math.exp(1400 * x)
-        c = max(min(self.ci, 0.002), 1.05 * gam)
-        Je = p['fr_par'] * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam) if PAR > 0 else 0.0
-        Jc = Vm * (c - gam) / (Kc * (1 + p['o2'] / Ko) + c)
-        Ag = min(Je, Jc)
-        An = Ag - p['gamma_u'] * Vm
-        self.cs = max(1.05 * gam, (self.co2_a + self.cs - An / (lai * gbc)) / 2)
+        lo = 1.05 * gam
+        hi = max(0.002, lo)
         gmin = 0.01 * fw
-        gs = max(gmin, (p['coef_stomatal'] * An * self.rh_c / self.cs + gmin + p['gs_u']) / 2)
-        gs = max(gs, 1e-5)
+        gs_old = p['gs_u']
+
+        def exchange(c):
+            Je = p['fr_par'] * share_u * PAR * 4.59e-6 * 0.06 * (c - gam) / (c + 2 * gam) if PAR > 0 else 0.0
+            Jc = Vm * (c - gam) / (Kc * (1 + p['o2'] / Ko) + c)
+            Ag = min(Je, Jc)
+            An = Ag - p['gamma_u'] * Vm
+            cs = max(lo, self.co2_a - (An / (lai * gbc) if lai > 0 else 0.0))
+            gs = max(max(gmin, (p['coef_stomatal'] * An * self.rh_c / cs + gmin + gs_old) / 2), 1e-5)
+            return Ag, An, cs, gs
+
+        def residual(c):
+            _, An, cs, gs = exchange(c)
+            return c - max(min(cs - 1.6 * An / gs, 0.002), lo)
+
+        # ci where the stomata carry the assimilation: a root of the residual
+        # on [lo, hi], found by bisection to 1e-15 (independently of the
+        # plug-in's Newton steps)
+        a, b = lo, hi
+        if residual(a) >= 0 or hi <= lo:
+            c = a
+        elif residual(b) <= 0:
+            c = b
+        else:
+            while b - a > 1e-15:
+                m = (a + b) / 2
+                if m <= a or m >= b:
+                    break
+                if residual(m) < 0:
+                    a = m
+                else:
+                    b = m
+            c = (a + b) / 2
+        Ag, An, self.cs, gs = exchange(c)
         p['gs_u'] = gs
-        self.ci = max(min((self.cs + c - 1.6 * An / gs) / 2, 0.002), 1.05 * gam)
+        self.ci = c
         # 6
         hg = min(1.0, (1 - math.exp(-(p['theta_g'] / self.phi) ** 2)) / (1 - math.exp(-1)))
         T0 = [self.t_u, self.t_s, self.t_g]
         q0 = [self.qsat(self.t_u), self.qsat(self.t_s), hg * self.qsat(self.t_g)]
         slope = [self.dqsat(self.t_u), self.dqsat(self.t_s), hg * self.dqsat(self.t_g)]
-        rst = rho / (0.029 * gs) + 1 / (lai * gvu)
+        rst = rho / (0.029 * gs) + 1 / (lai * gvu) if lai > 0 else math.inf
         Iu = (1 - math.exp(-0.5 * lai)) * P
         Is = (1 - math.exp(-0.5 * sai)) * (P - Iu)
         Pg = P - Iu - Is
         self.w_u += Iu * dt
         self.w_s += Is * dt
-        fu = min(0.8, self.w_u / (0.1 * lai))
-        fs = min(0.8, self.w_s / self.wcap_s)
+        fu = min(0.8, self.w_u / (0.1 * lai)) if lai > 0 else 0.0
+        fs = min(0.8, self.w_s / self.wcap_s) if self.wcap_s > 0 else 0.0
         # 7, 8: unknowns dTu, dTs, dTg, Tc, qc
-        Cb = [self.w_u * CW + p['cp_u'], self.w_s * CW + p['cp_s'], self.cap_g]
+        def kept(w, cap):
+            """the store after the step's drip, without evaporation"""
+            d = (w - cap) / dt if w > cap else w / p['t_drip']
+            w -= d * dt
+            return 0.0 if w < 0.1 * cap else w
+        Cb = [kept(self.w_u, 0.1 * lai) * CW + p['cp_u'], kept(self.w_s, self.wcap_s) * CW + p['cp_s'], self.cap_g]
         kb = [rcp * 2 * lai * ghu, rcp * 2 * sai * ghs, rcp * gg]
-        kgd = 1 / (p['thick_g'] / (2 * self.lambda_g) + p['thick_d'] / (2 * self.lambda_d))
+        layers = 1 / (p['thick_g'] / (2 * self.lambda_g) + p['thick_d'] / (2 * self.lambda_d))
+        kgd = layers * self.cap_d / (self.cap_d + layers * dt)  # implicit in the deep layer too
         d4 = [4 * SIGMA * T ** 3 for T in T0]
         dL = [[-2 * eu * d4[0], es * eu * d4[1], (1 - es) * eu * d4[2]],
               [eu * es * d4[0], -2 * es * d4[1], es * d4[2]],
@@ -242,7 +288,7 @@ class Forest:
                 G = (f if qref <= q0[body] else 1.0) * gv * area * rho
                 return [body, G, min(0.0, (w - cap) / dt), 0.98 * w / dt, None]
             fluxes = [wet(0, fu, gvu, lai, self.w_u, 0.1 * lai),
-                      [0, self.beta_d * rho * (1 - fu) / rst, 0.0, math.inf, None],
+                      [0, self.beta_d * rho * (1 - fu) / rst if lai > 0 else 0.0, 0.0, math.inf, None],
                       wet(1, fs, gvs, sai, self.w_s, self.wcap_s),
                       [2, rho * gg * self.beta_g, -math.inf, math.inf, None]]
             if q0[0] <= qref:
@@ -293,7 +339,7 @@ class Forest:
         Tg0 = self.t_g
         x1, _ = one_pass(self.q_c, ga)
         qc1 = min(x1[4], self.qsat(x1[3]))
-        _, ga = above(rcp * ga * (x1[3] - self.t_air))
+        _, ga = above(rcp * ga * (x1[3] - self.t_air), x1[3] - self.t_air)
         xs, (Eu2, Tr2, Es2, Eg) = one_pass(qc1, ga)
         self.q_c = xs[4]
         self.t_c = xs[3]
@@ -387,11 +433,25 @@ class Forest:
         q10d = 2 ** ((self.t_d - 273.16 - 10) / 10)
         mg = max(min(0.75 * self.w_g / self.wsat_g + 0.25, 1.0), 0.0)
         md = max(min(0.75 * self.w_d / self.wsat_d + 0.25, 1.0), 0.0)
-        p['c_u'] += (p['afr_u'] * NPP - p['c_u'] / p['tau_u']) * dt
+        # living pools: a loss a pool cannot cover is taken from the others in
+        # proportion to their carbon; what none can cover is not respired
+        names = ['c_u', 'c_s', 'c_f', 'c_r']
+        uncovered = 0.0
+        for n, a, tau in zip(names, ['afr_u', 'afr_s', 'afr_f', 'afr_r'], ['tau_u', 'tau_s', 'tau_f', 'tau_r']):
+            p[n] += (p[a] * NPP - p[n] / p[tau]) * dt
+            if p[n] < 0:
+                uncovered -= p[n]
+                p[n] = 0.0
+        if uncovered > 0:
+            left = sum(p[n] for n in names)
+            if left > uncovered:
+                for n in names:
+                    p[n] *= 1 - uncovered / left
+            else:
+                for n in names:
+                    p[n] = 0.0
+                NPP += (uncovered - left) / dt
         self.lai = p['sla'] * p['c_u']
-        p['c_s'] += (p['afr_s'] * NPP - p['c_s'] / p['tau_s']) * dt
-        p['c_f'] += (p['afr_f'] * NPP - p['c_f'] / p['tau_f']) * dt
-        p['c_r'] += (p['afr_r'] * NPP - p['c_r'] / p['tau_r']) * dt
         ku = mg * q10g * p['resp_u']
         ks = mg * q10g * p['resp_s']
         kf = (md + mg) * (q10d + q10g) * 0.25 * p['resp_f']
@@ -403,7 +463,7 @@ class Forest:
         # 13
         NEE = (ku * p['c_lu'] + ks * p['c_ls'] + kf * p['c_lf'] + kr * p['c_lr'] - NPP) * dt * 10000
         return [self.year, self.doy, self.hour, Rn, PAR * 10 / 2.35, G, p['shf_total'], LE,
-                NEE, NPP * dt * 10000, Ag * 12 * dt, p['fr_par'] * PAR * dt / 1e6, self.lai]
+                NEE, NPP * dt * 10000, Ag * 12 * dt, p['fr_par'] * share_u * PAR * dt / 1e6, self.lai]
 
     def record(self, rec):
         """One record of a pass: its output row, or None during spin-up."""
