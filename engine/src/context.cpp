@@ -43,9 +43,11 @@ bool chargeBytes(size_t bytes) {
     c->memoryExceeded = true;
     c->fail("memory limit exceeded");
   }
+  // The clock is read before the bytes are counted: a run that ends on the
+  // time limit here has taken nothing, and its caller gives nothing back.
+  c->spend(bytes);
   c->memoryUsed = used;
   if (used > c->memoryPeak) c->memoryPeak = used;
-  c->spend(bytes);
   return true;
 }
 

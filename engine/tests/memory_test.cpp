@@ -317,6 +317,30 @@ TEST(MemoryLimit, EndlessCallbacksEndAtTheTimeLimit) {
   EXPECT_NE(std::string(m.error).find("time limit exceeded"), std::string::npos) << m.error;
 }
 
+// Runs ended by the time limit while they make large values give back
+// every byte they were charged: ten runs that each make 10 MB buffers, held
+// in a local only, until
+// the time limit, then one run that needs 90 MB of a 100 MB limit. The
+// clock was once read after the bytes were counted, so that a run ending
+// there kept its last buffer's 10 MB counted for good, and the last run
+// failed on the limit with nothing held.
+TEST(MemoryLimit, RunsEndedByTheTimeLimitGiveBackWhatTheyWereCharged) {
+  Limited m("function loop() { while (1) { var b = buffer(\"byte\", 10000000); } }\n"
+            "function large() { var b = buffer(\"byte\", 90000000); }\n"
+            "if (RUN == \"loop\") loop(); else large();\n",
+            100000000);
+  ASSERT_TRUE(m.module) << m.error;
+  api_set_time_limit(m.ctx, 0.1);
+  for (int i = 0; i < 10; i++) {
+    api_set_object(m.ctx, "RUN", api_create_string(m.ctx, "loop"));
+    EXPECT_EQ(m.run(), 0) << "run " << i;
+    EXPECT_NE(std::string(m.error).find("time limit exceeded"), std::string::npos) << m.error;
+  }
+  api_set_time_limit(m.ctx, 0);
+  api_set_object(m.ctx, "RUN", api_create_string(m.ctx, "large"));
+  EXPECT_EQ(m.run(), 1) << m.error;
+}
+
 // Empty buffers and views take blocks of their own: 100,000 of either
 // under a 4 MB limit once took 18 MB, charged their array slots alone.
 TEST(MemoryLimit, EmptyBuffersAndViewsAreCharged) {
