@@ -341,6 +341,51 @@ TEST(MemoryLimit, RunsEndedByTheTimeLimitGiveBackWhatTheyWereCharged) {
   EXPECT_EQ(m.run(), 1) << m.error;
 }
 
+// The largest buffer a call of fits(n) can make now, found by halving.
+int64_t roomLeft(Limited& m, int64_t limit) {
+  ScriptFunction fits = api_get_func(m.ctx, "fits");
+  int64_t lo = 0, hi = limit;  // lo fits, hi does not
+  while (hi - lo > 1) {
+    int64_t mid = lo + (hi - lo) / 2;
+    ScriptValue n = api_create_integer(m.ctx, mid);
+    (api_call_func(m.ctx, fits, 1, &n) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// A key being stored when the run fails on the limit (the log or the
+// element vector could not take their bytes) is freed with the run: 300
+// failed runs leave exactly the room one left. Its string was once made
+// first and then owned by nobody: the room fell from 99,880 bytes after one
+// run to 90,904 after 300 with text keys, from 119,880 to 106,872 with
+// integer keys from 2^62, whose text is stored.
+TEST(MemoryLimit, AKeyBeingStoredWhenARunFailsIsFreed) {
+  const struct {
+    const char* name;
+    const char* store;
+    int64_t limit;
+  } cases[] = {
+      {"text keys", "a[\"k\" + i] = i;", 100000},
+      {"integer keys from 2^62", "a[4611686018427387904 + i] = i;", 120000},
+  };
+  for (const auto& c : cases) {
+    Limited m(std::string("function fill() { var a = {}; for (var i = 0; ; i++) ") + c.store + " }\n" +
+                  "function fits(n) { var b = buffer(\"byte\", n); return 1; }\nfill();\n",
+              c.limit);
+    ASSERT_TRUE(m.module) << m.error;
+    EXPECT_EQ(m.run(), 0) << c.name;
+    EXPECT_TRUE(m.failedOnMemory()) << c.name << ": " << m.error;
+    const int64_t room = roomLeft(m, c.limit);
+    EXPECT_GT(room, c.limit - 1000) << c.name;
+    for (int i = 0; i < 300; i++) {
+      ASSERT_EQ(m.run(), 0) << c.name;
+      ASSERT_TRUE(m.failedOnMemory()) << c.name << ": " << m.error;
+    }
+    ScriptValue n = api_create_integer(m.ctx, room);
+    EXPECT_TRUE(api_call_func(m.ctx, api_get_func(m.ctx, "fits"), 1, &n)) << c.name << ": " << room << " bytes";
+  }
+}
+
 // Empty buffers and views take blocks of their own: 100,000 of either
 // under a 4 MB limit once took 18 MB, charged their array slots alone.
 TEST(MemoryLimit, EmptyBuffersAndViewsAreCharged) {
