@@ -307,6 +307,46 @@ TEST(MemoryLimit, CallbacksThatKeepNothingNeverMeetTheLimit) {
   EXPECT_EQ(m.call("result"), "200000 kept training 199999 200000");
 }
 
+// A plug-in that makes a text once and passes it to every callback, with
+// an integer made for each, has the script see that text every time, with
+// no limit and under a 2 MB one through 100,000 calls. The text's handle
+// was once taken back after the first call and its slot given to the next
+// integer: the script saw "integer 101 101", "integer 102 102".
+TEST(MemoryLimit, AHandlePassedToEveryCallbackKeepsItsValue) {
+  for (int64_t limit : {int64_t(0), int64_t(2) << 20}) {
+    Limited m("var seen = [];\nvar calls = 0;\n"
+              "function report(what, n) {\n"
+              "  calls += 1;\n"
+              "  if (length(seen) < 3 || n == 100099) push(seen, type(what) + \" \" + what + \" \" + n);\n"
+              "}\n"
+              "var kept = tp_call_named(\"report\", 100000);\n"
+              "function result() { return join(seen, \"|\") + \"|\" + calls + \" \" + kept; }\n",
+              limit);
+    ASSERT_TRUE(m.module) << m.error;
+    ASSERT_EQ(m.run(), 1) << "limit " << limit << ": " << m.error;
+    EXPECT_EQ(m.call("result"),
+              "string progress 100|string progress 101|string progress 102|string progress 100099|100000 progress")
+        << "limit " << limit;
+  }
+}
+
+// A handle a plug-in keeps past the callback that took it back, passed
+// again or read, fails the run with a message that says so; it once read
+// as the value made next in its slot ("got 3").
+TEST(MemoryLimit, AHandleKeptPastItsCallbackIsRefused) {
+  for (const char* what : {"arg", "result"}) {
+    Limited m("function echo(x) { return \"got \" + x; }\nOUT = tp_keep_too_long(\"echo\", WHAT);\n"
+              "function result() { return OUT; }\n",
+              0);
+    ASSERT_TRUE(m.module) << m.error;
+    api_set_object(m.ctx, "WHAT", api_create_string(m.ctx, what));
+    EXPECT_EQ(m.run(), 0) << what << ": " << m.call("result");
+    EXPECT_NE(std::string(m.error).find("tp_keep_too_long: a handle was used after the engine took it back"),
+              std::string::npos)
+        << what << ": " << m.error;
+  }
+}
+
 // Calling back for ever under a time limit too ends at the time limit, not
 // at the memory limit that values piling up once met first.
 TEST(MemoryLimit, EndlessCallbacksEndAtTheTimeLimit) {
