@@ -118,13 +118,10 @@ struct Rollback {
 // back is refused from then on (HandleSlot), never read as another value.
 void reclaimCallValues(Context& c, ScriptValue* argv, int32_t argc) {
   while (c.handles.size() > c.callbackMark && argv) {
-    HandleSlot& last = c.handles.at(c.handles.size() - 1);
-    if (!last.retired) {
-      ScriptValue h = last.handle();
-      bool passed = false;
-      for (int32_t i = 0; !passed && i < argc; i++) passed = argv[i] == h;
-      if (!passed) break;
-    }
+    ScriptValue last = c.handles.at(c.handles.size() - 1).handle();
+    bool passed = false;
+    for (int32_t i = 0; !passed && i < argc; i++) passed = argv[i] == last;
+    if (!passed) break;
     c.handles.pop();
   }
   c.callbackMark = c.handles.size();

@@ -63,14 +63,18 @@ void releaseBytes(size_t bytes) {
 
 // ---- handles -----------------------------------------------------------------
 
-void HandleStack::grow() {
-  auto block = std::make_unique<HandleSlot[]>(kBlock);
-  // The generation rides in the top 16 bits of the slot's address.
-  if ((reinterpret_cast<uintptr_t>(block.get() + kBlock) >> 48) != 0) {
-    std::fprintf(stderr, "kvlib: handle slots above 2^48 cannot carry a generation\n");
-    std::abort();
+HandleSlot* HandleStack::freshSlot() {
+  if (usedInBlock_ == kBlock) {
+    auto block = std::make_unique<HandleSlot[]>(kBlock);
+    // The generation rides in the top 16 bits of the slot's address.
+    if ((reinterpret_cast<uintptr_t>(block.get() + kBlock) >> 48) != 0) {
+      std::fprintf(stderr, "kvlib: handle slots above 2^48 cannot carry a generation\n");
+      std::abort();
+    }
+    blocks_.push_back(std::move(block));
+    usedInBlock_ = 0;
   }
-  blocks_.push_back(std::move(block));
+  return &blocks_.back()[usedInBlock_++];
 }
 
 ScriptValue Context::keepCallResult(Value&& r) {

@@ -62,26 +62,26 @@ inline Value* handleValue(ScriptValue h) {
   return &s->v;
 }
 
-// The handles a context made, a stack reclaimed per call. Its slots stay
+// The handles a context made, a stack reclaimed per call. Each position
+// has a slot of its own, used again at every call that reaches it; a slot
+// whose generations are used up is replaced there by a new one. Slots stay
 // allocated as long as the context, so that a handle kept too long is
 // always checked against a live slot.
 class HandleStack {
  public:
   size_t size() const { return top_; }
   ScriptValue push(Value v) {
-    HandleSlot* s;
-    do {
-      if (top_ == blocks_.size() * kBlock) grow();
-      s = &at(top_++);
-    } while (s->retired);
+    if (top_ == slots_.size()) slots_.push_back(freshSlot());
+    HandleSlot* s = slots_[top_++];
     s->v = std::move(v);
     return s->handle();
   }
-  HandleSlot& at(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-  // Takes back the handle on top (nothing for a retired slot).
+  HandleSlot& at(size_t i) { return *slots_[i]; }
+  // Takes back the handle on top.
   void pop() {
-    HandleSlot& s = at(--top_);
-    if (!s.retired) Value dead = s.takeBack();  // dies once the slot is renewed
+    HandleSlot*& s = slots_[--top_];
+    Value dead = s->takeBack();  // dies once the position has its slot
+    if (s->retired) s = freshSlot();
   }
   void popTo(size_t mark) {
     while (top_ > mark) pop();
@@ -90,8 +90,10 @@ class HandleStack {
 
  private:
   static constexpr size_t kBlock = 256;
-  void grow();
+  HandleSlot* freshSlot();
+  std::vector<HandleSlot*> slots_;  // by position
   std::vector<std::unique_ptr<HandleSlot[]>> blocks_;
+  size_t usedInBlock_ = kBlock;
   size_t top_ = 0;
 };
 
