@@ -331,10 +331,11 @@ TEST(MemoryLimit, AHandlePassedToEveryCallbackKeepsItsValue) {
 }
 
 // A handle a plug-in keeps past the callback that took it back, passed
-// again or read, fails the run with a message that says so; it once read
-// as the value made next in its slot ("got 3").
+// again or read, fails the run with a message that says so, also after its
+// slot has been used more often than a generation counts; it once read as
+// the value made next in its slot ("got 3", "got 139999").
 TEST(MemoryLimit, AHandleKeptPastItsCallbackIsRefused) {
-  for (const char* what : {"arg", "result"}) {
+  for (const char* what : {"arg", "result", "many"}) {
     Limited m("function echo(x) { return \"got \" + x; }\nOUT = tp_keep_too_long(\"echo\", WHAT);\n"
               "function result() { return OUT; }\n",
               0);

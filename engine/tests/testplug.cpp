@@ -171,7 +171,9 @@ extern "C" ScriptValue tp_call_named(EngineContext ctx, int32_t argc, ScriptValu
 // tp_keep_too_long(name, what): calls the function three times, each with a
 // text made for it, then uses what a plug-in may not keep that long: "arg"
 // passes the second call's text again to the function, "result" reads the
-// second call's result after the third. Gives what it read.
+// second call's result after the third, "many" passes the second call's
+// text again after 140,000 more calls (more than a slot's generations)
+// have used its slot. Gives what it read.
 extern "C" ScriptValue tp_keep_too_long(EngineContext ctx, int32_t argc, ScriptValue* argv) {
   if (argc < 2) api_input_error(ctx);
   ScriptFunction f = api_get_func(ctx, api_get_string(ctx, argv[0]));
@@ -182,7 +184,13 @@ extern "C" ScriptValue tp_keep_too_long(EngineContext ctx, int32_t argc, ScriptV
   ScriptValue secondResult = api_call_func(ctx, f, 1, &second);
   ScriptValue third = api_create_integer(ctx, 3);  // made where the second's text was
   ScriptValue thirdResult = api_call_func(ctx, f, 1, &third);
-  if (what == "arg") return api_call_func(ctx, f, 1, &second);
+  if (what == "many") {
+    for (int i = 0; i < 140000; i++) {
+      ScriptValue more = api_create_integer(ctx, i);
+      api_call_func(ctx, f, 1, &more);
+    }
+  }
+  if (what == "arg" || what == "many") return api_call_func(ctx, f, 1, &second);
   (void)thirdResult;
   return api_create_string(ctx, api_get_string(ctx, secondResult));
 }
