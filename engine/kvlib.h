@@ -201,8 +201,8 @@ KV_API void api_drop_value(ScriptValue held);
  * globals and older arrays stays held (and counted, with 24 bytes of log
  * for each element replaced and a bit for each element of an array it
  * changed), so that it can be put back: a plug-in's object made before the
- * run and dropped by it is destroyed when the run ends. Not put back: the contents of buffers and the state of plug-ins'
- * objects. Not counted: values the host makes outside runs, and what
+ * run and dropped by it is destroyed when the run ends. Not put back: the
+ * contents of buffers and the state of plug-ins' objects. Not counted: values the host makes outside runs, and what
  * plug-ins allocate themselves. 0 or less means no limit, the default
  * (kvrun and kvw set none). */
 #define KV_PATH_READ 1    /* readfile */
