@@ -202,9 +202,10 @@ KV_API void api_drop_value(ScriptValue held);
  * for each element replaced and a bit for each element of an array it
  * changed), so that it can be put back: a plug-in's object made before the
  * run and dropped by it is destroyed when the run ends. Not put back: the
- * contents of buffers and the state of plug-ins' objects. Not counted: values the host makes outside runs, and what
- * plug-ins allocate themselves. 0 or less means no limit, the default
- * (kvrun and kvw set none). */
+ * contents of buffers and the state of plug-ins' objects. Not counted:
+ * values the host makes outside runs, and what plug-ins allocate
+ * themselves. 0 or less means no limit, the default (kvrun and kvw set
+ * none). */
 #define KV_PATH_READ 1    /* readfile */
 #define KV_PATH_WRITE 2   /* writefile */
 #define KV_PATH_SCRIPT 3  /* a script file being parsed */
