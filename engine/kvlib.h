@@ -10,12 +10,19 @@
  *  - a value made inside a handler (any context, or a null context) lives
  *    until that handler returns; storing it into an array or binding it as
  *    a global keeps the value itself alive as long as the array or global;
- *  - but the handles a handler passes to api_call_func, when they are the
- *    last it made, go when that call returns, and a call's result lives
- *    until the handler's next call (or the handler's return), so that a
- *    handler calling back for ever holds one call's values: hold
+ *  - but a handler's callbacks take back what it made for each of them:
+ *    the handles it passes to api_call_func that it made since its
+ *    previous callback returned, when they are the last it made, go when
+ *    that call returns (a value made before its first callback, or before
+ *    the previous one, and passed to each stays), and a call's result
+ *    lives until the handler's next call (or the handler's return), so
+ *    that a handler calling back for ever holds one call's values: hold
  *    (api_hold_value) a value passed to a callback, or a result, that is
  *    still needed after that;
+ *  - a handle the engine took back is refused, never read as another
+ *    value: using it fails the run ("a handle was used after the engine
+ *    took it back ..."); outside a run it reads as null, with a message on
+ *    standard error;
  *  - a value made by a host outside any run with a context lives until the
  *    module is deleted or the next api_call_func made from outside a run
  *    on that context returns (so event callbacks do not accumulate values);
@@ -194,11 +201,14 @@ KV_API void api_drop_value(ScriptValue held);
  * began: its globals, and every array made before it (its length and its
  * elements), are put back as it found them, what it built is freed and the
  * memory given back to the system. Until a run ends, what it replaced in
- * globals and older arrays stays held (and counted), so that it can be put
- * back. Not put back: the contents of buffers and the state of plug-ins'
- * objects. Not counted: values the host makes outside runs, and what
- * plug-ins allocate themselves. 0 or less means no limit, the default
- * (kvrun and kvw set none). */
+ * globals and older arrays stays held (and counted, with 24 bytes of log
+ * for each element replaced and a bit for each element of an array it
+ * changed), so that it can be put back: a plug-in's object made before the
+ * run and dropped by it is destroyed when the run ends. Not put back: the
+ * contents of buffers and the state of plug-ins' objects. Not counted:
+ * values the host makes outside runs, and what plug-ins allocate
+ * themselves. 0 or less means no limit, the default (kvrun and kvw set
+ * none). */
 #define KV_PATH_READ 1    /* readfile */
 #define KV_PATH_WRITE 2   /* writefile */
 #define KV_PATH_SCRIPT 3  /* a script file being parsed */

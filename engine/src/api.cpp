@@ -22,7 +22,7 @@ using namespace kv;
 namespace {
 
 Context* C(EngineContext e) { return reinterpret_cast<Context*>(e); }
-Value* V(ScriptValue v) { return reinterpret_cast<Value*>(v); }
+Value* V(ScriptValue v) { return handleValue(v); }
 ScriptValue S(Value* v) { return reinterpret_cast<ScriptValue>(v); }
 Module* M(ScriptModule m) { return reinterpret_cast<Module*>(m); }
 
@@ -37,7 +37,7 @@ thread_local int tlsRunDepth = 0;
 
 ScriptValue makeHandle(EngineContext e, Value v) {
   Context* c = e ? C(e) : runningContext();
-  if (c) return S(c->handle(std::move(v)));
+  if (c) return c->handle(std::move(v));
   tlsLoose.push_back(std::move(v));
   return S(&tlsLoose.back());
 }
@@ -73,7 +73,7 @@ struct RunScope {
     if (--c->running == 0) {
       c->limited = false;
       c->undo.drop();
-      c->callResults.clear();  // results of callbacks made from handlers
+      c->dropCallResults();  // results of callbacks made from handlers
     }
     pause.reset();
     runningContext() = saved;
@@ -107,29 +107,24 @@ struct Rollback {
 };
 
 // A callback from a handler (a model's progress, a training's epochs) is
-// made again and again with values made for it alone: the handler's
-// arguments for it, the last handles it made, go when it returns, and its
-// result takes the place of the previous callback's at the same depth, so
-// that a handler calling back for ever holds one call's worth. A value made
-// after them, or not passed, stays until the handler returns.
+// made again and again with values made for it alone: the handles the
+// handler made since its previous callback returned and passed to this one,
+// the last it made, go when it returns, and its result takes the place of
+// the previous callback's at the same depth, so that a handler calling back
+// for ever holds one call's worth. A value made before the handler's
+// previous callback (one it passes to every callback), made after those
+// passed, or not passed, stays until the handler returns. Before the first
+// callback nothing tells the two apart, and nothing goes. A handle taken
+// back is refused from then on (HandleSlot), never read as another value.
 void reclaimCallValues(Context& c, ScriptValue* argv, int32_t argc) {
-  while (!c.handles.empty() && argv) {
-    Value* last = &c.handles.back();
+  while (c.handles.size() > c.callbackMark && argv) {
+    ScriptValue last = c.handles.at(c.handles.size() - 1).handle();
     bool passed = false;
-    for (int32_t i = 0; !passed && i < argc; i++) passed = V(argv[i]) == last;
-    if (!passed) return;
-    c.handles.pop_back();
+    for (int32_t i = 0; !passed && i < argc; i++) passed = argv[i] == last;
+    if (!passed) break;
+    c.handles.pop();
   }
-}
-
-// Keeps the result of a callback made at this depth of runs, in place of
-// the one before.
-ScriptValue keepCallResult(Context& c, Value&& r) {
-  size_t depth = size_t(c.running);
-  while (c.callResults.size() <= depth) c.callResults.emplace_back();
-  c.callResults[depth].release();
-  std::swap(c.callResults[depth], r);
-  return S(&c.callResults[depth]);
+  c.callbackMark = c.handles.size();
 }
 
 // A run that held this much gives the memory back to the system when its
@@ -435,7 +430,13 @@ ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t ar
   bool outermost = c->running == 0;
   std::vector<Value> args;
   args.reserve(size_t(argc > 0 ? argc : 0));
-  for (int32_t i = 0; i < argc; i++) args.push_back(val(argv ? argv[i] : nullptr));
+  try {
+    for (int32_t i = 0; i < argc; i++) args.push_back(val(argv ? argv[i] : nullptr));
+  } catch (const KvError& e) {  // a handle taken back, inside a handler: the run fails when it returns
+    c->hasPending = true;
+    c->pending = e.msg;
+    return nullptr;
+  }
   Rollback rollback(c);
   RunScope scope(c);
   std::string failure;
@@ -446,10 +447,10 @@ ScriptValue api_call_func(EngineContext ctx, ScriptFunction function, int32_t ar
     Value r = callFunction(*c, f, args.data(), int(args.size()));
     if (outermost) {
       c->handles.clear();  // what the host made for this call
-      return S(c->handle(std::move(r)));
+      return c->handle(std::move(r));
     }
     reclaimCallValues(*c, argv, argc);
-    return keepCallResult(*c, std::move(r));
+    return c->keepCallResult(std::move(r));
   } catch (const KvError& e) {
     failure = e.msg;
   } catch (const std::bad_alloc&) {

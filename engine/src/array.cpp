@@ -182,8 +182,12 @@ Value* Arr::find(const Value& key) {
 }
 
 // Appends a new key known to be absent, with its hash; free is the hash
-// table's free slot where the search for it ended (null if none).
-void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
+// table's free slot where the search for it ended (null if none). The key
+// is an integer's tag, or 0 for the text, whose string is made only once
+// the log and the element vector have taken their charges: a run failing
+// on the limit there would otherwise leave the string owned by nobody, and
+// its bytes counted for good.
+void Arr::insertStored(uintptr_t key, std::string_view text, uint32_t hash, uint64_t* free, Value v) {
   if (vals.size() >= UINT32_MAX - 1) throw std::bad_alloc();
   noteWrite(vals.size());
   if (vals.size() == vals.capacity()) growVals();
@@ -194,8 +198,15 @@ void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
     toDirect = n >= 0 && uint64_t(n) < direct.size();
     free = nullptr;
   }
-  if (keys.empty()) keys.assign(vals.size(), 0);
-  keys.push_back(key);
+  Str* made = key ? nullptr : newStr(text);
+  if (made) key = reinterpret_cast<uintptr_t>(made);
+  try {
+    if (keys.empty()) keys.assign(vals.size(), 0);
+    keys.push_back(key);
+  } catch (...) {
+    if (made) destroyHeap(Type::Str, made);
+    throw;
+  }
   vals.push_back(std::move(v));
   uint32_t pos = uint32_t(vals.size());
   if (toDirect) {
@@ -214,7 +225,7 @@ void Arr::insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v) {
 void Arr::setStored(int64_t n, Value v) {
   if (n >= 0 && uint64_t(n) < direct.size()) {
     if (uint32_t pos = direct[size_t(n)]) replaceAt(pos - 1, std::move(v));
-    else insertStored(intTag(n), 0, nullptr, std::move(v));  // (an implied key n was found by set)
+    else insertStored(intTag(n), {}, 0, nullptr, std::move(v));  // (an implied key n was found by set)
     return;
   }
   uint32_t hash = intHash(n);
@@ -232,7 +243,8 @@ void Arr::setStored(int64_t n, Value v) {
     account();
     return;
   }
-  insertStored(fitsTag(n) ? intTag(n) : reinterpret_cast<uintptr_t>(newStr(intText(n))), hash, free, std::move(v));
+  if (fitsTag(n)) insertStored(intTag(n), {}, hash, free, std::move(v));
+  else insertStored(0, intText(n), hash, free, std::move(v));
 }
 
 void Arr::set(std::string_view key, Value v) {
@@ -247,7 +259,7 @@ void Arr::set(std::string_view key, Value v) {
       return;
     }
   }
-  insertStored(reinterpret_cast<uintptr_t>(newStr(key)), hash, free, std::move(v));
+  insertStored(0, key, hash, free, std::move(v));
 }
 
 void Arr::set(const Value& key, Value v) {

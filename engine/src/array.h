@@ -117,7 +117,7 @@ struct Arr : Heap {
   uint64_t* probe(uint32_t hash, int64_t n);
   uint64_t* probe(uint32_t hash, std::string_view text);
   void place(uint64_t entry);
-  void insertStored(uintptr_t key, uint32_t hash, uint64_t* free, Value v);
+  void insertStored(uintptr_t key, std::string_view text, uint32_t hash, uint64_t* free, Value v);
   void grow(const int64_t* pending);
 };
 

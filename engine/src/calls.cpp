@@ -59,15 +59,18 @@ Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* arg
     const Value* savedArgs;
     int savedArgc;
     bool savedMethod;
+    size_t savedCallbackMark;
     ~Scope() {
       c.releaseHandles(mark);
+      c.callbackMark = savedCallbackMark;
       c.primName = savedName;
       c.line = savedLine;
       c.primArgs = savedArgs;
       c.primArgc = savedArgc;
       c.primMethod = savedMethod;
     }
-  } scope{c, c.handles.size(), c.primName, c.line, c.primArgs, c.primArgc, c.primMethod};
+  } scope{c, c.handles.size(), c.primName, c.line, c.primArgs, c.primArgc, c.primMethod, c.callbackMark};
+  c.callbackMark = SIZE_MAX;  // no callback from this handler yet
   c.primName = name;
   c.primArgs = args;
   c.primArgc = argc;
@@ -75,7 +78,7 @@ Value callPrimitive(Context& c, PrimitiveHandler h, const char* name, Value* arg
   Value out;
   try {
     ScriptValue r = h(reinterpret_cast<EngineContext>(&c), argc, sv);
-    if (r) out = *reinterpret_cast<Value*>(r);
+    if (r) out = *handleValue(r);
   } catch (const KvError&) {
     c.hasPending = false;
     throw;

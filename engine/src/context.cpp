@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sys/random.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -43,9 +45,11 @@ bool chargeBytes(size_t bytes) {
     c->memoryExceeded = true;
     c->fail("memory limit exceeded");
   }
+  // The clock is read before the bytes are counted: a run that ends on the
+  // time limit here has taken nothing, and its caller gives nothing back.
+  c->spend(bytes);
   c->memoryUsed = used;
   if (used > c->memoryPeak) c->memoryPeak = used;
-  c->spend(bytes);
   return true;
 }
 
@@ -55,6 +59,57 @@ void releaseBytes(size_t bytes) {
   // A value another module's run made, handed over by the host, gives back
   // here what it was charged there: the count never goes below nothing.
   c->memoryUsed = c->memoryUsed > int64_t(bytes) ? c->memoryUsed - int64_t(bytes) : 0;
+}
+
+// ---- handles -----------------------------------------------------------------
+
+HandleSlot* HandleStack::freshSlot() {
+  if (usedInBlock_ == kBlock) {
+    auto block = std::make_unique<HandleSlot[]>(kBlock);
+    // The generation rides in the top 16 bits of the slot's address.
+    if ((reinterpret_cast<uintptr_t>(block.get() + kBlock) >> 48) != 0) {
+      std::fprintf(stderr, "kvlib: handle slots above 2^48 cannot carry a generation\n");
+      std::abort();
+    }
+    blocks_.push_back(std::move(block));
+    usedInBlock_ = 0;
+  }
+  return &blocks_.back()[usedInBlock_++];
+}
+
+ScriptValue Context::keepCallResult(Value&& r) {
+  size_t depth = size_t(running);
+  while (callResults.size() <= depth) callResults.push_back(std::make_unique<HandleSlot>());
+  std::unique_ptr<HandleSlot>& slot = callResults[depth];
+  Value before = slot->takeBack();  // the previous result, whose handle is refused from now on
+  if (slot->retired) {
+    retiredResults.push_back(std::move(slot));
+    slot = std::make_unique<HandleSlot>();
+  }
+  slot->v = std::move(r);
+  return slot->handle();
+}
+
+void Context::dropCallResults() {
+  for (auto& slot : callResults) {
+    Value gone = slot->takeBack();
+    if (slot->retired) {
+      retiredResults.push_back(std::move(slot));
+      slot = std::make_unique<HandleSlot>();
+    }
+  }
+}
+
+Value* usedHandle() {
+  static const char kWhat[] =
+      "a handle was used after the engine took it back (a callback's arguments and result last until the "
+      "next callback: keep them with api_hold_value)";
+  Context* c = runningContext();
+  if (c && c->running > 0) c->fail(*c->primName ? std::string(c->primName) + ": " + kWhat : std::string(kWhat));
+  std::fprintf(stderr, "kvlib: %s\n", kWhat);
+  static thread_local Value none;
+  none.release();
+  return &none;
 }
 
 double Context::secondsLeft() const {

@@ -29,10 +29,81 @@ struct KvError {
 
 struct Module;
 
+// A handle given to a plug-in or a host is the address of its slot with the
+// slot's generation in the address's top 16 bits, which user addresses
+// leave free. A slot takes a new generation whenever its value is taken
+// back, so that a handle kept past that is refused (see usedHandle)
+// instead of reading whatever value the slot holds next; a slot whose
+// generations are used up is never given out again.
+struct HandleSlot {
+  Value v;
+  uint16_t gen = 1;
+  bool retired = false;
+  ScriptValue handle() const {
+    return reinterpret_cast<ScriptValue>(reinterpret_cast<uintptr_t>(&v) | uintptr_t(gen) << 48);
+  }
+  // Takes the value back: the slot's handles made so far are refused from now on.
+  Value takeBack() {
+    if (gen == UINT16_MAX) retired = true;
+    else gen++;
+    return std::move(v);
+  }
+};
+
+// The value a handle stands for: an argument's address as it is, a slot's
+// value while its generation is the handle's, else usedHandle() (the run
+// fails; outside runs a message and null).
+Value* usedHandle();
+inline Value* handleValue(ScriptValue h) {
+  uintptr_t p = reinterpret_cast<uintptr_t>(h);
+  if (__builtin_expect((p >> 48) == 0, 1)) return reinterpret_cast<Value*>(p);
+  HandleSlot* s = reinterpret_cast<HandleSlot*>(p & ((uintptr_t(1) << 48) - 1));
+  if (__builtin_expect(s->gen != (p >> 48) || s->retired, 0)) return usedHandle();
+  return &s->v;
+}
+
+// The handles a context made, a stack reclaimed per call. Each position
+// has a slot of its own, used again at every call that reaches it; a slot
+// whose generations are used up is replaced there by a new one. Slots stay
+// allocated as long as the context, so that a handle kept too long is
+// always checked against a live slot.
+class HandleStack {
+ public:
+  size_t size() const { return top_; }
+  ScriptValue push(Value v) {
+    if (top_ == slots_.size()) slots_.push_back(freshSlot());
+    HandleSlot* s = slots_[top_++];
+    s->v = std::move(v);
+    return s->handle();
+  }
+  HandleSlot& at(size_t i) { return *slots_[i]; }
+  // Takes back the handle on top.
+  void pop() {
+    HandleSlot*& s = slots_[--top_];
+    Value dead = s->takeBack();  // dies once the position has its slot
+    if (s->retired) s = freshSlot();
+  }
+  void popTo(size_t mark) {
+    while (top_ > mark) pop();
+  }
+  void clear() { popTo(0); }
+
+ private:
+  static constexpr size_t kBlock = 256;
+  HandleSlot* freshSlot();
+  std::vector<HandleSlot*> slots_;  // by position
+  std::vector<std::unique_ptr<HandleSlot[]>> blocks_;
+  size_t usedInBlock_ = kBlock;
+  size_t top_ = 0;
+};
+
 struct Context {
   Module* mod = nullptr;
   std::vector<Value>* globals = nullptr;
-  std::deque<Value> handles;    // values made through the API, reclaimed per call
+  HandleStack handles;          // values made through the API, reclaimed per call
+  // In a handler: the handles below this were there when its latest
+  // callback returned (SIZE_MAX before its first), see api_call_func.
+  size_t callbackMark = SIZE_MAX;
   int running = 0;              // nesting of runs and calls entered from outside
   const char* primName = "";    // the plug-in function being called, for input errors
   const Value* primArgs = nullptr;  // its arguments, so that a reader can name the one it refuses
@@ -83,15 +154,19 @@ struct Context {
   // While a run under a memory limit goes: what it changed in arrays made
   // before it, so that a run failing on the limit can put them back.
   UndoLog undo;
-  // The result of the latest callback made from a handler, one per depth
-  // of runs (see api_call_func), until the next at that depth.
-  std::deque<Value> callResults;
+  // The result of the latest callback made from a handler, one slot per
+  // depth of runs (see api_call_func), until the next at that depth; slots
+  // whose generations are used up stay, retired, as long as the context.
+  std::vector<std::unique_ptr<HandleSlot>> callResults;
+  std::vector<std::unique_ptr<HandleSlot>> retiredResults;
+  ScriptValue keepCallResult(Value&& r);
+  void dropCallResults();
   // Seconds left before the deadline (a large number without one).
   double secondsLeft() const;
 
   [[noreturn]] void fail(std::string_view message) const;  // "path:line: message"
-  Value* handle(Value v) { handles.push_back(std::move(v)); return &handles.back(); }
-  void releaseHandles(size_t mark) { while (handles.size() > mark) handles.pop_back(); }
+  ScriptValue handle(Value v) { return handles.push(std::move(v)); }
+  void releaseHandles(size_t mark) { handles.popTo(mark); }
 };
 
 struct Module {

@@ -58,20 +58,31 @@ void UndoLog::keep(Arr* a, size_t pos) {
   }
   uint64_t bit = uint64_t(1) << (pos & 63);
   if (e.kept[pos / 64] & bit) return;
-  charge(sizeof(Old));
-  olds.push_back(Old{a->logged, uint32_t(pos), a->vals[pos]});
+  if (olds.count % Olds::kChunk == 0) {  // charged a chunk at a time, as it is taken
+    if (olds.chunks.size() == olds.chunks.capacity()) {
+      size_t more = olds.chunks.capacity() ? olds.chunks.capacity() : 8;
+      charge(more * sizeof(void*));
+      olds.chunks.reserve(olds.chunks.capacity() + more);
+    }
+    charge(heapBytes(Olds::kChunk * sizeof(Old)));
+    olds.chunks.push_back(std::make_unique<Old[]>(Olds::kChunk));
+  }
+  olds[olds.count++] = Old{a->logged, uint32_t(pos), a->vals[pos]};
   e.kept[pos / 64] |= bit;
 }
 
 void UndoLog::restore() {
   if (!run) return;
   std::vector<Entry> done;
-  std::vector<Old> values;
+  Olds values;
   close(done, values);  // nothing is logged while the log is undone
   // Latest first: an array logged twice (a run of another module came
   // between) ends with the value the first entry kept.
-  for (auto it = values.rbegin(); it != values.rend(); ++it) done[it->entry].arr.a->vals[it->pos] = std::move(it->value);
-  values.clear();
+  for (size_t i = values.count; i-- > 0;) {
+    Old& old = values[i];
+    done[old.entry].arr.a->vals[old.pos] = std::move(old.value);
+  }
+  values.chunks.clear();
   for (auto it = done.rbegin(); it != done.rend(); ++it) {
     Arr* a = it->arr.a;
     a->truncate(it->size, it->capacity);
@@ -83,13 +94,13 @@ void UndoLog::restore() {
 void UndoLog::drop() {
   if (!run) return;
   std::vector<Entry> done;
-  std::vector<Old> values;
+  Olds values;
   close(done, values);  // the values die here, with the log no longer in force
 }
 
-void UndoLog::close(std::vector<Entry>& done, std::vector<Old>& values) {
+void UndoLog::close(std::vector<Entry>& done, Olds& values) {
   done.swap(entries);
-  values.swap(olds);
+  std::swap(values, olds);
   tlsUndoLog = nullptr;
   tlsUndoRun = 0;
   run = 0;

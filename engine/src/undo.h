@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "value.h"
@@ -53,11 +54,21 @@ class UndoLog {
     uint32_t pos;
     Value value;
   };
+  // The first values, in the order logged, in chunks of a fixed size: a
+  // vector doubling its block would copy what it holds each time and hold
+  // both blocks while it does, some 37 bytes per value at its peak rather
+  // than 24.
+  struct Olds {
+    static constexpr size_t kChunk = 256;
+    std::vector<std::unique_ptr<Old[]>> chunks;
+    size_t count = 0;
+    Old& operator[](size_t i) { return chunks[i / kChunk][i % kChunk]; }
+  };
   void charge(size_t bytes);
   // Hands the log over and takes it out of force.
-  void close(std::vector<Entry>& done, std::vector<Old>& values);
+  void close(std::vector<Entry>& done, Olds& values);
   std::vector<Entry> entries;
-  std::vector<Old> olds;
+  Olds olds;
   uint64_t run = 0;
   size_t charged = 0;  // bytes of the log itself
 };

@@ -307,6 +307,47 @@ TEST(MemoryLimit, CallbacksThatKeepNothingNeverMeetTheLimit) {
   EXPECT_EQ(m.call("result"), "200000 kept training 199999 200000");
 }
 
+// A plug-in that makes a text once and passes it to every callback, with
+// an integer made for each, has the script see that text every time, with
+// no limit and under a 2 MB one through 100,000 calls. The text's handle
+// was once taken back after the first call and its slot given to the next
+// integer: the script saw "integer 101 101", "integer 102 102".
+TEST(MemoryLimit, AHandlePassedToEveryCallbackKeepsItsValue) {
+  for (int64_t limit : {int64_t(0), int64_t(2) << 20}) {
+    Limited m("var seen = [];\nvar calls = 0;\n"
+              "function report(what, n) {\n"
+              "  calls += 1;\n"
+              "  if (length(seen) < 3 || n == 100099) push(seen, type(what) + \" \" + what + \" \" + n);\n"
+              "}\n"
+              "var kept = tp_call_named(\"report\", 100000);\n"
+              "function result() { return join(seen, \"|\") + \"|\" + calls + \" \" + kept; }\n",
+              limit);
+    ASSERT_TRUE(m.module) << m.error;
+    ASSERT_EQ(m.run(), 1) << "limit " << limit << ": " << m.error;
+    EXPECT_EQ(m.call("result"),
+              "string progress 100|string progress 101|string progress 102|string progress 100099|100000 progress")
+        << "limit " << limit;
+  }
+}
+
+// A handle a plug-in keeps past the callback that took it back, passed
+// again or read, fails the run with a message that says so, also after its
+// slot has been used more often than a generation counts; it once read as
+// the value made next in its slot ("got 3", "got 139999").
+TEST(MemoryLimit, AHandleKeptPastItsCallbackIsRefused) {
+  for (const char* what : {"arg", "result", "many"}) {
+    Limited m("function echo(x) { return \"got \" + x; }\nOUT = tp_keep_too_long(\"echo\", WHAT);\n"
+              "function result() { return OUT; }\n",
+              0);
+    ASSERT_TRUE(m.module) << m.error;
+    api_set_object(m.ctx, "WHAT", api_create_string(m.ctx, what));
+    EXPECT_EQ(m.run(), 0) << what << ": " << m.call("result");
+    EXPECT_NE(std::string(m.error).find("tp_keep_too_long: a handle was used after the engine took it back"),
+              std::string::npos)
+        << what << ": " << m.error;
+  }
+}
+
 // Calling back for ever under a time limit too ends at the time limit, not
 // at the memory limit that values piling up once met first.
 TEST(MemoryLimit, EndlessCallbacksEndAtTheTimeLimit) {
@@ -315,6 +356,75 @@ TEST(MemoryLimit, EndlessCallbacksEndAtTheTimeLimit) {
   api_set_time_limit(m.ctx, 0.3);
   EXPECT_EQ(m.run(), 0);
   EXPECT_NE(std::string(m.error).find("time limit exceeded"), std::string::npos) << m.error;
+}
+
+// Runs ended by the time limit while they make large values give back
+// every byte they were charged: ten runs that each make 10 MB buffers, held
+// in a local only, until
+// the time limit, then one run that needs 90 MB of a 100 MB limit. The
+// clock was once read after the bytes were counted, so that a run ending
+// there kept its last buffer's 10 MB counted for good, and the last run
+// failed on the limit with nothing held.
+TEST(MemoryLimit, RunsEndedByTheTimeLimitGiveBackWhatTheyWereCharged) {
+  Limited m("function loop() { while (1) { var b = buffer(\"byte\", 10000000); } }\n"
+            "function large() { var b = buffer(\"byte\", 90000000); }\n"
+            "if (RUN == \"loop\") loop(); else large();\n",
+            100000000);
+  ASSERT_TRUE(m.module) << m.error;
+  api_set_time_limit(m.ctx, 0.1);
+  for (int i = 0; i < 10; i++) {
+    api_set_object(m.ctx, "RUN", api_create_string(m.ctx, "loop"));
+    EXPECT_EQ(m.run(), 0) << "run " << i;
+    EXPECT_NE(std::string(m.error).find("time limit exceeded"), std::string::npos) << m.error;
+  }
+  api_set_time_limit(m.ctx, 0);
+  api_set_object(m.ctx, "RUN", api_create_string(m.ctx, "large"));
+  EXPECT_EQ(m.run(), 1) << m.error;
+}
+
+// The largest buffer a call of fits(n) can make now, found by halving.
+int64_t roomLeft(Limited& m, int64_t limit) {
+  ScriptFunction fits = api_get_func(m.ctx, "fits");
+  int64_t lo = 0, hi = limit;  // lo fits, hi does not
+  while (hi - lo > 1) {
+    int64_t mid = lo + (hi - lo) / 2;
+    ScriptValue n = api_create_integer(m.ctx, mid);
+    (api_call_func(m.ctx, fits, 1, &n) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// A key being stored when the run fails on the limit (the log or the
+// element vector could not take their bytes) is freed with the run: 300
+// failed runs leave exactly the room one left. Its string was once made
+// first and then owned by nobody: the room fell from 99,880 bytes after one
+// run to 90,904 after 300 with text keys, from 119,880 to 106,872 with
+// integer keys from 2^62, whose text is stored.
+TEST(MemoryLimit, AKeyBeingStoredWhenARunFailsIsFreed) {
+  const struct {
+    const char* name;
+    const char* store;
+    int64_t limit;
+  } cases[] = {
+      {"text keys", "a[\"k\" + i] = i;", 100000},
+      {"integer keys from 2^62", "a[4611686018427387904 + i] = i;", 120000},
+  };
+  for (const auto& c : cases) {
+    Limited m(std::string("function fill() { var a = {}; for (var i = 0; ; i++) ") + c.store + " }\n" +
+                  "function fits(n) { var b = buffer(\"byte\", n); return 1; }\nfill();\n",
+              c.limit);
+    ASSERT_TRUE(m.module) << m.error;
+    EXPECT_EQ(m.run(), 0) << c.name;
+    EXPECT_TRUE(m.failedOnMemory()) << c.name << ": " << m.error;
+    const int64_t room = roomLeft(m, c.limit);
+    EXPECT_GT(room, c.limit - 1000) << c.name;
+    for (int i = 0; i < 300; i++) {
+      ASSERT_EQ(m.run(), 0) << c.name;
+      ASSERT_TRUE(m.failedOnMemory()) << c.name << ": " << m.error;
+    }
+    ScriptValue n = api_create_integer(m.ctx, room);
+    EXPECT_TRUE(api_call_func(m.ctx, api_get_func(m.ctx, "fits"), 1, &n)) << c.name << ": " << room << " bytes";
+  }
 }
 
 // Empty buffers and views take blocks of their own: 100,000 of either

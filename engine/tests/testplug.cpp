@@ -153,6 +153,48 @@ extern "C" ScriptValue tp_call_progress(EngineContext ctx, int32_t argc, ScriptV
   return api_create_string(ctx, text.c_str());
 }
 
+// tp_call_named(name, n): calls the function n times as a plug-in reports
+// its progress: one text made before the calls, passed to every one of
+// them, with an integer made for each (100, 101, ...). Gives the text.
+extern "C" ScriptValue tp_call_named(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  ScriptFunction f = api_get_func(ctx, api_get_string(ctx, argv[0]));
+  int64_t n = api_get_integer(ctx, argv[1]);
+  ScriptValue name = api_create_string(ctx, "progress");
+  for (int64_t i = 0; i < n; i++) {
+    ScriptValue args[2] = {name, api_create_integer(ctx, 100 + i)};
+    if (!api_call_func(ctx, f, 2, args)) break;
+  }
+  return name;
+}
+
+// tp_keep_too_long(name, what): calls the function three times, each with a
+// text made for it, then uses what a plug-in may not keep that long: "arg"
+// passes the second call's text again to the function, "result" reads the
+// second call's result after the third, "many" passes the second call's
+// text again after 140,000 more calls (more than a slot's generations)
+// have used its slot. Gives what it read.
+extern "C" ScriptValue tp_keep_too_long(EngineContext ctx, int32_t argc, ScriptValue* argv) {
+  if (argc < 2) api_input_error(ctx);
+  ScriptFunction f = api_get_func(ctx, api_get_string(ctx, argv[0]));
+  std::string what = api_get_string(ctx, argv[1]);
+  ScriptValue first = api_create_string(ctx, "first");
+  api_call_func(ctx, f, 1, &first);
+  ScriptValue second = api_create_string(ctx, "second");
+  ScriptValue secondResult = api_call_func(ctx, f, 1, &second);
+  ScriptValue third = api_create_integer(ctx, 3);  // made where the second's text was
+  ScriptValue thirdResult = api_call_func(ctx, f, 1, &third);
+  if (what == "many") {
+    for (int i = 0; i < 140000; i++) {
+      ScriptValue more = api_create_integer(ctx, i);
+      api_call_func(ctx, f, 1, &more);
+    }
+  }
+  if (what == "arg" || what == "many") return api_call_func(ctx, f, 1, &second);
+  (void)thirdResult;
+  return api_create_string(ctx, api_get_string(ctx, secondResult));
+}
+
 // tp_exec_with(path, value): runs another script module, with no limits,
 // its global X bound to value; gives 1 when it ran.
 extern "C" ScriptValue tp_exec_with(EngineContext ctx, int32_t argc, ScriptValue* argv) {
@@ -235,6 +277,8 @@ struct Registrar {
     api_add_primitive("tp_call_count", 0, tp_call_count);
     api_add_primitive("tp_call_progress", 0, tp_call_progress);
     api_add_primitive("tp_exec_with", 0, tp_exec_with);
+    api_add_primitive("tp_call_named", 0, tp_call_named);
+    api_add_primitive("tp_keep_too_long", 0, tp_keep_too_long);
     api_add_primitive("tp_call_event", 0, tp_call_event);
     api_add_primitive("tp_destroyed", 0, tp_destroyed);
     api_add_primitive("tp_throw_foreign", 0, tp_throw_foreign);
