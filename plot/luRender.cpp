@@ -60,6 +60,17 @@ bool luRender::makeCurrent() { return gl.makeCurrent(); }
 namespace {
 // The system's words for a failed write, or a plain text when it left none.
 std::string writeFailure(int error) { return error ? std::strerror(error) : "write error"; }
+
+// Writes a block libgd encoded (null when it could not) to file and flushes
+// it, so that a full disk or a file-size limit shows at once; frees the
+// block. On failure, error holds the system's reason (0 when it left none).
+bool writeEncodedBlock(void* bytes, int size, FILE* file, int& error) {
+    bool written =
+        bytes && size > 0 && std::fwrite(bytes, 1, size_t(size), file) == size_t(size) && std::fflush(file) == 0;
+    error = bytes ? errno : ENOMEM;
+    gdFree(bytes);
+    return written;
+}
 } // namespace
 
 std::string luRender::endAnimation() {
@@ -67,10 +78,8 @@ std::string luRender::endAnimation() {
     // Always end with the trailer, so what was written is a valid GIF.
     int size = 0;
     void* trailer = gdImageGifAnimEndPtr(&size);
-    bool written = trailer && size > 0 && std::fwrite(trailer, 1, size_t(size), animation) == size_t(size) &&
-                   std::fflush(animation) == 0;
-    int error = trailer ? errno : ENOMEM;
-    gdFree(trailer);
+    int error = 0;
+    bool written = writeEncodedBlock(trailer, size, animation, error);
     // The close reports what the system could only tell then (a file
     // system that writes on close).
     if (std::fclose(animation) != 0 && written) {
@@ -89,11 +98,8 @@ void luRender::closeAnimation() {
 }
 
 void luRender::writeAnimation(void* bytes, int size) {
-    bool written = bytes && size > 0 && std::fwrite(bytes, 1, size_t(size), animation) == size_t(size) &&
-                   std::fflush(animation) == 0;
-    const int error = bytes ? errno : ENOMEM;
-    gdFree(bytes);
-    if (written) return;
+    int error = 0;
+    if (writeEncodedBlock(bytes, size, animation, error)) return;
     // The file is cut short: it is closed as it stands, and a later "add"
     // finds no animation in progress.
     std::fclose(animation);

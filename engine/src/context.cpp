@@ -77,27 +77,28 @@ HandleSlot* HandleStack::freshSlot() {
   return &blocks_.back()[usedInBlock_++];
 }
 
-ScriptValue Context::keepCallResult(Value&& r) {
-  size_t depth = size_t(running);
-  while (callResults.size() <= depth) callResults.push_back(std::make_unique<HandleSlot>());
-  std::unique_ptr<HandleSlot>& slot = callResults[depth];
-  Value before = slot->takeBack();  // the previous result, whose handle is refused from now on
+// Takes back a result slot's value, whose handles are refused from then
+// on; a slot whose generations are used up stays, retired, and a new one
+// takes its place.
+void Context::takeBackResult(std::unique_ptr<HandleSlot>& slot) {
+  Value gone = slot->takeBack();
   if (slot->retired) {
     retiredResults.push_back(std::move(slot));
     slot = std::make_unique<HandleSlot>();
   }
+}
+
+ScriptValue Context::keepCallResult(Value&& r) {
+  size_t depth = size_t(running);
+  while (callResults.size() <= depth) callResults.push_back(std::make_unique<HandleSlot>());
+  std::unique_ptr<HandleSlot>& slot = callResults[depth];
+  takeBackResult(slot);  // the previous result
   slot->v = std::move(r);
   return slot->handle();
 }
 
 void Context::dropCallResults() {
-  for (auto& slot : callResults) {
-    Value gone = slot->takeBack();
-    if (slot->retired) {
-      retiredResults.push_back(std::move(slot));
-      slot = std::make_unique<HandleSlot>();
-    }
-  }
+  for (auto& slot : callResults) takeBackResult(slot);
 }
 
 Value* usedHandle() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <random>
 #include <string>
@@ -161,6 +160,7 @@ struct Context {
   std::vector<std::unique_ptr<HandleSlot>> retiredResults;
   ScriptValue keepCallResult(Value&& r);
   void dropCallResults();
+  void takeBackResult(std::unique_ptr<HandleSlot>& slot);
   // Seconds left before the deadline (a large number without one).
   double secondsLeft() const;
 

@@ -94,6 +94,20 @@ bool validName(const std::string& n) {
 
 enum class LoadResult { Loaded, Refused, Absent };
 
+// Loads the plug-in at its resolved path once per process (a path loaded
+// before is Loaded again); the first loader's error is kept in firstError.
+LoadResult loadResolved(const std::string& real, std::unordered_map<std::string, void*>& loaded,
+                        std::string& firstError) {
+  if (loaded.count(real)) return LoadResult::Loaded;
+  void* h = dlopen(real.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!h) {
+    if (firstError.empty()) firstError = dlerror();
+    return LoadResult::Absent;
+  }
+  loaded.emplace(real, h);
+  return LoadResult::Loaded;
+}
+
 // Vets a plug-in under the path check, its name and then the file it leads
 // to (links resolved on one open file), and loads that file by its resolved
 // path. Loading by the resolved path, not through the open descriptor
@@ -119,14 +133,7 @@ LoadResult loadVetted(const PathVetting& vetting, const std::string& path,
     why = refusedMessage(path);
     return LoadResult::Refused;
   }
-  if (loaded.count(real)) return LoadResult::Loaded;
-  void* h = dlopen(real.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!h) {
-    if (firstError.empty()) firstError = dlerror();
-    return LoadResult::Absent;
-  }
-  loaded.emplace(real, h);
-  return LoadResult::Loaded;
+  return loadResolved(real, loaded, firstError);
 }
 
 }  // namespace
@@ -161,13 +168,7 @@ bool loadPlugin(const std::string& name, const std::string& scriptDir, const Pat
       if (!resolved) continue;
       std::string real = resolved;
       free(resolved);
-      if (loaded->count(real)) return true;
-      void* h = dlopen(real.c_str(), RTLD_NOW | RTLD_GLOBAL);
-      if (h) {
-        loaded->emplace(real, h);
-        return true;
-      }
-      if (firstError.empty()) firstError = dlerror();
+      if (loadResolved(real, *loaded, firstError) == LoadResult::Loaded) return true;
     }
   }
   why = firstError.empty() ? "no " + name + ".so in the script's directory or " + base : firstError;

@@ -46,6 +46,15 @@ struct Fence {
   }
 };
 
+// Parses the script at path under the fence's check, as a confining host
+// does; msg holds why it did not parse.
+ScriptModule parseFenced(const std::string& path, Fence* fence, char* msg) {
+  api_set_path_check(Fence::check, fence);
+  ScriptModule m = api_parse_file(path.c_str(), msg);
+  api_set_path_check(nullptr, nullptr);
+  return m;
+}
+
 // A parsed module whose context a plug-in's handler would be given.
 struct Module {
   ScriptModule m = nullptr;
@@ -208,9 +217,7 @@ TEST(OpenFile, ConfinedHostRefusesTheProcesssOwnFiles) {
   for (const auto& k : scripts) {
     std::ofstream(p.root + "/case.kvs") << k[0] << "\n";
     char msg[KV_MESSAGE_SIZE] = "";
-    api_set_path_check(Fence::check, &everywhere);
-    ScriptModule m = api_parse_file((p.root + "/case.kvs").c_str(), msg);
-    api_set_path_check(nullptr, nullptr);
+    ScriptModule m = parseFenced(p.root + "/case.kvs", &everywhere, msg);
     if (m && api_exec_module(m, msg) > 0) std::strcpy(msg, "ran");
     api_delete_module(m);
     std::string text = msg;
@@ -219,9 +226,7 @@ TEST(OpenFile, ConfinedHostRefusesTheProcesssOwnFiles) {
   }
   for (const std::string& name : {std::string("/dev/stdin"), "/dev/fd/" + n}) {
     char msg[KV_MESSAGE_SIZE] = "";
-    api_set_path_check(Fence::check, &everywhere);
-    ScriptModule m = api_parse_file(name.c_str(), msg);
-    api_set_path_check(nullptr, nullptr);
+    ScriptModule m = parseFenced(name, &everywhere, msg);
     api_delete_module(m);
     got.push_back(name + " parsed: " + (m ? "yes" : msg));
   }
@@ -398,9 +403,7 @@ TEST(OpenFile, ScriptFilesFollowTheHost) {
     for (const Case& k : cases) {
       std::ofstream(p.root + "/case.kvs") << k.body;
       char msg[KV_MESSAGE_SIZE];
-      api_set_path_check(Fence::check, &fence);
-      ScriptModule m = api_parse_file((p.root + "/case.kvs").c_str(), msg);
-      api_set_path_check(nullptr, nullptr);
+      ScriptModule m = parseFenced(p.root + "/case.kvs", &fence, msg);
       ASSERT_TRUE(m) << msg;
       EngineContext ctx = api_get_context(m);
       api_set_object(ctx, "ROOT", api_create_string(ctx, p.root.c_str()));
@@ -410,9 +413,7 @@ TEST(OpenFile, ScriptFilesFollowTheHost) {
     }
     // A script named as a FIFO or a device is not parsed (nor waited for).
     char msg[KV_MESSAGE_SIZE];
-    api_set_path_check(Fence::check, &fence);
-    EXPECT_EQ(api_parse_file((p.root + "/fifo").c_str(), msg), nullptr);
-    api_set_path_check(nullptr, nullptr);
+    EXPECT_EQ(parseFenced(p.root + "/fifo", &fence, msg), nullptr);
     EXPECT_NE(std::string(msg).find("not a regular file"), std::string::npos) << msg;
   }
   Places p("script-free");

@@ -63,6 +63,8 @@ public:
     std::vector<double> work[4];      // scratch of the water steps
 
     std::size_t layers() const { return dz.size(); }
+    // The water layer i keeps at least, 5 % of its pores (kg m-2).
+    double floorWater(std::size_t i) const { return 0.05 * _porosity * dz[i] * 1000; }
     void setupLayers();
     bool initialize(const ForcingRecord& first, Site& site);
     bool readParameters(Site& site, const std::string& path);

@@ -139,7 +139,7 @@ void Soil::moveWater(double dt) {
         const double K = _ks * std::pow(s, 2 * _b + 3);  // kg s m-3
         // drainage out of the layer; flow from the layer above, by the
         // lower layer's conductivity
-        D[i] = W[i] > 0.05 * _porosity * dz[i] * 1000 ? dt * K * 9.8 : 0.0;
+        D[i] = W[i] > floorWater(i) ? dt * K * 9.8 : 0.0;
         Q[i] = i > 0 ? -(psi - psiAbove) * K * dt / ((dz[i - 1] + dz[i]) / 2) : 0.0;
         psiAbove = psi;
     }
@@ -148,7 +148,7 @@ void Soil::moveWater(double dt) {
     // together. The deepest layer is a fixed store.
     for (std::size_t i = 0; i + 1 < N; ++i) {
         const double out = D[i] + std::max(Q[i + 1], 0.0) + std::max(-Q[i], 0.0);
-        const double room = std::max(W[i] - 0.05 * _porosity * dz[i] * 1000 + (i == 0 ? dW[0] : 0.0), 0.0);
+        const double room = std::max(W[i] - floorWater(i) + (i == 0 ? dW[0] : 0.0), 0.0);
         factor[i] = out > room ? room / out : 1.0;
     }
     factor[N - 1] = 1.0;
@@ -162,7 +162,7 @@ void Soil::moveWater(double dt) {
     uptakeLeft = 0;
     for (std::size_t i = 0; i < N; ++i) {
         dW[i] = (i == 0 ? dW[0] : D[i - 1] + Q[i]) - D[i] - (i + 1 < N ? Q[i + 1] : 0.0);
-        uptakeRoom[i] = i + 1 < N ? std::max(0.0, W[i] + dW[i] - 0.05 * _porosity * dz[i] * 1000) : 0.0;
+        uptakeRoom[i] = i + 1 < N ? std::max(0.0, W[i] + dW[i] - floorWater(i)) : 0.0;
         uptakeLeft += uptakeRoom[i];
     }
     // The deepest layer keeps its water: what flows into it (not what would

@@ -14,6 +14,11 @@ std::string refusal(const char* name, double value, const std::string& rule) {
 
 std::string named(const char* name, double value) { return std::string(name) + " (" + slvxNumberText(value) + ")"; }
 
+struct NamedValue {
+    const char* name;
+    double value;
+};
+
 }  // namespace
 
 std::string SlvxModelValues::parameterProblem() const {
@@ -26,23 +31,28 @@ std::string SlvxModelValues::parameterProblem() const {
 
     // Comparisons are written so that NaN fails them.
     // Carbon and areas: no pool and no area below 0.
-    const struct {
-        const char* name;
-        double value;
-    } atLeastZero[] = {{"c_u", c_u},   {"c_s", c_s},   {"c_f", c_f}, {"c_r", c_r}, {"c_lu", c_lu},
-                       {"c_ls", c_ls}, {"c_lf", c_lf}, {"c_lr", c_lr}, {"sla", sla}, {"sai", sai}};
+    const NamedValue atLeastZero[] = {{"c_u", c_u},   {"c_s", c_s},   {"c_f", c_f},   {"c_r", c_r},
+                                      {"c_lu", c_lu}, {"c_ls", c_ls}, {"c_lf", c_lf}, {"c_lr", c_lr},
+                                      {"sla", sla},   {"sai", sai}};
     for (const auto& p : atLeastZero)
         if (!(p.value >= 0)) return refusal(p.name, p.value, "be at least 0");
 
     // Lengths, times and soil water that the step divides by or takes the
     // logarithm of.
-    const struct {
-        const char* name;
-        double value;
-    } aboveZero[] = {{"z_1", z_1},         {"rough_g", rough_g},     {"dim_u", dim_u},
-                     {"dim_s", dim_s},     {"diffuse_depth", diffuse_depth}, {"t_drip", t_drip},
-                     {"thick_g", thick_g}, {"thick_d", thick_d},     {"porosity", porosity},
-                     {"theta_g", theta_g}, {"theta_d", theta_d},     {"theta_wilt", theta_wilt}};
+    const NamedValue aboveZero[] = {
+        {"z_1", z_1},
+        {"rough_g", rough_g},
+        {"dim_u", dim_u},
+        {"dim_s", dim_s},
+        {"diffuse_depth", diffuse_depth},
+        {"t_drip", t_drip},
+        {"thick_g", thick_g},
+        {"thick_d", thick_d},
+        {"porosity", porosity},
+        {"theta_g", theta_g},
+        {"theta_d", theta_d},
+        {"theta_wilt", theta_wilt},
+    };
     for (const auto& p : aboveZero)
         if (!(p.value > 0)) return refusal(p.name, p.value, "lie above 0");
     if (!(porosity <= 1)) return refusal("porosity", porosity, "be at most 1");

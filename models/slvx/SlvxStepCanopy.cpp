@@ -76,6 +76,7 @@ void SlvxModel::stepPhotosynthesis() {
     const double quantum = s.PAR > 0 ? fr_par * s.leafShare * s.PAR * 4.59e-6 * 0.06 : 0;  // mol/m2/s
     const double KcO = Kc * (1 + o2 / Ko);
     const double gmin = 0.01 * fw;
+    const double gsFloor = std::max(gmin, 1e-5);  // mol/m2/s
     const double gsBefore = gs_u;
     // The assimilation at the intercellular CO2 c (mol/mol), with the
     // leaf-surface CO2 that carries it across the boundary layers of all the
@@ -118,9 +119,8 @@ void SlvxModel::stepPhotosynthesis() {
         const double inverseCs = 1 / e.cs;
         e.gs = (kStomata * e.An * inverseCs + gOld) / 2;
         double dgs = kStomata * (dAn - e.An * inverseCs * dcs) * inverseCs / 2;
-        const double floor = std::max(gmin, 1e-5);
-        if (!(e.gs > floor)) {
-            e.gs = floor;
+        if (!(e.gs > gsFloor)) {
+            e.gs = gsFloor;
             dgs = 0;
         }
         const double inverseGs = 1 / e.gs;
@@ -142,7 +142,7 @@ void SlvxModel::stepPhotosynthesis() {
         last.Ag = 0;
         last.An = -respiration;
         last.cs = std::max(lowCO2, co2_a + respiration * drawdown);
-        last.gs = std::max(std::max(gmin, 1e-5), (gOld - kStomata * respiration / last.cs) / 2);
+        last.gs = std::max(gsFloor, (gOld - kStomata * respiration / last.cs) / 2);
         c = last.c = limitCO2(last.cs + 1.6 * respiration / last.gs, s.Gamma);
     } else {
         // The residual is <= 0 at lowCO2 and >= 0 at highCO2 (the limits

@@ -6,6 +6,7 @@
 # Usage: write_limits.sh kvrun data-folder work-folder
 set -u
 kvrun=$1 data=$2 work=$3
+. "$(dirname "$0")/../../../tests/lib/expect_failure.sh"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failed=0
 
@@ -26,20 +27,6 @@ m.julian(39084.5, 0);
 m.add(2, 0, 1000, 0);
 m.start(1, 2, 1, 1);
 KVS
-
-# expect name want-in-stderr command...
-expect() {
-  local name=$1 want=$2; shift 2
-  "$@" > "$name.out" 2> "$name.err"
-  local rc=$?
-  if [ "$rc" -eq 0 ]; then
-    echo "FAIL $name: the run succeeded"; cat "$name.out"; failed=1
-  elif ! grep -qF -- "$want" "$name.err"; then
-    echo "FAIL $name (exit $rc): the error does not contain '$want':"; cat "$name.err"; failed=1
-  else
-    echo "ok $name: $(head -c 200 "$name.err")"
-  fi
-}
 
 # bash counts ulimit -f in blocks of 1024 bytes.
 expect file_size_limit "Failed to write limited.txt: File too large!" \

@@ -185,11 +185,6 @@ TEST(Leaf, GuardedInputs) {
     EXPECT_EQ(bare.leaf().last.Rd, 0);
 }
 
-}  // namespace
-}  // namespace ecfx
-
-namespace ecfx {
-namespace {
 
 // Hot, dry hours, each held for three hours from 9 h, with tree and shrub
 // and the default leaves: every sub-step's solver finds its root. The

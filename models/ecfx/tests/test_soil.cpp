@@ -310,11 +310,6 @@ TEST(SoilHeat, SinusoidalSurfaceAgainstTheHeatEquation) {
     }
 }
 
-}  // namespace
-}  // namespace ecfx
-
-namespace ecfx {
-namespace {
 
 // Sixty rainless summer days, tree over shrub, over a soil started at its
 // driest (0.03 of water in every layer; the floor is 5 % of the porosity,

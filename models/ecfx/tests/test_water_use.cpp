@@ -87,15 +87,14 @@ TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
         // days 152 to 243 less the rainy ones (the shrub's leaves, under
         // the tree's drip, stay wet longer)
         ASSERT_GT(ratios.size(), 60u) << layer;
-        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-        const double median = ratios[ratios.size() / 2];
-        std::printf("%s: %zu dry summer middays, median transpiration over Fick's %.3f\n", layer, ratios.size(), median);
-        EXPECT_GT(median, 0.8) << layer;
-        EXPECT_LT(median, 1.2) << layer;
         auto medianOf = [](std::vector<double> v) {
             std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
             return v[v.size() / 2];
         };
+        const double median = medianOf(ratios);
+        std::printf("%s: %zu dry summer middays, median transpiration over Fick's %.3f\n", layer, ratios.size(), median);
+        EXPECT_GT(median, 0.8) << layer;
+        EXPECT_LT(median, 1.2) << layer;
         const double viaAir = medianOf(fromAir), ci = medianOf(ciOverCa);
         std::printf("%s: median transpiration over Fick's from the air's CO2 %.3f, sunlit Ci / Ca %.3f\n", layer, viaAir,
                     ci);

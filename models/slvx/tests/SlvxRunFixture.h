@@ -67,6 +67,24 @@ protected:
         text << in.rdbuf();
         return lines(text.str());
     }
+    // The 13 values of each output row (after the two title lines); a row
+    // that does not read as 13 numbers fails the test and is left out.
+    std::vector<std::vector<double>> outputRows() const {
+        std::vector<std::vector<double>> rows;
+        const auto text = outputLines();
+        for (std::size_t r = 2; r < text.size(); ++r) {
+            std::istringstream in(text[r]);
+            std::vector<double> v(13);
+            char comma;
+            for (int j = 0; j < 13; ++j) {
+                in >> v[j];
+                if (j < 12) in >> comma;
+            }
+            EXPECT_TRUE(in) << text[r];
+            if (in) rows.push_back(v);
+        }
+        return rows;
+    }
 
     std::string dir;
 };

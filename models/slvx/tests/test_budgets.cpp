@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 #include "SlvxForcing.h"
 #include "SlvxModel.h"
@@ -90,18 +89,10 @@ TEST_F(SlvxOutputBudget, AYearFromTheOutputFileCloses) {
         SlvxModel model;
         model.spinup = 1;
         run(model);
-        const auto rows = outputLines();
-        ASSERT_EQ(rows.size(), 2u + 8760u);
+        const auto rows = outputRows();
+        ASSERT_EQ(rows.size(), 8760u);
         double rn = 0, rest = 0;
-        for (std::size_t r = 2; r < rows.size(); ++r) {
-            std::istringstream in(rows[r]);
-            double v[13];
-            char comma;
-            for (int j = 0; j < 13; ++j) {
-                in >> v[j];
-                if (j < 12) in >> comma;
-            }
-            ASSERT_TRUE(in) << rows[r];
+        for (const auto& v : rows) {
             rn += v[3];
             rest += v[3] - v[6] - v[7] + v[5];  // Rn - H - LE + G (G positive out of the soil)
         }

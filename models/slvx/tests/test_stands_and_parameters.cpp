@@ -3,33 +3,13 @@
 // before it reads the forcing.
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 #include "SlvxParameterTable.h"
 #include "SlvxRunFixture.h"
 
 namespace {
 
-class SlvxStand : public SlvxRun {
-protected:
-    // The 13 values of each output row.
-    std::vector<std::vector<double>> outputRows() const {
-        std::vector<std::vector<double>> rows;
-        const auto text = outputLines();
-        for (std::size_t r = 2; r < text.size(); ++r) {
-            std::istringstream in(text[r]);
-            std::vector<double> v(13);
-            char comma;
-            for (int j = 0; j < 13; ++j) {
-                in >> v[j];
-                if (j < 12) in >> comma;
-            }
-            EXPECT_TRUE(in) << text[r];
-            rows.push_back(v);
-        }
-        return rows;
-    }
-};
+class SlvxStand : public SlvxRun {};
 
 // No carbon pool goes below 0: a stand with a handful of leaves loses them
 // and goes on leafless, and a stand without leaves (no leaf carbon, or no

@@ -7,25 +7,13 @@
 # Usage: check.sh KVRUN SOURCE_DIR WORK_DIR
 set -u
 kvrun=$1 here=$2 work=$3
+. "$(dirname "$0")/../../../tests/lib/expect_failure.sh"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failed=0
 
 # A copy of picture.kvs naming its file: the script has no arguments.
 picture() { sed "s|NAME|\"$1\"|" "$here/picture.kvs" > "$2"; }
 
-# expect case want-in-stderr command...: the run must fail with that text.
-expect() {
-  local name=$1 want=$2; shift 2
-  "$@" > "$name.out" 2> "$name.err"
-  local rc=$?
-  if [ "$rc" -eq 0 ]; then
-    echo "FAIL $name: the run succeeded"; cat "$name.out"; failed=1
-  elif ! grep -qF -- "$want" "$name.err"; then
-    echo "FAIL $name (exit $rc): the error does not contain '$want':"; cat "$name.err"; failed=1
-  else
-    echo "ok   $name: $(head -c 200 "$name.err")"
-  fi
-}
 # size_at_most case file bytes
 size_at_most() {
   local size; size=$(stat -c %s "$2" 2>/dev/null || echo none)
