@@ -41,12 +41,14 @@ endfunction()
 # kv_add_display_fixture(prefix state fixture): the cases prefix.display.start
 # and prefix.display.stop, which start and stop a private X display (Xvfb and
 # openbox, by the host tests' scripts) whose details go to the file `state`,
-# as the setup and cleanup of the ctest fixture `fixture`.
+# as the setup and cleanup of the ctest fixture `fixture`. They and every case
+# that opens a window carry the label `display`: the sanitizer stage gives
+# those cases, and only those, a second try.
 function(kv_add_display_fixture prefix state fixture)
   add_test(NAME ${prefix}.display.start
            COMMAND bash ${CMAKE_SOURCE_DIR}/host/tests/start_display.sh ${state})
-  set_tests_properties(${prefix}.display.start PROPERTIES FIXTURES_SETUP ${fixture})
+  set_tests_properties(${prefix}.display.start PROPERTIES FIXTURES_SETUP ${fixture} LABELS display)
   add_test(NAME ${prefix}.display.stop
            COMMAND bash ${CMAKE_SOURCE_DIR}/host/tests/stop_display.sh ${state})
-  set_tests_properties(${prefix}.display.stop PROPERTIES FIXTURES_CLEANUP ${fixture})
+  set_tests_properties(${prefix}.display.stop PROPERTIES FIXTURES_CLEANUP ${fixture} LABELS display)
 endfunction()

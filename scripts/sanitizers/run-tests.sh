@@ -20,7 +20,13 @@ reports=$PWD/build-asan/sanitizer-reports
 rm -rf "$reports"; mkdir -p "$reports"
 # Tests that run a program under stdbuf preload its library ahead of the
 # sanitizer runtime, which interposes nothing the runtime needs to see first.
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:verify_asan_link_order=0"
+# intercept_tls_get_addr=0: the runtime's own book of dynamic TLS blocks
+# misreads some of glibc's blocks as an older glibc's layout (by where the
+# block sits in its page) and the leak checker's thread then scans a range
+# that is not mapped and crashes, so the process goes unchecked, depending
+# on addresses. glibc allocates those blocks with malloc, so the leak check
+# still sees what they point to without that book.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:verify_asan_link_order=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
 
@@ -30,31 +36,17 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
 #   built with AddressSanitizer, which does their job in this stage.
 skip='valgrind|^host\.value_leak$|^host\.use_after_destroy$|^learn\.lent_memory$'
 status=0
-# A case that fails is run once more: under load the GUI cases' simulated
-# input can miss its window, and LeakSanitizer's own thread that stops the
-# others at exit has crashed now and then ("Tracer caught signal 11") in a
-# process with the renderer's threads. A real fault fails both times, and its
-# report stays below either way.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip|^luplot\.rendered$" --repeat until-pass:2 "$@" ||
-  status=$?
-# luplot.rendered: in a clean clone LeakSanitizer's exit-time thread crashed
-# in one of its kvrun processes on both tries ("Tracer caught signal 11"), so
-# it runs without the leak check; memory errors are still checked, and
-# luplot.valgrind checks for leaks in the ordinary build.
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-  ctest --test-dir build-asan --output-on-failure -R '^luplot\.rendered$' --repeat until-pass:2 || status=$?
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip" -LE display "$@" || status=$?
+# A case on a display (label `display`) that fails runs once more: under load
+# its simulated input can miss its window. A real fault fails both times, and
+# its report stays below either way. No other case gets a second try.
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$skip" -L display \
+  --repeat until-pass:2 "$@" || status=$?
 found=0
 for report in "$reports"/*; do
   [ -e "$report" ] || continue
   echo "== $report"; cat "$report"
-  # That crash of the leak checker itself is told, not counted: it says
-  # nothing about our code, and the case ran again.
-  if grep -q "LeakSanitizer has encountered a fatal error" "$report" &&
-     ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error" "$report"; then
-    echo "(the leak checker failed, not the program)"
-  else
-    found=1
-  fi
+  found=1
 done
 if [ "$found" = 1 ]; then
   echo "sanitizers: reports were written (above)"

@@ -105,9 +105,11 @@ KeepAlive On
     def control(self, verb):
         env = dict(os.environ)
         if self.preload:
-            # A module built with a sanitizer needs its runtime loaded first.
+            # A module built with a sanitizer needs its runtime loaded first;
+            # intercept_tls_get_addr=0 for the reason the sanitizer stage's
+            # script gives (scripts/sanitizers/run-tests.sh).
             env["LD_PRELOAD"] = self.preload
-            env["ASAN_OPTIONS"] = "detect_leaks=0:log_path=%s" % self.path("sanitizer", "asan")
+            env["ASAN_OPTIONS"] = "detect_leaks=0:intercept_tls_get_addr=0:log_path=%s" % self.path("sanitizer", "asan")
             env["UBSAN_OPTIONS"] = "print_stacktrace=1:log_path=%s" % self.path("sanitizer", "ubsan")
             env["TSAN_OPTIONS"] = "log_path=%s" % self.path("sanitizer", "tsan")
         return subprocess.run([self.apache, "-f", self.conf, "-k", verb],
