@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "EcfxConstants.h"
@@ -104,6 +106,149 @@ TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
         EXPECT_GT(ci, 0.55) << layer;
         EXPECT_LT(ci, 0.8) << layer;
     }
+}
+
+// Ten hot rainless days (air 19 to 33 C, deficits to 4 kPa), tree only,
+// stepped as the site's time loop does: each sub-step's gross assimilation
+// and transpiration, and whether the layers the roots reach held any water
+// above their floors once the flows were applied.
+struct DryDays {
+    double gpp[2] = {0, 0};  // gC m-2, day 1 and days 2 to 10
+    double transpired[2] = {0, 0};  // mm
+    double gppWithoutWater = 0;     // in daylit sub-steps whose roots found no water
+};
+
+DryDays runHotDays(const std::string& name, const char* waterFraction) {
+    TestSite t(name);
+    std::string forcing;
+    char line[160];
+    for (int i = 0; i <= 10 * 24; ++i) {
+        const int day = 181 + i / 24, hour = i % 24;
+        const double sun = std::max(std::sin(M_PI * (hour - 6) / 12.0), 0.0);
+        const double T = 26 + 7 * std::sin(2 * M_PI * (hour - 9) / 24.0);
+        std::snprintf(line, sizeof line, "%d, %d, 0, %.2f, %.3f, 2.0, %.1f, %.1f, 0, 99.5, 400\n", day, hour, T,
+                      0.8 + 3.5 * sun, 900 * sun, 300 + 3 * T);
+        forcing += line;
+    }
+    test::writeText(t.dir + "forcing.txt", forcing);
+    t.calls->answers["site.par/_dt"] = "300";
+    if (waterFraction != nullptr) {
+        t.calls->answers["soil.par/_W0"] = waterFraction;
+        t.calls->answers["soil.par/_Wd"] = waterFraction;
+    }
+    DryDays d;
+    Site& s = t.site;
+    EXPECT_TRUE(s.input(t.dir + "forcing.txt")) << s.error;
+    EXPECT_TRUE(s.initialize(t.dir)) << s.error;
+    for (std::size_t k = 1; k < s.records.size(); ++k) {
+        const ForcingRecord& rec = s.records[k];
+        for (int i = 0; i < rec.interval; i += s._dt) {
+            const ForcingRecord r = interpolate(s.records[k - 1], rec, (0.5 * s._dt + i) / rec.interval);
+            if (!(s.tree.energyStep(r, s) && s.soil.energyStep(r, s))) {
+                ADD_FAILURE() << s.error;
+                return d;
+            }
+            double room = 0;
+            for (double w : s.soil.uptakeRoom) room += w;
+            if (!(s.tree.waterStep(r, s) && s.soil.waterStep(r, s))) {
+                ADD_FAILURE() << s.error;
+                return d;
+            }
+            const double gpp = s.tree.foliage.leaf.grossAssimilation * s._dt * 12e-6;  // gC m-2
+            const int part = rec.day == 181 ? 0 : 1;
+            d.gpp[part] += gpp;
+            d.transpired[part] += s.tree.water.transpiration * s._dt;
+            if (r.globalRadiation >= 1 && room <= 0) d.gppWithoutWater += gpp;
+        }
+    }
+    return d;
+}
+
+// Roots that find no water above the layers' floors give the leaves none
+// to pass: the stomata pass only what the roots supply, and A is what
+// crosses those stomata. A soil at 0.0266 everywhere (the floor 0.0265)
+// holds 0.64 mm above its floors, which the first day transpires; the
+// carbon gained for it is what the same days give per mm over a moist soil.
+// (Assimilation once went on as if the soil were moist: 22 gC m-2 in days 2
+// to 10 with nothing transpired.)
+TEST(WaterUse, ADrySoilGainsCarbonOnlyForTheWaterItGives) {
+    const DryDays moist = runHotDays("hotmoist", nullptr);
+    const DryDays dry = runHotDays("hotdry", "0.0266");
+    const double moistPerMm = (moist.gpp[0] + moist.gpp[1]) / (moist.transpired[0] + moist.transpired[1]);
+    const double dryPerMm = (dry.gpp[0] + dry.gpp[1]) / (dry.transpired[0] + dry.transpired[1]);
+    std::printf("moist: %.2f gC m-2 for %.2f mm; dry: %.3f gC m-2 for %.3f mm (days 2-10: %.4f gC, %.4f mm)\n",
+                moist.gpp[0] + moist.gpp[1], moist.transpired[0] + moist.transpired[1], dry.gpp[0] + dry.gpp[1],
+                dry.transpired[0] + dry.transpired[1], dry.gpp[1], dry.transpired[1]);
+    EXPECT_GT(moist.transpired[1], 5.0);
+    EXPECT_NEAR(dry.transpired[0] + dry.transpired[1], 0.635, 0.01);  // what the free layers held above their floors
+    EXPECT_LE(dryPerMm, 2 * moistPerMm);
+    EXPECT_LT(dry.gpp[1], 1e-3 * moist.gpp[1]);
+    EXPECT_LT(dry.gppWithoutWater, 1e-3 * moist.gpp[1]);
+}
+
+// Held to a share of its conductance, a pass's A is the photosynthesis at
+// the Ci where the CO2 balance closes through that conductance and the
+// boundary layer in series, and Ci falls.
+// A tree layer of LAI 6 at 30 C in strong light, both passes solved.
+struct HotLeaf {
+    Site site;
+    ForcingRecord r;
+    HotLeaf() {
+        Plant& p = site.tree;
+        p.foliage.carbon = 6.0 / p.foliage._sla;
+        p.foliage.temperature = 303;
+        p.radiation.absorbedDown = 300;
+        p.radiation.absorbedUp = 60;
+        p.aero.uExchange = 1.5;
+        p.aero.density = 1.15;
+        r.globalRadiation = 800;
+        r.co2 = 400;
+        r.vpd = 3;
+        r.airDensity = 1.15;
+        r.airTemperature = 30;
+        r.relativeHumidity = 0.3;
+        EXPECT_TRUE(leaf().iterate(r, site, p, 1));
+        EXPECT_TRUE(leaf().iterate(r, site, p, 0));
+    }
+    Leaf& leaf() { return site.tree.foliage.leaf; }
+};
+
+// Held to a share of its conductance, a pass's A is the photosynthesis at
+// the Ci where the CO2 balance closes through that conductance and the
+// boundary layer in series, and Ci falls.
+TEST(WaterUse, HeldStomataPassTheCarbonOfTheirConductance) {
+    HotLeaf open;
+    const LeafPass free[2] = {open.leaf().shaded, open.leaf().last};
+    for (double share : {0.5, 0.1, 0.01}) {
+        HotLeaf c;
+        Leaf& held = c.leaf();
+        held.holdConductance(c.r, share);
+        const LeafPass* now[2] = {&held.shaded, &held.last};
+        for (int k = 0; k < 2; ++k) {
+            const LeafPass& q = *now[k];
+            EXPECT_NEAR(q.gs, share * free[k].gs, 1e-15);
+            EXPECT_LT(q.Ci, free[k].Ci);
+            EXPECT_GT(q.Ci, q.gammaStar);
+            // photosynthesis at Ci, written out
+            const double Aj = q.J * (q.Ci - q.gammaStar) / (q.Ci + 2 * q.gammaStar);
+            const double Ac = q.Vm * (q.Ci - q.gammaStar) / (q.Ci + q.Km);
+            const double A = (Ac + Aj - std::sqrt((Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj)) / 1.9;
+            EXPECT_NEAR(q.A, A, 1e-6 * A);
+            // the CO2 that crosses the stomata and the boundary layer
+            const double g = 1 / (1 / q.gs + 1.37 / q.gb);
+            EXPECT_NEAR(q.A, g * (c.r.co2 - q.Ci), 1e-6 * q.A) << share;
+        }
+        EXPECT_NEAR(held.grossAssimilation, held.shaded.A + held.last.A, 1e-12);
+        EXPECT_NEAR(held.stomatalConductance, share * open.leaf().stomatalConductance, 1e-15);
+        // the sums hold the held sunlit pass, not the open one
+        EXPECT_NEAR(held.sumA, held.grossAssimilation, 1e-12);
+        EXPECT_NEAR(held.sumGs, held.last.gs, 1e-15);
+        EXPECT_NEAR(held.sumCi, held.last.Ci, 1e-9);
+    }
+    HotLeaf closed;
+    closed.leaf().holdConductance(closed.r, 0);
+    EXPECT_EQ(closed.leaf().grossAssimilation, 0);
+    EXPECT_EQ(closed.leaf().stomatalConductance, 0);
 }
 
 }  // namespace
