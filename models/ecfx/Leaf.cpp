@@ -104,6 +104,10 @@ void keepSolution(LeafPass& p, const Solution& s, double Ca, double gbCO2) {
     p.iterations = s.steps;
 }
 
+// An activation energy in kJ mol-1: one of 1000 or more is a value in J
+// mol-1.
+bool isActivationEnergy(double value) { return value > 0 && value <= 1000; }
+
 }  // namespace
 
 Leaf::Leaf() = default;
@@ -125,8 +129,9 @@ bool Leaf::readParameters(Site& site, const std::string& path) {
         {"_vmax", nullptr, &_vmax, isNonNegative, ": Bad leaf _vmax value."},
         {"_jmax", nullptr, &_jmax, isPositive, ": Bad leaf _jmax value."},
         {"_topt", nullptr, &_topt, isPositive, ": Bad _topt value."},
-        {"_ep", nullptr, &_ep, isPositive, ": Bad leaf _ep value."},
-        {"_ea", nullptr, &_ea, isPositive, ": Bad leaf _ea value."},
+        // energies in kJ mol-1: one entered in J mol-1 gives no carboxylation
+        {"_ep", nullptr, &_ep, isActivationEnergy, ": Bad leaf _ep value (above 0, at most 1000 kJ mol-1)."},
+        {"_ea", nullptr, &_ea, isActivationEnergy, ": Bad leaf _ea value (above 0, at most 1000 kJ mol-1)."},
         {"_qn", nullptr, &_qn, isPositive, ": Bad leaf _qn value."},
         {"_rd25", nullptr, &_rd25, isNonNegative, ": Bad _rd25 value."},
         {"_erd", nullptr, &_erd, isPositive, ": Bad _erd value."},
@@ -136,8 +141,15 @@ bool Leaf::readParameters(Site& site, const std::string& path) {
         {"_vpd", &_vpd, nullptr, nullptr, ""},
         {"_stress", nullptr, &_stress, isPositive, ": Bad leaf _stress value."},
     };
+    // With _ep at or below _ea the carboxylation rate's denominator crosses
+    // 0 on leaves cooler than _topt; above it, it stays above _ep - _ea.
+    auto finish = [&] {
+        if (_ep > _ea) return true;
+        site.setError(path + ": Bad leaf _ep value (must be above _ea).");
+        return false;
+    };
     return readParameterFile(site, path, ParameterForm{false, false}, keys,
-                             [&] { return writeParameters(site, path); });
+                             [&] { return writeParameters(site, path); }, nullptr, finish);
 }
 
 bool Leaf::writeParameters(Site& site, const std::string& path) {
@@ -147,8 +159,8 @@ bool Leaf::writeParameters(Site& site, const std::string& path) {
     line("_vmax", _vmax, "\t->carboxylation rate at optimal temperature (umol m-2 s-1)");
     line("_jmax", _jmax, "\t->electron transport rate at optimal temperature (umol m-2 s-1)");
     line("_topt", _topt, "\t->optimal temperature (C)");
-    line("_ep", _ep, "    ->enthalpy term of the Boltzmann function (J mol-1)");
-    line("_ea", _ea, "    ->activation energy of the Boltzmann function (J mol-1)");
+    line("_ep", _ep, "    ->enthalpy term of the Boltzmann function (kJ mol-1)");
+    line("_ea", _ea, "    ->activation energy of the Boltzmann function (kJ mol-1)");
     line("_qn", _qn, "    ->quantum yield coefficient");
     line("_rd25", _rd25, "    ->dark respiration rate at T=25C (umol m-2 s-1)");
     line("_erd", _erd, "    ->activation energy of dark respiration (KJ mol-1)");

@@ -70,6 +70,9 @@ public:
     // The water the roots can take: what the layers they reach hold above
     // their floors (kg m-2).
     double rootSupply() const;
+    // Whether a water fraction (m3 m-3) lies between the floor and the
+    // porosity, as six written digits give them.
+    bool isWaterFraction(double theta) const;
     void setupLayers();
     bool initialize(const ForcingRecord& first, Site& site);
     bool readParameters(Site& site, const std::string& path);

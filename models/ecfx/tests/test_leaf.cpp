@@ -186,6 +186,30 @@ TEST(Leaf, GuardedInputs) {
 }
 
 
+// Whatever CO2 a forcing file holds above 0, below the compensation point
+// (Gamma* 36.16 umol mol-1 at 298 K) too, the stomata keep at least their
+// least conductance (each pass half of _g0 over 1.6) and gross production
+// is not negative. (At 20 umol mol-1 it once was -1.7, and gs fell below its
+// least; at 0.4 gs was -247.)
+TEST(Leaf, CO2BelowTheCompensationPoint) {
+    for (double co2 : {0.4, 1.0, 20.0, 36.0, 36.2, 36.6, 40.0, 60.0, 400.0}) {
+        for (int pass : {1, 0}) {
+            LeafCase c(200, 500);
+            c.r.co2 = co2;
+            ASSERT_TRUE(c.leaf().iterate(c.r, c.site, c.site.tree, pass)) << co2 << " " << c.site.error;
+            const LeafPass& p = c.leaf().last;
+            EXPECT_GE(p.A, 0) << co2;
+            EXPECT_GE(p.gs, 0.5 * c.leaf()._g0 / 1.6) << co2;
+            EXPECT_GE(c.leaf().grossAssimilation, 0) << co2;
+            if (co2 <= 1.01 * p.gammaStar) {
+                // nothing to take up: Ci is the air's
+                EXPECT_EQ(p.A, 0) << co2;
+                EXPECT_EQ(p.Ci, co2) << co2;
+            }
+        }
+    }
+}
+
 // Hot, dry hours, each held for three hours from 9 h, with tree and shrub
 // and the default leaves: every sub-step's solver finds its root. The
 // shaded pass in weak light, Ci near the compensation point, once swung
