@@ -163,6 +163,7 @@ bool Soil::openOutput(Site& site, const std::string& path) {
             site.setError("Soil: failed to restart from " + path + ": " + why + ".");
             return false;
         };
+        if (t.empty()) return fail("it holds no data line");
         if (t.size() != expected)
             return fail("its last line holds " + std::to_string(t.size()) + " values, " + std::to_string(expected) +
                         " for " + std::to_string(N) + " layers");

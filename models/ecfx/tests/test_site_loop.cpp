@@ -213,6 +213,7 @@ TEST(Restart, TokenCounts) {
         {"soil.csv", soil8 + ", 0.3", ": its last line holds 20 values, 22 for 8 layers."},
         {"soil.csv", soil8 + ", 0.3, 0.3, 0.3, 0.3", ": its last line holds 23 values, 22 for 8 layers."},
         {"soil.csv", soil8 + ", 0.3, -10, 40", ""},
+        {"soil.csv", "", ": it holds no data line."},
         {"tree.foliage.csv", "1, 2, 3, 15, 0.4, 0.09", ""},
         {"root.coarse.csv", "200, 12, 30, 1.4, 0.2, 2.1, 0.3", ""},
     };
