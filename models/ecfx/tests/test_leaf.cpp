@@ -210,6 +210,54 @@ TEST(Leaf, CO2BelowTheCompensationPoint) {
     }
 }
 
+// Held to a share of its conductance (the roots supplying less than the
+// stomata would pass), a pass's A is the photosynthesis at the Ci where the
+// CO2 balance closes through that conductance and the boundary layer in
+// series, and Ci falls.
+TEST(Leaf, HeldStomataPassTheCarbonOfTheirConductance) {
+    // a warm leaf in dry air, both passes solved
+    auto solved = [](LeafCase& c) {
+        c.site.tree.foliage.temperature = 303;
+        c.r.vpd = 3;
+        EXPECT_TRUE(c.leaf().iterate(c.r, c.site, c.site.tree, 1));
+        EXPECT_TRUE(c.leaf().iterate(c.r, c.site, c.site.tree, 0));
+        return &c.leaf();
+    };
+    LeafCase open(200, 500);
+    const Leaf& free = *solved(open);
+    for (double share : {0.5, 0.1, 0.01, 0.0}) {
+        LeafCase c(200, 500);
+        Leaf& held = *solved(c);
+        held.holdConductance(c.r, share);
+        const LeafPass* now[2] = {&held.shaded, &held.last};
+        const LeafPass* before[2] = {&free.shaded, &free.last};
+        for (int k = 0; k < 2; ++k) {
+            const LeafPass& q = *now[k];
+            EXPECT_NEAR(q.gs, share * before[k]->gs, 1e-15);
+            if (share == 0) {
+                EXPECT_EQ(q.A, 0);
+                continue;
+            }
+            EXPECT_LT(q.Ci, before[k]->Ci);
+            EXPECT_GT(q.Ci, q.gammaStar);
+            // photosynthesis at Ci, written out
+            const double Aj = q.J * (q.Ci - q.gammaStar) / (q.Ci + 2 * q.gammaStar);
+            const double Ac = q.Vm * (q.Ci - q.gammaStar) / (q.Ci + q.Km);
+            const double A = (Ac + Aj - std::sqrt((Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj)) / 1.9;
+            EXPECT_NEAR(q.A, A, 1e-6 * A);
+            // the CO2 that crosses the stomata and the boundary layer
+            const double g = 1 / (1 / q.gs + 1.37 / q.gb);
+            EXPECT_NEAR(q.A, g * (c.r.co2 - q.Ci), 1e-6 * q.A) << share;
+        }
+        EXPECT_NEAR(held.grossAssimilation, held.shaded.A + held.last.A, 1e-12);
+        EXPECT_NEAR(held.stomatalConductance, share * free.stomatalConductance, 1e-15);
+        // the sums hold the held sunlit pass, not the open one
+        EXPECT_NEAR(held.sumA, held.grossAssimilation, 1e-12);
+        EXPECT_NEAR(held.sumGs, held.last.gs, 1e-15);
+        EXPECT_NEAR(held.sumCi, held.last.Ci, 1e-9);
+    }
+}
+
 // Hot, dry hours, each held for three hours from 9 h, with tree and shrub
 // and the default leaves: every sub-step's solver finds its root. The
 // shaded pass in weak light, Ci near the compensation point, once swung

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Aerodynamics.h"
 #include "EcfxConstants.h"
 #include "SiteFixture.h"
 
@@ -189,67 +190,45 @@ TEST(WaterUse, ADrySoilGainsCarbonOnlyForTheWaterItGives) {
 // Held to a share of its conductance, a pass's A is the photosynthesis at
 // the Ci where the CO2 balance closes through that conductance and the
 // boundary layer in series, and Ci falls.
-// A tree layer of LAI 6 at 30 C in strong light, both passes solved.
-struct HotLeaf {
-    Site site;
-    ForcingRecord r;
-    HotLeaf() {
-        Plant& p = site.tree;
-        p.foliage.carbon = 6.0 / p.foliage._sla;
-        p.foliage.temperature = 303;
-        p.radiation.absorbedDown = 300;
-        p.radiation.absorbedUp = 60;
-        p.aero.uExchange = 1.5;
-        p.aero.density = 1.15;
-        r.globalRadiation = 800;
-        r.co2 = 400;
-        r.vpd = 3;
-        r.airDensity = 1.15;
-        r.airTemperature = 30;
-        r.relativeHumidity = 0.3;
-        EXPECT_TRUE(leaf().iterate(r, site, p, 1));
-        EXPECT_TRUE(leaf().iterate(r, site, p, 0));
-    }
-    Leaf& leaf() { return site.tree.foliage.leaf; }
-};
 
-// Held to a share of its conductance, a pass's A is the photosynthesis at
-// the Ci where the CO2 balance closes through that conductance and the
-// boundary layer in series, and Ci falls.
-TEST(WaterUse, HeldStomataPassTheCarbonOfTheirConductance) {
-    HotLeaf open;
-    const LeafPass free[2] = {open.leaf().shaded, open.leaf().last};
-    for (double share : {0.5, 0.1, 0.01}) {
-        HotLeaf c;
-        Leaf& held = c.leaf();
-        held.holdConductance(c.r, share);
-        const LeafPass* now[2] = {&held.shaded, &held.last};
-        for (int k = 0; k < 2; ++k) {
-            const LeafPass& q = *now[k];
-            EXPECT_NEAR(q.gs, share * free[k].gs, 1e-15);
-            EXPECT_LT(q.Ci, free[k].Ci);
-            EXPECT_GT(q.Ci, q.gammaStar);
-            // photosynthesis at Ci, written out
-            const double Aj = q.J * (q.Ci - q.gammaStar) / (q.Ci + 2 * q.gammaStar);
-            const double Ac = q.Vm * (q.Ci - q.gammaStar) / (q.Ci + q.Km);
-            const double A = (Ac + Aj - std::sqrt((Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj)) / 1.9;
-            EXPECT_NEAR(q.A, A, 1e-6 * A);
-            // the CO2 that crosses the stomata and the boundary layer
-            const double g = 1 / (1 / q.gs + 1.37 / q.gb);
-            EXPECT_NEAR(q.A, g * (c.r.co2 - q.Ci), 1e-6 * q.A) << share;
+// A layer whose roots find less than its stomata would pass transpires
+// exactly what they find, through the conductance that passes it: noon of
+// the fixture's summer day over a soil at its floors but for a third of
+// what the open stomata would pass in its third layer, then none.
+TEST(WaterUse, TranspirationIsTheRootsSupply) {
+    TestSite t("supply");
+    Site& s = t.site;
+    ASSERT_TRUE(s.input(t.dir + "forcing.txt"));
+    ASSERT_TRUE(s.initialize(t.dir)) << s.error;
+    const ForcingRecord& r = s.records[12];
+    ASSERT_GT(r.globalRadiation, 100);
+    Plant& tree = s.tree;
+    // what the stomata pass with the leaves' boundary layers (kg m-2 s-1)
+    auto passed = [&] {
+        const double w = tree.water.wetFraction[0];
+        const double boundary = 1 / (2 * tree.lai() * vapourConductance(tree.aero, tree.foliage._dim));
+        return (1 - w) * r.airDensity * tree.water.deficit[0] / (1 / tree.foliage.leaf.stomatalConductance + boundary);
+    };
+    ASSERT_TRUE(tree.energyStep(r, s)) << s.error;
+    const double openA = tree.foliage.leaf.grossAssimilation, open = passed();
+    ASSERT_GT(open, 0);
+    for (double extra : {open / 3 * s._dt, 0.0}) {
+        Soil& soil = s.soil;
+        for (std::size_t i = 0; i < soil.layers(); ++i) soil.W[i] = soil.floorWater(i);
+        soil.W[2] += extra;
+        ASSERT_TRUE(tree.energyStep(r, s)) << s.error;
+        const double supply = extra / s._dt;  // kg m-2 s-1
+        EXPECT_NEAR(tree.water.transpiration, supply, 1e-9 * open) << extra;
+        EXPECT_NEAR(passed(), supply, 1e-9 * open) << extra;
+        if (extra > 0) {
+            // a third of the conductance: less carbon, but more than a
+            // third, since Ci falls and the CO2 drawn in grows
+            EXPECT_LT(tree.foliage.leaf.grossAssimilation, 0.9 * openA);
+            EXPECT_GT(tree.foliage.leaf.grossAssimilation, openA / 3);
+        } else {
+            EXPECT_EQ(tree.foliage.leaf.grossAssimilation, 0);
         }
-        EXPECT_NEAR(held.grossAssimilation, held.shaded.A + held.last.A, 1e-12);
-        EXPECT_NEAR(held.stomatalConductance, share * open.leaf().stomatalConductance, 1e-15);
-        // the sums hold the held sunlit pass, not the open one
-        EXPECT_NEAR(held.sumA, held.grossAssimilation, 1e-12);
-        EXPECT_NEAR(held.sumGs, held.last.gs, 1e-15);
-        EXPECT_NEAR(held.sumCi, held.last.Ci, 1e-9);
     }
-    HotLeaf closed;
-    closed.leaf().holdConductance(closed.r, 0);
-    EXPECT_EQ(closed.leaf().grossAssimilation, 0);
-    EXPECT_EQ(closed.leaf().stomatalConductance, 0);
 }
-
 }  // namespace
 }  // namespace ecfx
