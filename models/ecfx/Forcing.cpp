@@ -61,8 +61,9 @@ constexpr double kAnyValue = -std::numeric_limits<double>::infinity();
 
 // Global radiation a little below 0 is a pyranometer's night offset or
 // rounding; anything further below is no radiation at all. The pressure
-// must be above 0 (the air density divides by it): the smallest positive
-// double stands for "above 0".
+// must be above 0 (the air density divides by it), and so must the CO2
+// (the stomata's conductance divides by it): the smallest positive double
+// stands for "above 0".
 constexpr ForcingColumn kValueColumns[] = {
     {"air temperature", &ForcingRecord::airTemperature, -kZeroCelsius},
     {"vapour pressure deficit", &ForcingRecord::vpd, kAnyValue},
@@ -71,7 +72,7 @@ constexpr ForcingColumn kValueColumns[] = {
     {"long-wave radiation", &ForcingRecord::longWave, 0.0},
     {"precipitation", &ForcingRecord::precipitation, 0.0},
     {"air pressure", &ForcingRecord::airPressure, std::numeric_limits<double>::denorm_min()},
-    {"CO2 concentration", &ForcingRecord::co2, kAnyValue},
+    {"CO2 concentration", &ForcingRecord::co2, std::numeric_limits<double>::denorm_min()},
     {"observed net flux", &ForcingRecord::observedFlux, kAnyValue},
 };
 

@@ -45,6 +45,7 @@ public:
     double darkRespiration = 0;      // of the layer in the sub-step (umol m-2 s-1)
     double grossAssimilation = 0;    // of the layer in the sub-step (umol m-2 s-1)
     LeafPass last;                   // the last pass solved
+    LeafPass shaded;                 // the shaded pass of the sub-step
 
     bool initialize(Site& site, const Plant& layer);
     bool readParameters(Site& site, const std::string& path);
@@ -52,6 +53,10 @@ public:
     bool openOutput(Site& site, const std::string& path, bool append);
     // pass 1 shaded (light from the upward stream), 0 sunlit
     bool iterate(const ForcingRecord& r, Site& site, const Plant& layer, int pass);
+    // The roots supply only part of what the stomata just solved would
+    // pass: both passes' stomata close to `share` (0 to 1) of their
+    // conductance, and A, Ci and Cs follow from the CO2 balance at it.
+    void holdConductance(const ForcingRecord& r, double share);
     bool writeLine(const ForcingRecord& r, Site& site);
 };
 

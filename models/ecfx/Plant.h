@@ -83,6 +83,9 @@ public:
     void radiationProfile();
     void surfaceWater(int surface, double input, const ForcingRecord& r, const Site& site);
     void interception(const Site& site, int surface);
+    // Where the soil cannot supply what the leaves' stomata would pass,
+    // they pass only the supply; see PlantStep.cpp.
+    void holdToRootSupply(const ForcingRecord& r, const Site& site);
 };
 
 }  // namespace ecfx

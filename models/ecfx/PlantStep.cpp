@@ -50,6 +50,7 @@ bool Plant::energyStep(const ForcingRecord& r, Site& site) {
     // 7. leaf: shaded pass, then sunlit
     if (!foliage.leaf.iterate(r, site, *this, 1)) return false;
     if (!foliage.leaf.iterate(r, site, *this, 0)) return false;
+    holdToRootSupply(r, site);
 
     // 8. foliage carbon
     const double dt = site._dt;
@@ -74,6 +75,32 @@ bool Plant::energyStep(const ForcingRecord& r, Site& site) {
     // 9. stem carbon
     stem.carbonStep(*this, site);
     return true;
+}
+
+void Plant::holdToRootSupply(const ForcingRecord& r, const Site& site) {
+    const double L = lai();
+    const double w = water.wetFraction[0], dq = water.deficit[0];
+    Leaf& leaf = foliage.leaf;
+    // Without light nothing is assimilated; leaves wet all over or in
+    // saturated air transpire nothing.
+    if (r.globalRadiation < 1.0 || !(L > 0) || !(w < 1) || !(dq > 0) || !(leaf.stomatalConductance > 0)) return;
+    // What the roots can take in the sub-step: the water above the floors
+    // of the layers they reach, the tree's roots first (kg m-2 s-1).
+    double supply = site.soil.rootSupply() / site._dt;
+    if (kind != 0) supply -= site.tree.water.transpiration;
+    supply = std::max(supply, 0.0);
+    // The transpiration the stomata just solved would pass, as the foliage's
+    // water step takes it: through them and the leaves' boundary layers.
+    const double boundary = 1 / (2 * L * vapourConductance(aero, foliage._dim));  // s m-1
+    const double drive = (1 - w) * r.airDensity * dq;                              // kg m-3
+    const double demand = drive / (1 / leaf.stomatalConductance + boundary);
+    if (demand <= supply) return;
+    // The stomata pass only what the roots supply: transpiration is the
+    // supply, the conductance the one that passes it, and A what crosses
+    // that conductance (water vapour 1.6 times as fast as CO2).
+    const double conductance = supply > 0 ? 1 / (drive / supply - boundary) : 0.0;  // m s-1
+    leaf.holdConductance(r, conductance / leaf.stomatalConductance);
+    water.transpiration = supply;
 }
 
 namespace {

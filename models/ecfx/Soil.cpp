@@ -1,6 +1,8 @@
 #include "Soil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "EcfxConstants.h"
 #include "Forcing.h"
@@ -26,6 +28,8 @@ void Soil::setupLayers() {
         total += rootFraction[i];
         T[i] = T0 - i * (T0 - _Td) / steps;
         W[i] = (1000 * _W0 - i * (1000 * _W0 - 1000 * _Wd) / steps) * d;
+        // a fraction given at the floor or the porosity starts there exactly
+        W[i] = std::min(std::max(W[i], floorWater(i)), _porosity * d * 1000);
         z += d;
     }
     for (double& r : rootFraction) r /= total;
@@ -63,7 +67,6 @@ bool Soil::initialize(const ForcingRecord& first, Site& site) {
 }
 
 bool Soil::readParameters(Site& site, const std::string& path) {
-    auto waterFraction = [this](double v) { return v >= 0.05 * _porosity && v <= _porosity; };
     const std::vector<ParameterKey> keys = {
         {"_refl", nullptr, &_refl, isOpenFraction, ": Bad _refl value."},
         {"_rgh", nullptr, &_rgh, isPositive, ": Bad _rgh value."},
@@ -72,10 +75,12 @@ bool Soil::readParameters(Site& site, const std::string& path) {
         {"_b", nullptr, &_b, isPositive, ": Bad _b value."},
         {"_psie", nullptr, &_psie, [](double v) { return v < 0; }, ": Bad _psie value."},
         {"_ks", nullptr, &_ks, isPositive, ": Bad _ks value."},
-        {"_porosity", nullptr, &_porosity, isPositive, ": Bad _porosity value."},
+        // the rest of the layer is mineral
+        {"_porosity", nullptr, &_porosity, isOpenFraction, ": Bad _porosity value (above 0 and below 1)."},
         {"_Td", nullptr, &_Td, isPositive, ": Bad _Td value.", kZeroCelsius},
-        {"_Wd", nullptr, &_Wd, waterFraction, ": Bad _Wd value."},
-        {"_W0", nullptr, &_W0, waterFraction, ": Bad _W0 value."},
+        // checked against the porosity once the whole file is read
+        {"_Wd", nullptr, &_Wd, nullptr, ""},
+        {"_W0", nullptr, &_W0, nullptr, ""},
         {"_kw", nullptr, &_kw, isNonNegative, ": Bad _kw value."},
         {"_pw", nullptr, &_pw, isNonNegative, ": Bad _pw value."},
         {"_zr", nullptr, &_zr, isPositive, ": Bad _zr value."},
@@ -98,8 +103,14 @@ bool Soil::readParameters(Site& site, const std::string& path) {
         dz.clear();
         return written;
     };
-    // The surface temperature is the mean of the first two layers.
+    // What depends on several keys, whatever the order of their lines. The
+    // surface temperature is the mean of the first two layers.
     auto finish = [&] {
+        for (const auto& [key, value] : {std::pair{"_W0", _W0}, std::pair{"_Wd", _Wd}})
+            if (!isWaterFraction(value)) {
+                site.setError(path + ": Bad " + key + " value (from 0.05 _porosity to _porosity).");
+                return false;
+            }
         setupLayers();
         if (layers() < 2) {
             site.setError(path + ": At least two soil layers are needed.");
@@ -108,6 +119,13 @@ bool Soil::readParameters(Site& site, const std::string& path) {
         return true;
     };
     return readParameterFile(site, path, ParameterForm{true, true}, keys, writeMissing, layerKey, finish);
+}
+
+bool Soil::isWaterFraction(double theta) const {
+    // The floor and the porosity themselves are accepted, as written with
+    // six digits (0.05 x 0.53 is a little above 0.0265 in binary).
+    constexpr double kWritten = 5e-6;
+    return theta >= 0.05 * _porosity * (1 - kWritten) && theta <= _porosity * (1 + kWritten);
 }
 
 bool Soil::writeParameters(Site& site, const std::string& path) {
@@ -136,14 +154,27 @@ bool Soil::writeParameters(Site& site, const std::string& path) {
 bool Soil::openOutput(Site& site, const std::string& path) {
     const std::size_t N = layers();
     if (site._restart != 0) {
+        // A line of another number of layers would put temperatures and
+        // fluxes in the place of water: the count must be this soil's, and
+        // the water it gives back must lie between floor and porosity.
         const Tokens t = readLastLine(path);
-        if (t.size() < 2 * N + 4) {
-            site.setError("Soil: failed to restart.");
+        const std::size_t expected = 2 * N + 6;
+        auto fail = [&](const std::string& why) {
+            site.setError("Soil: failed to restart from " + path + ": " + why + ".");
             return false;
-        }
+        };
+        if (t.empty()) return fail("it holds no data line");
+        if (t.size() != expected)
+            return fail("its last line holds " + std::to_string(t.size()) + " values, " + std::to_string(expected) +
+                        " for " + std::to_string(N) + " layers");
         for (std::size_t i = 0; i < N; ++i) {
+            const double theta = toDouble(t[4 + N + i]);
+            if (!isWaterFraction(theta))
+                return fail("layer " + std::to_string(i + 1) + " water fraction " + formatNumber(theta) +
+                            " lies outside " + formatNumber(0.05 * _porosity) + " to " + formatNumber(_porosity));
             T[i] = toDouble(t[4 + i]) + kZeroCelsius;
-            W[i] = toDouble(t[4 + N + i]) * 1000 * dz[i];
+            // within the limits, which the written digits may round past
+            W[i] = std::min(std::max(theta * 1000 * dz[i], floorWater(i)), _porosity * dz[i] * 1000);
         }
     }
     return openOutputFile(site, outputFile, path, site._restart != 0,

@@ -65,6 +65,14 @@ public:
     std::size_t layers() const { return dz.size(); }
     // The water layer i keeps at least, 5 % of its pores (kg m-2).
     double floorWater(std::size_t i) const { return 0.05 * _porosity * dz[i] * 1000; }
+    // Whether the roots reach layer i: a free layer with a root share.
+    bool rooted(std::size_t i) const { return i + 1 < layers() && rootFraction[i] > 0; }
+    // The water the roots can take: what the layers they reach hold above
+    // their floors (kg m-2).
+    double rootSupply() const;
+    // Whether a water fraction (m3 m-3) lies between the floor and the
+    // porosity, as six written digits give them.
+    bool isWaterFraction(double theta) const;
     void setupLayers();
     bool initialize(const ForcingRecord& first, Site& site);
     bool readParameters(Site& site, const std::string& path);

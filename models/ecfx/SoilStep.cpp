@@ -158,16 +158,23 @@ void Soil::moveWater(double dt) {
     }
     // dW[0] holds the vapour term; the others are set afresh. What the
     // roots may take in the sub-step is each free layer's water above its
-    // floor once the flows are applied.
+    // floor once the flows are applied, of the layers that hold roots.
     uptakeLeft = 0;
     for (std::size_t i = 0; i < N; ++i) {
         dW[i] = (i == 0 ? dW[0] : D[i - 1] + Q[i]) - D[i] - (i + 1 < N ? Q[i + 1] : 0.0);
-        uptakeRoom[i] = i + 1 < N ? std::max(0.0, W[i] + dW[i] - floorWater(i)) : 0.0;
+        uptakeRoom[i] = rooted(i) ? std::max(0.0, W[i] + dW[i] - floorWater(i)) : 0.0;
         uptakeLeft += uptakeRoom[i];
     }
     // The deepest layer keeps its water: what flows into it (not what would
     // drain out of it) leaves the column.
     bottomOutflow = dW[N - 1] + D[N - 1];
+}
+
+double Soil::rootSupply() const {
+    double water = 0;
+    for (std::size_t i = 0; i < layers(); ++i)
+        if (rooted(i)) water += std::max(0.0, W[i] - floorWater(i));
+    return water;
 }
 
 namespace {

@@ -210,6 +210,8 @@ TEST(Forcing, ImpossibleValues) {
         {2, "0", true},       {3, "-1.5", false},    {3, "-1", true},      {3, "-0.4", true},
         {4, "-1", false},     {5, "-0.1", false},    {5, "0", true},       {6, "0", false},
         {6, "-100", false},   {6, "1e-3", true},
+        // the stomata's conductance divides by the CO2
+        {7, "0", false},      {7, "-400", false},    {7, "0.4", true},     {7, "1e-300", true},
     };
     const std::string good[] = {"20", "1", "2", "500", "300", "0", "100", "400"};
     for (const Case& c : cases) {

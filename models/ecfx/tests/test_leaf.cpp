@@ -186,6 +186,78 @@ TEST(Leaf, GuardedInputs) {
 }
 
 
+// Whatever CO2 a forcing file holds above 0, below the compensation point
+// (Gamma* 36.16 umol mol-1 at 298 K) too, the stomata keep at least their
+// least conductance (each pass half of _g0 over 1.6) and gross production
+// is not negative. (At 20 umol mol-1 it once was -1.7, and gs fell below its
+// least; at 0.4 gs was -247.)
+TEST(Leaf, CO2BelowTheCompensationPoint) {
+    for (double co2 : {0.4, 1.0, 20.0, 36.0, 36.2, 36.6, 40.0, 60.0, 400.0}) {
+        for (int pass : {1, 0}) {
+            LeafCase c(200, 500);
+            c.r.co2 = co2;
+            ASSERT_TRUE(c.leaf().iterate(c.r, c.site, c.site.tree, pass)) << co2 << " " << c.site.error;
+            const LeafPass& p = c.leaf().last;
+            EXPECT_GE(p.A, 0) << co2;
+            EXPECT_GE(p.gs, 0.5 * c.leaf()._g0 / 1.6) << co2;
+            EXPECT_GE(c.leaf().grossAssimilation, 0) << co2;
+            if (co2 <= 1.01 * p.gammaStar) {
+                // nothing to take up: Ci is the air's
+                EXPECT_EQ(p.A, 0) << co2;
+                EXPECT_EQ(p.Ci, co2) << co2;
+            }
+        }
+    }
+}
+
+// Held to a share of its conductance (the roots supplying less than the
+// stomata would pass), a pass's A is the photosynthesis at the Ci where the
+// CO2 balance closes through that conductance and the boundary layer in
+// series, and Ci falls.
+TEST(Leaf, HeldStomataPassTheCarbonOfTheirConductance) {
+    // a warm leaf in dry air, both passes solved
+    auto solved = [](LeafCase& c) {
+        c.site.tree.foliage.temperature = 303;
+        c.r.vpd = 3;
+        EXPECT_TRUE(c.leaf().iterate(c.r, c.site, c.site.tree, 1));
+        EXPECT_TRUE(c.leaf().iterate(c.r, c.site, c.site.tree, 0));
+        return &c.leaf();
+    };
+    LeafCase open(200, 500);
+    const Leaf& free = *solved(open);
+    for (double share : {0.5, 0.1, 0.01, 0.0}) {
+        LeafCase c(200, 500);
+        Leaf& held = *solved(c);
+        held.holdConductance(c.r, share);
+        const LeafPass* now[2] = {&held.shaded, &held.last};
+        const LeafPass* before[2] = {&free.shaded, &free.last};
+        for (int k = 0; k < 2; ++k) {
+            const LeafPass& q = *now[k];
+            EXPECT_NEAR(q.gs, share * before[k]->gs, 1e-15);
+            if (share == 0) {
+                EXPECT_EQ(q.A, 0);
+                continue;
+            }
+            EXPECT_LT(q.Ci, before[k]->Ci);
+            EXPECT_GT(q.Ci, q.gammaStar);
+            // photosynthesis at Ci, written out
+            const double Aj = q.J * (q.Ci - q.gammaStar) / (q.Ci + 2 * q.gammaStar);
+            const double Ac = q.Vm * (q.Ci - q.gammaStar) / (q.Ci + q.Km);
+            const double A = (Ac + Aj - std::sqrt((Ac + Aj) * (Ac + Aj) - 3.8 * Ac * Aj)) / 1.9;
+            EXPECT_NEAR(q.A, A, 1e-6 * A);
+            // the CO2 that crosses the stomata and the boundary layer
+            const double g = 1 / (1 / q.gs + 1.37 / q.gb);
+            EXPECT_NEAR(q.A, g * (c.r.co2 - q.Ci), 1e-6 * q.A) << share;
+        }
+        EXPECT_NEAR(held.grossAssimilation, held.shaded.A + held.last.A, 1e-12);
+        EXPECT_NEAR(held.stomatalConductance, share * free.stomatalConductance, 1e-15);
+        // the sums hold the held sunlit pass, not the open one
+        EXPECT_NEAR(held.sumA, held.grossAssimilation, 1e-12);
+        EXPECT_NEAR(held.sumGs, held.last.gs, 1e-15);
+        EXPECT_NEAR(held.sumCi, held.last.Ci, 1e-9);
+    }
+}
+
 // Hot, dry hours, each held for three hours from 9 h, with tree and shrub
 // and the default leaves: every sub-step's solver finds its root. The
 // shaded pass in weak light, Ci near the compensation point, once swung

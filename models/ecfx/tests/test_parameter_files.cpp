@@ -40,8 +40,8 @@ const char* const kLeafPar =
     "_vmax    75\t->carboxylation rate at optimal temperature (umol m-2 s-1)\n"
     "_jmax    85\t->electron transport rate at optimal temperature (umol m-2 s-1)\n"
     "_topt    38\t->optimal temperature (C)\n"
-    "_ep      220    ->enthalpy term of the Boltzmann function (J mol-1)\n"
-    "_ea      55    ->activation energy of the Boltzmann function (J mol-1)\n"
+    "_ep      220    ->enthalpy term of the Boltzmann function (kJ mol-1)\n"
+    "_ea      55    ->activation energy of the Boltzmann function (kJ mol-1)\n"
     "_qn      8.5    ->quantum yield coefficient\n"
     "_rd25    1.5    ->dark respiration rate at T=25C (umol m-2 s-1)\n"
     "_erd     50    ->activation energy of dark respiration (KJ mol-1)\n"
@@ -224,7 +224,24 @@ TEST(ParameterFiles, RefusedValues) {
         {"tree.leaf.par", "_jmax 0\n", ": Bad leaf _jmax value.", true},
         {"tree.stem.par", "_refl 0.35\n", ": _abs+_refl > 1.", true},
         {"tree.stem.par", "_litter 0\n", ": Bad _litter value.", true},
-        {"soil.par", "\n_W0 0.02\n", ": Bad _W0 value.", true},
+        {"soil.par", "\n_W0 0.02\n", ": Bad _W0 value (from 0.05 _porosity to _porosity).", true},
+        // the water fractions are checked against the porosity of the whole
+        // file, whatever the order of its lines
+        {"soil.par", "\n_W0 0.5\n_Wd 0.5\n_porosity 0.3\n", ": Bad _W0 value (from 0.05 _porosity to _porosity).", true},
+        {"soil.par", "\n_W0 0.1\n_Wd 0.004\n_porosity 0.1\n", ": Bad _Wd value (from 0.05 _porosity to _porosity).", true},
+        {"soil.par", "\n_W0 0.026\n", ": Bad _W0 value (from 0.05 _porosity to _porosity).", true},
+        // a porosity of 1 or more leaves a negative mineral fraction
+        {"soil.par", "\n_porosity 1.2\n", ": Bad _porosity value (above 0 and below 1).", true},
+        {"soil.par", "\n_porosity 1\n", ": Bad _porosity value (above 0 and below 1).", true},
+        {"soil.par", "\n_porosity 0\n", ": Bad _porosity value (above 0 and below 1).", true},
+        // energies in J mol-1 where kJ mol-1 are meant; _ep at or below _ea
+        // turns the carboxylation rate negative on cool leaves
+        {"tree.leaf.par", "_ep 220000\n_ea 55000\n", ": Bad leaf _ep value (above 0, at most 1000 kJ mol-1).", true},
+        {"tree.leaf.par", "_ea 55000\n", ": Bad leaf _ea value (above 0, at most 1000 kJ mol-1).", true},
+        {"shrub.leaf.par", "_ep 1000.5\n", ": Bad leaf _ep value (above 0, at most 1000 kJ mol-1).", true},
+        {"tree.leaf.par", "_ep 50\n", ": Bad leaf _ep value (must be above _ea).", true},
+        {"shrub.leaf.par", "_ep 55\n", ": Bad leaf _ep value (must be above _ea).", true},
+        {"tree.leaf.par", "_ea 300\n", ": Bad leaf _ep value (must be above _ea).", true},
         {"soil.par", "\n_Td -300\n", ": Bad _Td value.", true},
         {"soil.par", "\n_psie 0\n", ": Bad _psie value.", true},
         {"soil.par", "\n_dz1 0\n_dz2 1\n", ": Bad _dz value.", true},
@@ -254,6 +271,11 @@ TEST(ParameterFiles, AcceptedEdgeValues) {
         {"tree.leaf.par", "_vmax 0\n"},
         {"tree.stem.par", "_re25 0\n"},
         {"soil.par", "\n_W0 0.53\n"},
+        {"soil.par", "\n_W0 0.0265\n_Wd 0.0265\n"},  // the floor, 0.05 x 0.53, as written
+        {"soil.par", "\n_W0 0.58\n_Wd 0.58\n_porosity 0.6\n"},
+        {"soil.par", "\n_porosity 0.999\n"},
+        {"tree.leaf.par", "_ep 1000\n_ea 999\n"},
+        {"tree.leaf.par", "_ea 300\n_ep 300.5\n"},
         {"site.par", "_dt,20,comma-joined\n"},
     };
     int n = 0;

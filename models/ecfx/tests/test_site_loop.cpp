@@ -201,14 +201,19 @@ TEST(Restart, TokenCounts) {
         std::string line;
         std::string error;  // empty: accepted
     };
+    // day, hour, minute, the surface flux, 8 temperatures, 8 water
+    // fractions, then the surface's H and LE: 2 * 8 + 6 values
     const std::string soil8 = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3";
     const Case cases[] = {
         {"tree.csv", "1, 2, 3, 21.5", "Plant: failed to restart."},
         {"tree.foliage.csv", "1, 2, 3, 15, 0.4", "Foliage: failed to restart."},
         {"tree.stem.csv", "1, 2, 3, 15, 9", "Stem: failed restart."},
         {"root.fine.csv", "1, 2, 3, 1.4", "Root: failed to restart."},
-        {"soil.csv", soil8, "Soil: failed to restart."},  // 2 * 8 + 4 tokens needed
-        {"soil.csv", soil8 + ", 0.3", ""},
+        {"soil.csv", soil8, ": its last line holds 19 values, 22 for 8 layers."},
+        {"soil.csv", soil8 + ", 0.3", ": its last line holds 20 values, 22 for 8 layers."},
+        {"soil.csv", soil8 + ", 0.3, 0.3, 0.3, 0.3", ": its last line holds 23 values, 22 for 8 layers."},
+        {"soil.csv", soil8 + ", 0.3, -10, 40", ""},
+        {"soil.csv", "", ": it holds no data line."},
         {"tree.foliage.csv", "1, 2, 3, 15, 0.4, 0.09", ""},
         {"root.coarse.csv", "200, 12, 30, 1.4, 0.2, 2.1, 0.3", ""},
     };
@@ -223,7 +228,9 @@ TEST(Restart, TokenCounts) {
         const bool ok = t.site.initialize(t.dir);
         EXPECT_EQ(ok, c.error.empty()) << c.file << " " << t.site.error;
         if (!ok) {
-            EXPECT_EQ(t.site.error, c.error);
+            // the soil's failure names its file
+            const bool soil = c.error[0] == ':';
+            EXPECT_EQ(t.site.error, soil ? "Soil: failed to restart from " + t.dir + c.file + c.error : c.error);
         }
     }
     // the accepted lines set the state they name
@@ -250,6 +257,59 @@ TEST(Restart, TokenCounts) {
     ASSERT_TRUE(none.site.input(none.dir + "forcing.txt"));
     EXPECT_FALSE(none.site.initialize(none.dir));
     EXPECT_EQ(none.site.error, "Plant: failed to restart.");
+}
+
+// A soil restarted from a line of another number of layers, or whose water
+// lies outside the floor and the porosity, fails naming its file. (Four
+// layers read the old temperatures as water, the deepest at a fraction of
+// 6; nine read H and LE as water; a line of 6.33 in the deepest layer ran
+// on, giving 85,020 mm in 161 days.)
+TEST(Restart, SoilLinesMustFitTheLayers) {
+    struct Case {
+        const char* layers;  // soil.par layer lines for the restart; empty: as run
+        const char* last;    // the last line written; empty: as the run left it
+        const char* error;   // after "Soil: failed to restart from <path>"; empty: accepted
+    };
+    const Case cases[] = {
+        {"_dz1 0.1\n_dz2 0.4\n_dz3 1.6\n_dz4 6.4\n", "", ": its last line holds 22 values, 14 for 4 layers."},
+        {"_dz1 0.05\n_dz2 0.1\n_dz3 0.2\n_dz4 0.4\n_dz5 0.8\n_dz6 1.6\n_dz7 3.2\n_dz8 3.2\n_dz9 3.2\n", "",
+         ": its last line holds 22 values, 24 for 9 layers."},
+        {"", "180, 12, 0, 50, 20, 18, 16, 14, 12, 10, 8, 6, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 6.33, 100, 50",
+         ": layer 8 water fraction 6.33 lies outside 0.0265 to 0.53."},
+        {"", "180, 12, 0, 50, 20, 18, 16, 14, 12, 10, 8, 6, 0.02, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 100, 50",
+         ": layer 1 water fraction 0.02 lies outside 0.0265 to 0.53."},
+        {"", "180, 12, 0, 50, 20, 18, 16, 14, 12, 10, 8, 6, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, nan, 100, 50",
+         ": layer 8 water fraction nan lies outside 0.0265 to 0.53."},
+        // the floor and the porosity as written
+        {"", "180, 12, 0, 50, 20, 18, 16, 14, 12, 10, 8, 6, 0.0265, 0.53, 0.3, 0.3, 0.3, 0.3, 0.3, 0.0265, 100, 50", ""},
+        {"", "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        TestSite t("soilrestart" + std::to_string(n++));
+        ASSERT_TRUE(t.site.input(t.dir + "forcing.txt"));
+        ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+        ASSERT_TRUE(t.site.model()) << t.site.error;
+        if (*c.layers) writeText(t.dir + "soil.par", "Parameters:\n" + std::string(c.layers));
+        if (*c.last) writeText(t.dir + "soil.csv", "# titles\n" + std::string(c.last) + "\n");
+        t.calls->answers["site.par/_restart"] = "1";
+        const bool ok = t.site.initialize(t.dir);
+        EXPECT_EQ(ok, !*c.error) << t.site.error;
+        if (*c.error) {
+            EXPECT_EQ(t.site.error, "Soil: failed to restart from " + t.dir + "soil.csv" + c.error);
+            continue;
+        }
+        const Soil& soil = t.site.soil;
+        for (std::size_t i = 0; i < soil.layers(); ++i) {
+            EXPECT_GE(soil.W[i], soil.floorWater(i)) << i;
+            EXPECT_LE(soil.W[i], soil._porosity * soil.dz[i] * 1000) << i;
+        }
+        if (*c.last) {
+            EXPECT_EQ(soil.W[0], soil.floorWater(0));
+            EXPECT_DOUBLE_EQ(soil.W[1], soil._porosity * soil.dz[1] * 1000);
+        }
+        EXPECT_TRUE(t.site.model()) << t.site.error;
+    }
 }
 
 }  // namespace

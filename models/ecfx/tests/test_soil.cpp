@@ -311,63 +311,77 @@ TEST(SoilHeat, SinusoidalSurfaceAgainstTheHeatEquation) {
 }
 
 
-// Sixty rainless summer days, tree over shrub, over a soil started at its
-// driest (0.03 of water in every layer; the floor is 5 % of the porosity,
-// 0.0265): the soil's evaporation and the roots' uptake take only the water
-// the free layers lose and what the fixed deepest layer gives through the
-// flow between it and the layer above. (A layer pushed below its floor was
-// topped up from below, down to the deepest layer, and the surface stayed
-// saturated: 47 mm evaporated and transpired where the free layers lost
-// 22.)
+// Sixty rainless summer days, tree over shrub: the soil's evaporation and
+// the roots' uptake take only the water the free layers lose and what the
+// fixed deepest layer gives through the flow between it and the layer
+// above. Over a soil started at its driest (0.03 of water in every layer;
+// the floor is 5 % of the porosity, 0.0265) a layer pushed below its floor
+// was once topped up from below, down to the deepest layer, and the surface
+// stayed saturated: 47 mm evaporated and transpired where the free layers
+// lost 22. Roots all in the top 5 cm (`_zr` 1e-6 m leaves the layers below
+// no root share) take only from it: counting the water of the layers
+// without roots, the roots once took 8 mm that no layer gave.
 TEST(SoilWater, ADrySoilGivesOnlyTheWaterItHas) {
-    TestSite t("drysoil");
-    std::string forcing = "# day hour minute T vpd wind gsr lw rain pressure co2\n";
-    char line[160];
-    for (int i = 0; i <= 60 * 24; ++i) {
-        const int day = 152 + i / 24, hour = i % 24;
-        const double sun = std::sin(M_PI * (hour - 6) / 12.0);
-        const double T = 20 + 6 * std::sin(2 * M_PI * (hour - 9) / 24.0);
-        std::snprintf(line, sizeof line, "%d, %d, 0, %.2f, %.3f, 2.0, %.1f, %.1f, 0, 99.5, 400\n", day, hour, T,
-                      0.5 + 1.5 * std::max(sun, 0.0), std::max(sun, 0.0) * 700, 300 + 3 * T);
-        forcing += line;
-    }
-    test::writeText(t.dir + "forcing.txt", forcing);
-    t.calls->answers["site.par/_type"] = "1";
-    t.calls->answers["site.par/_dt"] = "300";
-    t.calls->answers["soil.par/_W0"] = "0.03";
-    t.calls->answers["soil.par/_Wd"] = "0.03";
-    ASSERT_TRUE(t.site.input(t.dir + "forcing.txt")) << t.site.error;
-    ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
-    Site& s = t.site;
-    Soil& soil = s.soil;
-    const std::size_t N = soil.layers();
-    auto freeWater = [&] {
-        double w = 0;
-        for (std::size_t i = 0; i + 1 < N; ++i) w += soil.W[i];
-        return w;
+    struct Case {
+        const char* name;
+        const char* W;   // initial water fraction of every layer; null: the defaults
+        const char* zr;  // root depth (m); null: the default
     };
-    const double start = freeWater();
-    double evaporation = 0, transpiration = 0, fromDeepest = 0;  // kg m-2
-    for (std::size_t k = 1; k < s.records.size(); ++k) {
-        const ForcingRecord& rec = s.records[k];
-        for (int i = 0; i < rec.interval; i += s._dt) {
-            const ForcingRecord r = interpolate(s.records[k - 1], rec, (0.5 * s._dt + i) / rec.interval);
-            ASSERT_TRUE(s.tree.energyStep(r, s) && s.shrub.energyStep(r, s) && soil.energyStep(r, s)) << s.error;
-            // the flow between the last free layer and the deepest
-            fromDeepest -= soil.bottomOutflow;
-            ASSERT_TRUE(s.tree.waterStep(r, s) && s.shrub.waterStep(r, s) && soil.waterStep(r, s)) << s.error;
-            evaporation += soil.evaporation * s._dt;
-            transpiration += (s.tree.water.transpiration + s.shrub.water.transpiration) * s._dt;
+    for (const Case& c : {Case{"drysoil", "0.03", nullptr}, Case{"shallowroots", nullptr, "1e-6"}}) {
+        TestSite t(c.name);
+        std::string forcing = "# day hour minute T vpd wind gsr lw rain pressure co2\n";
+        char line[160];
+        for (int i = 0; i <= 60 * 24; ++i) {
+            const int day = 152 + i / 24, hour = i % 24;
+            const double sun = std::sin(M_PI * (hour - 6) / 12.0);
+            const double T = 20 + 6 * std::sin(2 * M_PI * (hour - 9) / 24.0);
+            std::snprintf(line, sizeof line, "%d, %d, 0, %.2f, %.3f, 2.0, %.1f, %.1f, 0, 99.5, 400\n", day, hour, T,
+                          0.5 + 1.5 * std::max(sun, 0.0), std::max(sun, 0.0) * 700, 300 + 3 * T);
+            forcing += line;
         }
+        test::writeText(t.dir + "forcing.txt", forcing);
+        t.calls->answers["site.par/_type"] = "1";
+        t.calls->answers["site.par/_dt"] = "300";
+        if (c.W != nullptr) {
+            t.calls->answers["soil.par/_W0"] = c.W;
+            t.calls->answers["soil.par/_Wd"] = c.W;
+        }
+        if (c.zr != nullptr) t.calls->answers["soil.par/_zr"] = c.zr;
+        ASSERT_TRUE(t.site.input(t.dir + "forcing.txt")) << t.site.error;
+        ASSERT_TRUE(t.site.initialize(t.dir)) << t.site.error;
+        Site& s = t.site;
+        Soil& soil = s.soil;
+        const std::size_t N = soil.layers();
+        if (c.zr != nullptr)
+            for (std::size_t i = 1; i < N; ++i) ASSERT_EQ(soil.rootFraction[i], 0) << "layer " << i;
+        auto freeWater = [&] {
+            double w = 0;
+            for (std::size_t i = 0; i + 1 < N; ++i) w += soil.W[i];
+            return w;
+        };
+        const double start = freeWater();
+        double evaporation = 0, transpiration = 0, fromDeepest = 0;  // kg m-2
+        for (std::size_t k = 1; k < s.records.size(); ++k) {
+            const ForcingRecord& rec = s.records[k];
+            for (int i = 0; i < rec.interval; i += s._dt) {
+                const ForcingRecord r = interpolate(s.records[k - 1], rec, (0.5 * s._dt + i) / rec.interval);
+                ASSERT_TRUE(s.tree.energyStep(r, s) && s.shrub.energyStep(r, s) && soil.energyStep(r, s)) << s.error;
+                // the flow between the last free layer and the deepest
+                fromDeepest -= soil.bottomOutflow;
+                ASSERT_TRUE(s.tree.waterStep(r, s) && s.shrub.waterStep(r, s) && soil.waterStep(r, s)) << s.error;
+                evaporation += soil.evaporation * s._dt;
+                transpiration += (s.tree.water.transpiration + s.shrub.water.transpiration) * s._dt;
+            }
+        }
+        const double lost = start - freeWater();
+        std::printf("%s: free layers lost %.2f mm, the deepest gave %.2f; soil evaporation %.2f, transpiration %.2f mm\n",
+                    c.name, lost, fromDeepest, evaporation, transpiration);
+        EXPECT_LE(evaporation + transpiration, lost + fromDeepest + 1e-6) << c.name;
+        // and, nothing running off or draining, that is all they gave
+        EXPECT_NEAR(evaporation + transpiration, lost + fromDeepest, 1e-6) << c.name;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            EXPECT_GE(soil.W[i], 0.05 * soil._porosity * soil.dz[i] * 1000 * (1 - 1e-12)) << c.name << " layer " << i;
     }
-    const double lost = start - freeWater();
-    std::printf("free layers lost %.2f mm, the deepest gave %.2f; soil evaporation %.2f, transpiration %.2f mm\n", lost,
-                fromDeepest, evaporation, transpiration);
-    EXPECT_LE(evaporation + transpiration, lost + fromDeepest + 1e-6);
-    // and, nothing running off or draining, that is all they gave
-    EXPECT_NEAR(evaporation + transpiration, lost + fromDeepest, 1e-6);
-    for (std::size_t i = 0; i + 1 < N; ++i)
-        EXPECT_GE(soil.W[i], 0.05 * soil._porosity * soil.dz[i] * 1000 * (1 - 1e-12)) << "layer " << i;
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "Aerodynamics.h"
 #include "EcfxConstants.h"
 #include "SiteFixture.h"
 
@@ -106,5 +109,126 @@ TEST(WaterUse, TranspirationFollowsFicksLawOverDrySummerMiddays) {
     }
 }
 
+// Ten hot rainless days (air 19 to 33 C, deficits to 4 kPa), tree only,
+// stepped as the site's time loop does: each sub-step's gross assimilation
+// and transpiration, and whether the layers the roots reach held any water
+// above their floors once the flows were applied.
+struct DryDays {
+    double gpp[2] = {0, 0};  // gC m-2, day 1 and days 2 to 10
+    double transpired[2] = {0, 0};  // mm
+    double gppWithoutWater = 0;     // in daylit sub-steps whose roots found no water
+};
+
+DryDays runHotDays(const std::string& name, const char* waterFraction) {
+    TestSite t(name);
+    std::string forcing;
+    char line[160];
+    for (int i = 0; i <= 10 * 24; ++i) {
+        const int day = 181 + i / 24, hour = i % 24;
+        const double sun = std::max(std::sin(M_PI * (hour - 6) / 12.0), 0.0);
+        const double T = 26 + 7 * std::sin(2 * M_PI * (hour - 9) / 24.0);
+        std::snprintf(line, sizeof line, "%d, %d, 0, %.2f, %.3f, 2.0, %.1f, %.1f, 0, 99.5, 400\n", day, hour, T,
+                      0.8 + 3.5 * sun, 900 * sun, 300 + 3 * T);
+        forcing += line;
+    }
+    test::writeText(t.dir + "forcing.txt", forcing);
+    t.calls->answers["site.par/_dt"] = "300";
+    if (waterFraction != nullptr) {
+        t.calls->answers["soil.par/_W0"] = waterFraction;
+        t.calls->answers["soil.par/_Wd"] = waterFraction;
+    }
+    DryDays d;
+    Site& s = t.site;
+    EXPECT_TRUE(s.input(t.dir + "forcing.txt")) << s.error;
+    EXPECT_TRUE(s.initialize(t.dir)) << s.error;
+    for (std::size_t k = 1; k < s.records.size(); ++k) {
+        const ForcingRecord& rec = s.records[k];
+        for (int i = 0; i < rec.interval; i += s._dt) {
+            const ForcingRecord r = interpolate(s.records[k - 1], rec, (0.5 * s._dt + i) / rec.interval);
+            if (!(s.tree.energyStep(r, s) && s.soil.energyStep(r, s))) {
+                ADD_FAILURE() << s.error;
+                return d;
+            }
+            double room = 0;
+            for (double w : s.soil.uptakeRoom) room += w;
+            if (!(s.tree.waterStep(r, s) && s.soil.waterStep(r, s))) {
+                ADD_FAILURE() << s.error;
+                return d;
+            }
+            const double gpp = s.tree.foliage.leaf.grossAssimilation * s._dt * 12e-6;  // gC m-2
+            const int part = rec.day == 181 ? 0 : 1;
+            d.gpp[part] += gpp;
+            d.transpired[part] += s.tree.water.transpiration * s._dt;
+            if (r.globalRadiation >= 1 && room <= 0) d.gppWithoutWater += gpp;
+        }
+    }
+    return d;
+}
+
+// Roots that find no water above the layers' floors give the leaves none
+// to pass: the stomata pass only what the roots supply, and A is what
+// crosses those stomata. A soil at 0.0266 everywhere (the floor 0.0265)
+// holds 0.64 mm above its floors, which the first day transpires; the
+// carbon gained for it is what the same days give per mm over a moist soil.
+// (Assimilation once went on as if the soil were moist: 22 gC m-2 in days 2
+// to 10 with nothing transpired.)
+TEST(WaterUse, ADrySoilGainsCarbonOnlyForTheWaterItGives) {
+    const DryDays moist = runHotDays("hotmoist", nullptr);
+    const DryDays dry = runHotDays("hotdry", "0.0266");
+    const double moistPerMm = (moist.gpp[0] + moist.gpp[1]) / (moist.transpired[0] + moist.transpired[1]);
+    const double dryPerMm = (dry.gpp[0] + dry.gpp[1]) / (dry.transpired[0] + dry.transpired[1]);
+    std::printf("moist: %.2f gC m-2 for %.2f mm; dry: %.3f gC m-2 for %.3f mm (days 2-10: %.4f gC, %.4f mm)\n",
+                moist.gpp[0] + moist.gpp[1], moist.transpired[0] + moist.transpired[1], dry.gpp[0] + dry.gpp[1],
+                dry.transpired[0] + dry.transpired[1], dry.gpp[1], dry.transpired[1]);
+    EXPECT_GT(moist.transpired[1], 5.0);
+    EXPECT_NEAR(dry.transpired[0] + dry.transpired[1], 0.635, 0.01);  // what the free layers held above their floors
+    EXPECT_LE(dryPerMm, 2 * moistPerMm);
+    EXPECT_LT(dry.gpp[1], 1e-3 * moist.gpp[1]);
+    EXPECT_LT(dry.gppWithoutWater, 1e-3 * moist.gpp[1]);
+}
+
+// Held to a share of its conductance, a pass's A is the photosynthesis at
+// the Ci where the CO2 balance closes through that conductance and the
+// boundary layer in series, and Ci falls.
+
+// A layer whose roots find less than its stomata would pass transpires
+// exactly what they find, through the conductance that passes it: noon of
+// the fixture's summer day over a soil at its floors but for a third of
+// what the open stomata would pass in its third layer, then none.
+TEST(WaterUse, TranspirationIsTheRootsSupply) {
+    TestSite t("supply");
+    Site& s = t.site;
+    ASSERT_TRUE(s.input(t.dir + "forcing.txt"));
+    ASSERT_TRUE(s.initialize(t.dir)) << s.error;
+    const ForcingRecord& r = s.records[12];
+    ASSERT_GT(r.globalRadiation, 100);
+    Plant& tree = s.tree;
+    // what the stomata pass with the leaves' boundary layers (kg m-2 s-1)
+    auto passed = [&] {
+        const double w = tree.water.wetFraction[0];
+        const double boundary = 1 / (2 * tree.lai() * vapourConductance(tree.aero, tree.foliage._dim));
+        return (1 - w) * r.airDensity * tree.water.deficit[0] / (1 / tree.foliage.leaf.stomatalConductance + boundary);
+    };
+    ASSERT_TRUE(tree.energyStep(r, s)) << s.error;
+    const double openA = tree.foliage.leaf.grossAssimilation, open = passed();
+    ASSERT_GT(open, 0);
+    for (double extra : {open / 3 * s._dt, 0.0}) {
+        Soil& soil = s.soil;
+        for (std::size_t i = 0; i < soil.layers(); ++i) soil.W[i] = soil.floorWater(i);
+        soil.W[2] += extra;
+        ASSERT_TRUE(tree.energyStep(r, s)) << s.error;
+        const double supply = extra / s._dt;  // kg m-2 s-1
+        EXPECT_NEAR(tree.water.transpiration, supply, 1e-9 * open) << extra;
+        EXPECT_NEAR(passed(), supply, 1e-9 * open) << extra;
+        if (extra > 0) {
+            // a third of the conductance: less carbon, but more than a
+            // third, since Ci falls and the CO2 drawn in grows
+            EXPECT_LT(tree.foliage.leaf.grossAssimilation, 0.9 * openA);
+            EXPECT_GT(tree.foliage.leaf.grossAssimilation, openA / 3);
+        } else {
+            EXPECT_EQ(tree.foliage.leaf.grossAssimilation, 0);
+        }
+    }
+}
 }  // namespace
 }  // namespace ecfx
