@@ -230,16 +230,23 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
   return fd;
 }
 
+// True when stream's descriptor is another descriptor of the file opened
+// as fd (st): never fd itself, which may have taken the number of a closed
+// standard stream and is a file of its own.
+bool sameFileAs(FILE* stream, int fd, const struct stat& st) {
+  int standardFd = ::fileno(stream);
+  struct stat standard;
+  return standardFd >= 0 && standardFd != fd && ::fstat(standardFd, &standard) == 0 &&
+         standard.st_dev == st.st_dev && standard.st_ino == st.st_ino;
+}
+
 // What print and the plug-ins' stdio have buffered for standard output or
-// error goes out before the file opened (st) is written, read or emptied
-// when it is one of them (/dev/stdout, the pipe or terminal behind it), so
-// that the two reach it in the order the script wrote them.
-void flushIfStandard(const struct stat& st) {
-  for (FILE* stream : {stdout, stderr}) {
-    struct stat standard;
-    if (::fstat(::fileno(stream), &standard) == 0 && standard.st_dev == st.st_dev && standard.st_ino == st.st_ino)
-      std::fflush(stream);
-  }
+// error goes out before the file opened (fd, st) is written, read or
+// emptied when it is one of them (/dev/stdout, the pipe or terminal behind
+// it), so that the two reach it in the order the script wrote them.
+void flushIfStandard(int fd, const struct stat& st) {
+  for (FILE* stream : {stdout, stderr})
+    if (sameFileAs(stream, fd, st)) std::fflush(stream);
 }
 
 }  // namespace
@@ -247,8 +254,9 @@ void flushIfStandard(const struct stat& st) {
 std::string refusedMessage(std::string_view path) { return "access to '" + std::string(path) + "' refused"; }
 
 int openVettedFd(const PathVetting& vetting, std::string_view path, int use, FileAccess access, std::string& why,
-                 OpenFailure& failure, const Streams& streams) {
+                 OpenFailure& failure, const Streams& streams, bool* standardOutput) {
   failure = OpenFailure::Refused;
+  if (standardOutput) *standardOutput = false;
   std::string name(path);
   // The system would act on the path cut at the NUL: a different file.
   if (name.find('\0') != std::string::npos) {
@@ -302,7 +310,24 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
   bool regular = known && S_ISREG(st.st_mode);
-  if (known) flushIfStandard(st);
+  if (known && writing && sameFileAs(stdout, fd, st)) {
+    // The process's own output: written where it stands, after what was
+    // printed, as the shell's own redirections write it; never emptied (a
+    // log that ">>" appends to keeps its lines).
+    int shared = ::fcntl(::fileno(stdout), F_DUPFD_CLOEXEC, 0);
+    int saved = errno;
+    ::close(fd);
+    if (shared < 0) {
+      failure = OpenFailure::System;
+      why = std::strerror(saved);
+      return -1;
+    }
+    std::fflush(stdout);
+    if (standardOutput) *standardOutput = true;
+    failure = OpenFailure::None;
+    return shared;
+  }
+  if (known) flushIfStandard(fd, st);
   // Reads and writes of a regular file wait as usual; a stream's wait only
   // until the deadline (readAll, writeAll).
   if (regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
