@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <poll.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -61,6 +64,74 @@ constexpr int kNotRegular = -1;
 // errno's stand-in for a path that leads through one of /proc's links to a
 // file a process holds open: /dev/stdout, /dev/fd/N, /proc/self/fd/N.
 constexpr int kHeldOpen = -2;
+constexpr const char* kHeldOpenText = "names a file a process holds open";
+constexpr const char* kProcLinkText = "leads through a process's link in /proc";
+
+// errno's stand-in for a path that leads through another of /proc's links
+// (a process's cwd, root, exe, map_files, ns): no file held open, yet
+// reached past the names a host's check sees all the same.
+constexpr int kProcLink = -3;
+constexpr ino_t kProcRootIno = 1;  // /proc's own folder
+
+// The components of path, empty ones and "." left out.
+std::deque<std::string> pathParts(const std::string& path) {
+  std::deque<std::string> parts;
+  for (size_t at = 0; at <= path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    at = end + 1;
+  }
+  return parts;
+}
+
+// Resolves name as the system would, ordinary links followed, until it
+// meets one of /proc's own links (a "magic" link: every link in a
+// process's folder of /proc, while /proc/self and /proc/thread-self, at
+// /proc's top, are ordinary ones), and tells which: kHeldOpen for a
+// process's descriptor (a link in a folder named fd: /dev/stdout,
+// /dev/fd/N, /proc/PID/fd/N), kProcLink for another, 0 for none (or a
+// path that ends before one, missing or not).
+int procLinkOnTheWay(const std::string& name) {
+  int dir = ::open(!name.empty() && name[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::deque<std::string> parts = pathParts(name);
+  int links = 0, found = 0;
+  while (dir >= 0 && !parts.empty()) {
+    std::string part = parts.front();
+    parts.pop_front();
+    struct stat st;
+    if (::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    if (S_ISLNK(st.st_mode)) {
+      struct statfs fs;
+      struct stat here;
+      if (::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC && ::fstat(dir, &here) == 0 &&
+          here.st_ino != kProcRootIno) {
+        std::string folder;
+        found = openedPath(dir, folder) && folder.size() >= 3 && folder.compare(folder.size() - 3, 3, "/fd") == 0
+                    ? kHeldOpen
+                    : kProcLink;
+        break;
+      }
+      std::vector<char> target(4096);
+      ssize_t n = ::readlinkat(dir, part.c_str(), target.data(), target.size());
+      if (n <= 0 || size_t(n) >= target.size() || ++links > kMaxLinks) break;
+      std::string to(target.data(), size_t(n));
+      std::deque<std::string> more = pathParts(to);
+      parts.insert(parts.begin(), more.begin(), more.end());
+      if (to[0] == '/') {
+        ::close(dir);
+        dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+      continue;
+    }
+    int next = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    dir = next;
+  }
+  if (dir >= 0) ::close(dir);
+  return found;
+}
 
 // True when path, as written, names a descriptor through /dev (stdin,
 // stdout, stderr, fd) or /proc (PID, self or thread-self, a task of one, fd).
@@ -106,7 +177,7 @@ int openPathOf(const std::string& name, int flags) {
       ::close(fd);
     else if (errno == ELOOP)
       return -1;
-    errno = kHeldOpen;
+    errno = procLinkOnTheWay(name) == kProcLink ? kProcLink : kHeldOpen;
     return -1;
   }
   if (errno != ENOSYS && errno != EPERM) return -1;
@@ -263,6 +334,16 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
     why = "the path contains a NUL byte";
     return -1;
   }
+  // Under a check, a path through /proc's links fails for what it is,
+  // whatever the host's check would make of its spelling.
+  if (vetting.check) {
+    int link = procLinkOnTheWay(name);
+    if (link != 0) {
+      failure = OpenFailure::System;
+      why = link == kHeldOpen ? kHeldOpenText : kProcLinkText;
+      return -1;
+    }
+  }
   if (!pathAllowed(vetting, name, use)) {
     why = refusedMessage(name);
     return -1;
@@ -302,7 +383,8 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
     }
     failure = errno == ETIMEDOUT ? OpenFailure::TimedOut : OpenFailure::System;
     why = errno == kNotRegular ? "not a regular file"
-          : errno == kHeldOpen ? "names a file a process holds open"
+          : errno == kHeldOpen ? kHeldOpenText
+          : errno == kProcLink ? kProcLinkText
           : errno == ETIMEDOUT ? "time limit exceeded"
                                : std::strerror(errno);
     return -1;
