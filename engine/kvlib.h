@@ -174,7 +174,10 @@ KV_API void api_drop_value(ScriptValue held);
  * whatever the check allows, and a path through /proc's links to a file a
  * process holds open (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N,
  * /proc/self/fd/N, /proc/PID/fd/N) "names a file a process holds open",
- * whatever that file is; without one (kvrun, kvw, kvoffice) they open as
+ * whatever that file is and whatever the check makes of the spelling, and
+ * one through another of a process's links there (/proc/self/cwd/x,
+ * /proc/self/root/..., /proc/self/exe) "leads through a process's link in
+ * /proc"; without one (kvrun, kvw, kvoffice) they open as
  * the shell opens them. A plug-in beside a confined script is vetted by
  * its name and by the file it leads to. Every host loads a plug-in by its
  * resolved path, so that its $ORIGIN is the folder of its own file. Plug-ins installed beside the
