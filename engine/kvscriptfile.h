@@ -18,6 +18,12 @@
  * Libraries that take a name rather than a descriptor (C++ streams, netCDF,
  * FreeType) are given File::name(), /proc/self/fd/N, which reaches exactly
  * the file that was vetted and opened, whatever the script's path now names.
+ *
+ * A file written through stdio or a C++ stream is a kvfile::Output or a
+ * kvfile::OutputStream, opened the same ways through api_open_output: a
+ * path that is the process's own standard output gives stdout itself, so
+ * that what the plug-in writes and what the script prints keep their order
+ * (never reopen such a file by File::name()).
  */
 #ifndef KVSCRIPTFILE_H
 #define KVSCRIPTFILE_H
