@@ -44,6 +44,7 @@
 #define KVLIB_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #if defined(__GNUC__)
 #define KV_NORETURN __attribute__((noreturn))
@@ -173,7 +174,10 @@ KV_API void api_drop_value(ScriptValue held);
  * whatever the check allows, and a path through /proc's links to a file a
  * process holds open (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N,
  * /proc/self/fd/N, /proc/PID/fd/N) "names a file a process holds open",
- * whatever that file is; without one (kvrun, kvw, kvoffice) they open as
+ * whatever that file is and whatever the check makes of the spelling, and
+ * one through another of a process's links there (/proc/self/cwd/x,
+ * /proc/self/root/..., /proc/self/exe) "leads through a process's link in
+ * /proc"; without one (kvrun, kvw, kvoffice) they open as
  * the shell opens them. A plug-in beside a confined script is vetted by
  * its name and by the file it leads to. Every host loads a plug-in by its
  * resolved path, so that its $ORIGIN is the folder of its own file. Plug-ins installed beside the
@@ -266,6 +270,34 @@ KV_API void api_set_memory_limit(EngineContext ctx, int64_t bytes);
 #define KV_OPEN_OUTPUT_FOLDER 5
 #define KV_OPEN_REFUSED (-2)
 KV_API int api_open_file(EngineContext ctx, const char* path, int mode, char* message);
+
+/* A file opened for writing (KV_OPEN_WRITE, KV_OPEN_APPEND) that is the
+ * process's own standard output -- the same file as stdout's descriptor:
+ * /dev/stdout, /proc/self/fd/1, the pipe behind it, the file the shell
+ * redirected it to with > or >> -- is never emptied nor written at an
+ * offset of its own: api_open_file gives a duplicate of stdout's
+ * descriptor (its offset and append mode shared) once what stdout buffered
+ * has gone out.
+ *
+ * api_open_output: api_open_file for a plug-in that writes through stdio.
+ * mode is KV_OPEN_WRITE or KV_OPEN_APPEND; it returns 0 with the stream in
+ * *stream, or -1 / KV_OPEN_REFUSED with message as api_open_file. A path
+ * that is the process's own standard output gives stdout itself, the
+ * stream print writes to, so that the plug-in's lines and the script's
+ * printed ones reach it in the order they were written, however the output
+ * is redirected. Never fclose stdout: flush it (and check that flush)
+ * where another stream would be closed. */
+KV_API int api_open_output(EngineContext ctx, const char* path, int mode, FILE** stream, char* message);
+
+/* ---- failures with nobody to raise them to
+ * api_report_failure: a plug-in whose work fails where no handler runs to
+ * fail -- in the destructor of a value the script dropped, or while a
+ * module is deleted (an animation's last block written as its renderer
+ * dies) -- reports it here: the message (one line) goes to standard error
+ * and the process's count of such failures grows. A host reads the count
+ * with a null message (nothing is reported then) and fails when it grew:
+ * kvrun exits 1. Returns the count, the new failure included. Thread-safe. */
+KV_API int api_report_failure(const char* message);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,12 @@
  * Libraries that take a name rather than a descriptor (C++ streams, netCDF,
  * FreeType) are given File::name(), /proc/self/fd/N, which reaches exactly
  * the file that was vetted and opened, whatever the script's path now names.
+ *
+ * A file written through stdio or a C++ stream is a kvfile::Output or a
+ * kvfile::OutputStream, opened the same ways through api_open_output: a
+ * path that is the process's own standard output gives stdout itself, so
+ * that what the plug-in writes and what the script prints keep their order
+ * (never reopen such a file by File::name()).
  */
 #ifndef KVSCRIPTFILE_H
 #define KVSCRIPTFILE_H
@@ -29,7 +35,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ext/stdio_sync_filebuf.h>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -48,6 +57,21 @@ inline Opener scriptOpener(EngineContext ctx) {
     int fd = api_open_file(ctx, path.c_str(), mode, text);
     if (fd < 0) message = text;
     return fd;
+  };
+}
+
+// Opens path in mode (KV_OPEN_WRITE or KV_OPEN_APPEND) as a stdio stream:
+// 0 with the stream, or -1 / KV_OPEN_REFUSED as an Opener. A path that is
+// the process's own standard output gives stdout itself.
+using OutputOpener = std::function<int(const std::string& path, int mode, std::FILE** stream, std::string& message)>;
+
+// The output opener of the module running on ctx (api_open_output).
+inline OutputOpener scriptOutputOpener(EngineContext ctx) {
+  return [ctx](const std::string& path, int mode, std::FILE** stream, std::string& message) {
+    char text[KV_MESSAGE_SIZE] = "";
+    int result = api_open_output(ctx, path.c_str(), mode, stream, text);
+    if (result < 0) message = text;
+    return result;
   };
 }
 
@@ -79,12 +103,27 @@ inline int openUnconfined(const std::string& path, int mode, std::string& messag
   return fd;
 }
 
+inline int openOutputUnconfined(const std::string& path, int mode, std::FILE** stream, std::string& message) {
+  *stream = nullptr;
+  int fd = openUnconfined(path, mode, message);
+  if (fd < 0) return -1;
+  *stream = ::fdopen(fd, mode == KV_OPEN_APPEND ? "a" : "w");
+  if (*stream) return 0;
+  message = std::strerror(errno);
+  ::close(fd);
+  return -1;
+}
+
 // The files a handler's core opens on this thread go through its ctx's
 // opener while a Scope lives; a refusal fails the method at once.
 class Scope {
  public:
   explicit Scope(EngineContext ctx)
-      : ctx_(ctx), opener_(scriptOpener(ctx)), fail_(&api_runtime_error), outer_(current()) {
+      : ctx_(ctx),
+        opener_(scriptOpener(ctx)),
+        outputOpener_(scriptOutputOpener(ctx)),
+        fail_(&api_runtime_error),
+        outer_(current()) {
     current() = this;
   }
   ~Scope() { current() = outer_; }
@@ -94,12 +133,10 @@ class Scope {
   // (Through the stored opener and failure, so that a core calling this
   // needs no engine.)
   int open(const std::string& path, int mode, std::string& message) {
-    int fd = opener_(path, mode, message);
-    if (fd == KV_OPEN_REFUSED) {
-      if (refusal_.empty()) refusal_ = message;
-      fail_(ctx_, refusal_.c_str());
-    }
-    return fd;
+    return refuseOn(opener_(path, mode, message), message);
+  }
+  int openOutput(const std::string& path, int mode, std::FILE** stream, std::string& message) {
+    return refuseOn(outputOpener_(path, mode, stream, message), message);
   }
   bool refused() const { return !refusal_.empty(); }
   const std::string& refusal() const { return refusal_; }
@@ -115,8 +152,17 @@ class Scope {
   }
 
  private:
+  int refuseOn(int result, const std::string& message) {
+    if (result == KV_OPEN_REFUSED) {
+      if (refusal_.empty()) refusal_ = message;
+      fail_(ctx_, refusal_.c_str());
+    }
+    return result;
+  }
+
   EngineContext ctx_;
   Opener opener_;
+  OutputOpener outputOpener_;
   void (*fail_)(EngineContext, const char*);
   Scope* outer_;
   std::string refusal_;
@@ -187,6 +233,111 @@ class File {
 
  private:
   int fd_ = -1;
+  bool refused_ = false;
+  std::string message_;
+};
+
+// Flushes stream and closes it, but stdout, which is only flushed: false
+// (errno set) when a write to it failed, now or before (for stdout, now:
+// its earlier failures may be the script's print's, told at the end).
+inline bool closeOutput(std::FILE* stream) {
+  if (!stream) return true;
+  bool failed = stream != stdout && std::ferror(stream) != 0;
+  int saved = failed ? EIO : 0;
+  if (std::fflush(stream) != 0) {
+    failed = true;
+    saved = errno;
+  }
+  if (stream != stdout && std::fclose(stream) != 0 && !failed) {
+    failed = true;
+    saved = errno;
+  }
+  errno = saved;
+  return !failed;
+}
+
+// A file a script named, written through stdio until the Output ends (or
+// release hands the stream over): stdout itself when the path is the
+// process's own standard output, so that what the plug-in writes and what
+// the script prints keep their order. Opened as File opens.
+class Output {
+ public:
+  Output(const std::string& path, int mode, const OutputOpener& opener = OutputOpener()) {
+    int result = opener                ? opener(path, mode, &stream_, message_)
+                 : Scope::current()    ? Scope::current()->openOutput(path, mode, &stream_, message_)
+                                       : openOutputUnconfined(path, mode, &stream_, message_);
+    refused_ = result == KV_OPEN_REFUSED;
+    if (result < 0) stream_ = nullptr;
+  }
+  ~Output() { closeOutput(stream_); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  bool ok() const { return stream_ != nullptr; }
+  explicit operator bool() const { return ok(); }
+  bool refused() const { return refused_; }
+  const std::string& message() const { return message_; }
+  // As File::whySuffix.
+  std::string whySuffix() const { return refused_ ? ": " + message_ : reasonSuffix(message_); }
+  std::FILE* stream() const { return stream_; }
+  // The stream, from now on the caller's to end with closeOutput.
+  std::FILE* release() { return std::exchange(stream_, nullptr); }
+
+ private:
+  std::FILE* stream_ = nullptr;
+  bool refused_ = false;
+  std::string message_;
+};
+
+// A C++ output stream over a file opened as Output opens it: a path that
+// is the process's own standard output is written through stdout itself.
+// Every write goes straight into the stdio stream, whose buffer keeps it.
+class OutputStream : public std::ostream {
+ public:
+  OutputStream() : std::ostream(nullptr) {}
+  OutputStream(OutputStream&& other) noexcept
+      : std::ostream(std::move(other)),
+        file_(std::exchange(other.file_, nullptr)),
+        buffer_(std::move(other.buffer_)),
+        refused_(other.refused_),
+        message_(std::move(other.message_)) {
+    std::ios::iostate state = rdstate();
+    rdbuf(buffer_.get());
+    if (buffer_) clear(state);
+    other.rdbuf(nullptr);
+  }
+  ~OutputStream() { close(); }
+  // The stream fails when the file did not open; refused() and message() say why.
+  void open(const std::string& path, int mode, const OutputOpener& opener = OutputOpener()) {
+    close();
+    Output opened(path, mode, opener);
+    refused_ = opened.refused();
+    message_ = opened.message();
+    file_ = opened.release();
+    if (!file_) {
+      setstate(std::ios::failbit);
+      return;
+    }
+    buffer_ = std::make_unique<__gnu_cxx::stdio_sync_filebuf<char>>(file_);
+    rdbuf(buffer_.get());
+  }
+  bool is_open() const { return file_ != nullptr; }
+  bool refused() const { return refused_; }
+  const std::string& message() const { return message_; }
+  // Flushes and closes (stdout is only flushed); the stream fails when a
+  // write did not arrive.
+  void close() {
+    if (!file_) return;
+    bool written = closeOutput(std::exchange(file_, nullptr));
+    rdbuf(nullptr);
+    buffer_.reset();
+    clear();
+    if (!written) setstate(std::ios::failbit);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<__gnu_cxx::stdio_sync_filebuf<char>> buffer_;
   bool refused_ = false;
   std::string message_;
 };

@@ -6,6 +6,7 @@
 // calls it fails with the engine's "unknown function" error.
 #include <cstddef>
 
+#include "luRender.h"
 #include "luScript.h"
 
 extern "C" {
@@ -342,9 +343,12 @@ constexpr Registration registrations[] = {
 static_assert(sizeof(registrations) / sizeof(registrations[0]) == 192,
               "luplot registers exactly 192 script functions");
 
+void reportToEngine(const char* text) { api_report_failure(text); }
+
 void luRegisterPrimitives() {
     for (const Registration& row : registrations)
         if (row.handler) api_add_primitive(row.name, row.tag, row.handler);
+    luReportUnraised = reportToEngine;
 }
 
 const bool registered = (luRegisterPrimitives(), true);

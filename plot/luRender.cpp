@@ -15,6 +15,12 @@
 #include "luImageIO.h"
 #include "luSharedBytes.h"
 
+namespace {
+void reportOnStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+} // namespace
+
+void (*luReportUnraised)(const char* text) = reportOnStandardError;
+
 luRender::luRender() {
     tag = TagRender;
     scene.parent = this;
@@ -81,8 +87,8 @@ std::string luRender::endAnimation() {
     int error = 0;
     bool written = writeEncodedBlock(trailer, size, animation, error);
     // The close reports what the system could only tell then (a file
-    // system that writes on close).
-    if (std::fclose(animation) != 0 && written) {
+    // system that writes on close); the standard output is only flushed.
+    if (!kvfile::closeOutput(animation) && written) {
         written = false;
         error = errno;
     }
@@ -102,7 +108,7 @@ void luRender::writeAnimation(void* bytes, int size) {
     if (writeEncodedBlock(bytes, size, animation, error)) return;
     // The file is cut short: it is closed as it stands, and a later "add"
     // finds no animation in progress.
-    std::fclose(animation);
+    kvfile::closeOutput(animation);
     animation = nullptr;
     const std::string name = animationName;
     animationName.clear();
@@ -209,9 +215,9 @@ void luRender::gifAnimation(const char* name, int32_t delay) {
         return;
     }
     closeAnimation();
-    kvfile::File opened(name, KV_OPEN_WRITE);
+    kvfile::Output opened(name, KV_OPEN_WRITE);
     const std::string why = opened.whySuffix();
-    animation = opened.release("wb");
+    animation = opened.release();
     if (!animation) luRaiseError("Failed to open file for writing", why.c_str());
     animationName = name;
     grabImage(true);
@@ -222,10 +228,9 @@ void luRender::gifAnimation(const char* name, int32_t delay) {
 
 void luRender::teardown() {
     // Nobody is left to raise to (the renderer dies with the animation
-    // unfinished): the loss is told on the standard error stream instead.
+    // unfinished): the loss is reported instead (luReportUnraised).
     const std::string failure = endAnimation();
-    if (!failure.empty())
-        std::fprintf(stderr, "Failed to write %s: %s\n", animationName.c_str(), failure.c_str());
+    if (!failure.empty()) luReportUnraised(("Failed to write " + animationName + ": " + failure).c_str());
     animationName.clear();
     freeEncoded();
     if (image) gdImageDestroy(image);

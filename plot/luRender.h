@@ -13,6 +13,11 @@
 struct gdImageStruct;
 class luTransform;
 
+// Where a failure goes that nobody is left to raise to (an animation's
+// end written as its renderer dies): the plug-in hands it to the engine,
+// which fails the host's exit; without an engine it goes to standard error.
+extern void (*luReportUnraised)(const char* text);
+
 class luRender : public luObject {
 public:
     luRender();

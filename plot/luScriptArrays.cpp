@@ -1,7 +1,10 @@
 // Methods of the vertex, colour and texture-coordinate arrays.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "kvscriptfile.h"
@@ -45,24 +48,42 @@ void addTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, Array& array)
 }
 
 template <class Array>
-void printTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, const Array& array, const char* name) {
-    FILE* out = stdout;
-    if (argc > 1) {
-        kvfile::File file(luString(ctx, argv[1]), KV_OPEN_APPEND);
-        if (file.refused()) api_runtime_error(ctx, file.message().c_str());
-        const std::string reason = kvfile::reasonSuffix(file.message());
-        out = file.release("a");
-        if (!out) api_runtime_error(ctx, ("failed to open file" + reason).c_str());
-    }
-    std::fprintf(out, "<%s>\n", name);
-    for (size_t i = 0; i < array.count(); ++i) {
+void writeTuples(std::FILE* out, const Array& array, const char* name, bool& written) {
+    written = std::fprintf(out, "<%s>\n", name) >= 0;
+    for (size_t i = 0; written && i < array.count(); ++i) {
         const float* t = array.tuple(i);
-        for (int k = 0; k < Array::width; ++k) std::fprintf(out, k == 0 ? " %.2f" : ", %.2f", double(t[k]));
-        std::fprintf(out, "\n");
+        for (int k = 0; written && k < Array::width; ++k)
+            written = std::fprintf(out, k == 0 ? " %.2f" : ", %.2f", double(t[k])) >= 0;
+        written = written && std::fputc('\n', out) != EOF;
     }
-    std::fprintf(out, "</%s>\n", name);
-    std::fflush(out);
-    if (out != stdout) std::fclose(out);
+    written = written && std::fprintf(out, "</%s>\n", name) >= 0;
+}
+
+// The array as text, to the standard output or appended to a file (the
+// standard output itself when the path names it, so that the script's
+// printed lines keep their place). A write that does not arrive (a full
+// device, a file-size limit) fails the method with the system's reason.
+template <class Array>
+void printTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, const Array& array, const char* name) {
+    std::FILE* out = stdout;
+    if (argc > 1) {
+        kvfile::Output file(luString(ctx, argv[1]), KV_OPEN_APPEND);
+        if (file.refused()) api_runtime_error(ctx, file.message().c_str());
+        out = file.release();
+        if (!out) api_runtime_error(ctx, ("failed to open file" + kvfile::reasonSuffix(file.message())).c_str());
+    }
+    bool written = false;
+    writeTuples(out, array, name, written);
+    int error = written ? 0 : errno;
+    if (!kvfile::closeOutput(out) && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        const std::string text = std::string(argc > 1 ? "failed to write file: " : "failed to write standard output: ") +
+                                 std::strerror(error ? error : EIO);
+        api_runtime_error(ctx, text.c_str());
+    }
 }
 
 } // namespace

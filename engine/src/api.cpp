@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <cerrno>
 #include <cmath>
@@ -547,11 +548,9 @@ bool cutAtNul(const Context& c, std::string_view path) {
   return false;
 }
 
-}  // namespace
-
-extern "C" {
-
-int api_open_file(EngineContext ctx, const char* path, int mode, char* message) {
+// api_open_file, and api_open_output's open: standardOutput (when given)
+// tells a file written that is the process's own standard output.
+int openForPlugin(EngineContext ctx, const char* path, int mode, char* message, bool* standardOutput) {
   static const FileAccess kAccess[] = {FileAccess::Read, FileAccess::Write, FileAccess::Append, FileAccess::Folder,
                                        FileAccess::Folder};
   static const int kUse[] = {KV_PATH_READ, KV_PATH_WRITE, KV_PATH_WRITE, KV_PATH_READ, KV_PATH_WRITE};
@@ -574,7 +573,7 @@ int api_open_file(EngineContext ctx, const char* path, int mode, char* message) 
   Streams streams;
   if (c && c->limited) streams.mode = Streams::Refused;
   OpenFailure failure;
-  int fd = openVettedFd(vetting, path, kUse[mode - 1], kAccess[mode - 1], why, failure, streams);
+  int fd = openVettedFd(vetting, path, kUse[mode - 1], kAccess[mode - 1], why, failure, streams, standardOutput);
   if (fd >= 0) return fd;
   if (failure == OpenFailure::Refused) {
     // The path's tail, not the words around it, gives way to fit.
@@ -584,6 +583,49 @@ int api_open_file(EngineContext ctx, const char* path, int mode, char* message) 
   }
   if (message) copyMessage(message, why);
   return -1;
+}
+
+std::atomic<int> reportedFailures{0};
+
+}  // namespace
+
+extern "C" {
+
+int api_open_file(EngineContext ctx, const char* path, int mode, char* message) {
+  return openForPlugin(ctx, path, mode, message, nullptr);
+}
+
+int api_open_output(EngineContext ctx, const char* path, int mode, FILE** stream, char* message) {
+  if (stream) *stream = nullptr;
+  if (!stream || (mode != KV_OPEN_WRITE && mode != KV_OPEN_APPEND)) {
+    if (message) copyMessage(message, std::strerror(EINVAL));
+    errno = EINVAL;
+    return -1;
+  }
+  bool standardOutput = false;
+  int fd = openForPlugin(ctx, path, mode, message, &standardOutput);
+  if (fd < 0) return fd;
+  if (standardOutput) {
+    // Shared with print: the one buffer keeps the script's order.
+    ::close(fd);
+    *stream = stdout;
+    return 0;
+  }
+  *stream = ::fdopen(fd, mode == KV_OPEN_APPEND ? "a" : "w");
+  if (!*stream) {
+    int saved = errno;
+    ::close(fd);
+    if (message) copyMessage(message, std::strerror(saved));
+    errno = saved;
+    return -1;
+  }
+  return 0;
+}
+
+int api_report_failure(const char* message) {
+  if (!message) return reportedFailures.load();
+  std::fprintf(stderr, "%s\n", message);
+  return ++reportedFailures;
 }
 
 void api_set_time_limit(EngineContext ctx, double seconds) {

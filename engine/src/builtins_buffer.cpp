@@ -141,12 +141,13 @@ Streams scriptStreams(const Context& c) {
 }
 
 // Opens a file a script names, through the host's path check.
-int openForScript(Context& c, const char* fn, std::string_view path, int use, bool append, const Streams& streams) {
+int openForScript(Context& c, const char* fn, std::string_view path, int use, bool append, const Streams& streams,
+                  bool* standardOutput = nullptr) {
   std::string why;
   OpenFailure failure;
   bool writing = use == KV_PATH_WRITE;
   FileAccess access = writing ? (append ? FileAccess::Append : FileAccess::Write) : FileAccess::Read;
-  int fd = openVettedFd(c.mod->vetting, path, use, access, why, failure, streams);
+  int fd = openVettedFd(c.mod->vetting, path, use, access, why, failure, streams, standardOutput);
   if (fd >= 0) return fd;
   if (failure == OpenFailure::Refused) argError(c, fn, why);
   if (failure == OpenFailure::TimedOut) c.fail("time limit exceeded");
@@ -169,8 +170,13 @@ Value b_writefile(Context& c, int argc, Value* argv) {
     n = text.s->len;
   }
   Streams streams = scriptStreams(c);
-  Descriptor f{openForScript(c, "writefile", path, KV_PATH_WRITE, append, streams)};
-  if (!writeAll(f.fd, data, n, streams)) {
+  bool standardOutput = false;
+  Descriptor f{openForScript(c, "writefile", path, KV_PATH_WRITE, append, streams, &standardOutput)};
+  // The process's own output is written through print's stream, so the
+  // two keep the script's order; it goes out now, as a file's write does.
+  bool written = standardOutput ? std::fwrite(data, 1, n, stdout) == n && std::fflush(stdout) == 0
+                                : writeAll(f.fd, data, n, streams);
+  if (!written) {
     if (errno == ETIMEDOUT) c.fail("time limit exceeded");
     argError(c, "writefile", "cannot write '" + std::string(path) + "': " + std::strerror(errno));
   }

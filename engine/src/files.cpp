@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <poll.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -61,6 +64,74 @@ constexpr int kNotRegular = -1;
 // errno's stand-in for a path that leads through one of /proc's links to a
 // file a process holds open: /dev/stdout, /dev/fd/N, /proc/self/fd/N.
 constexpr int kHeldOpen = -2;
+constexpr const char* kHeldOpenText = "names a file a process holds open";
+constexpr const char* kProcLinkText = "leads through a process's link in /proc";
+
+// errno's stand-in for a path that leads through another of /proc's links
+// (a process's cwd, root, exe, map_files, ns): no file held open, yet
+// reached past the names a host's check sees all the same.
+constexpr int kProcLink = -3;
+constexpr ino_t kProcRootIno = 1;  // /proc's own folder
+
+// The components of path, empty ones and "." left out.
+std::deque<std::string> pathParts(const std::string& path) {
+  std::deque<std::string> parts;
+  for (size_t at = 0; at <= path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    at = end + 1;
+  }
+  return parts;
+}
+
+// Resolves name as the system would, ordinary links followed, until it
+// meets one of /proc's own links (a "magic" link: every link in a
+// process's folder of /proc, while /proc/self and /proc/thread-self, at
+// /proc's top, are ordinary ones), and tells which: kHeldOpen for a
+// process's descriptor (a link in a folder named fd: /dev/stdout,
+// /dev/fd/N, /proc/PID/fd/N), kProcLink for another, 0 for none (or a
+// path that ends before one, missing or not).
+int procLinkOnTheWay(const std::string& name) {
+  int dir = ::open(!name.empty() && name[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::deque<std::string> parts = pathParts(name);
+  int links = 0, found = 0;
+  while (dir >= 0 && !parts.empty()) {
+    std::string part = parts.front();
+    parts.pop_front();
+    struct stat st;
+    if (::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    if (S_ISLNK(st.st_mode)) {
+      struct statfs fs;
+      struct stat here;
+      if (::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC && ::fstat(dir, &here) == 0 &&
+          here.st_ino != kProcRootIno) {
+        std::string folder;
+        found = openedPath(dir, folder) && folder.size() >= 3 && folder.compare(folder.size() - 3, 3, "/fd") == 0
+                    ? kHeldOpen
+                    : kProcLink;
+        break;
+      }
+      std::vector<char> target(4096);
+      ssize_t n = ::readlinkat(dir, part.c_str(), target.data(), target.size());
+      if (n <= 0 || size_t(n) >= target.size() || ++links > kMaxLinks) break;
+      std::string to(target.data(), size_t(n));
+      std::deque<std::string> more = pathParts(to);
+      parts.insert(parts.begin(), more.begin(), more.end());
+      if (to[0] == '/') {
+        ::close(dir);
+        dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+      continue;
+    }
+    int next = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    dir = next;
+  }
+  if (dir >= 0) ::close(dir);
+  return found;
+}
 
 // True when path, as written, names a descriptor through /dev (stdin,
 // stdout, stderr, fd) or /proc (PID, self or thread-self, a task of one, fd).
@@ -106,7 +177,7 @@ int openPathOf(const std::string& name, int flags) {
       ::close(fd);
     else if (errno == ELOOP)
       return -1;
-    errno = kHeldOpen;
+    errno = procLinkOnTheWay(name) == kProcLink ? kProcLink : kHeldOpen;
     return -1;
   }
   if (errno != ENOSYS && errno != EPERM) return -1;
@@ -230,16 +301,23 @@ int openChecked(const PathVetting& vetting, const std::string& name, int use, in
   return fd;
 }
 
+// True when stream's descriptor is another descriptor of the file opened
+// as fd (st): never fd itself, which may have taken the number of a closed
+// standard stream and is a file of its own.
+bool sameFileAs(FILE* stream, int fd, const struct stat& st) {
+  int standardFd = ::fileno(stream);
+  struct stat standard;
+  return standardFd >= 0 && standardFd != fd && ::fstat(standardFd, &standard) == 0 &&
+         standard.st_dev == st.st_dev && standard.st_ino == st.st_ino;
+}
+
 // What print and the plug-ins' stdio have buffered for standard output or
-// error goes out before the file opened (st) is written, read or emptied
-// when it is one of them (/dev/stdout, the pipe or terminal behind it), so
-// that the two reach it in the order the script wrote them.
-void flushIfStandard(const struct stat& st) {
-  for (FILE* stream : {stdout, stderr}) {
-    struct stat standard;
-    if (::fstat(::fileno(stream), &standard) == 0 && standard.st_dev == st.st_dev && standard.st_ino == st.st_ino)
-      std::fflush(stream);
-  }
+// error goes out before the file opened (fd, st) is written, read or
+// emptied when it is one of them (/dev/stdout, the pipe or terminal behind
+// it), so that the two reach it in the order the script wrote them.
+void flushIfStandard(int fd, const struct stat& st) {
+  for (FILE* stream : {stdout, stderr})
+    if (sameFileAs(stream, fd, st)) std::fflush(stream);
 }
 
 }  // namespace
@@ -247,13 +325,24 @@ void flushIfStandard(const struct stat& st) {
 std::string refusedMessage(std::string_view path) { return "access to '" + std::string(path) + "' refused"; }
 
 int openVettedFd(const PathVetting& vetting, std::string_view path, int use, FileAccess access, std::string& why,
-                 OpenFailure& failure, const Streams& streams) {
+                 OpenFailure& failure, const Streams& streams, bool* standardOutput) {
   failure = OpenFailure::Refused;
+  if (standardOutput) *standardOutput = false;
   std::string name(path);
   // The system would act on the path cut at the NUL: a different file.
   if (name.find('\0') != std::string::npos) {
     why = "the path contains a NUL byte";
     return -1;
+  }
+  // Under a check, a path through /proc's links fails for what it is,
+  // whatever the host's check would make of its spelling.
+  if (vetting.check) {
+    int link = procLinkOnTheWay(name);
+    if (link != 0) {
+      failure = OpenFailure::System;
+      why = link == kHeldOpen ? kHeldOpenText : kProcLinkText;
+      return -1;
+    }
   }
   if (!pathAllowed(vetting, name, use)) {
     why = refusedMessage(name);
@@ -294,7 +383,8 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
     }
     failure = errno == ETIMEDOUT ? OpenFailure::TimedOut : OpenFailure::System;
     why = errno == kNotRegular ? "not a regular file"
-          : errno == kHeldOpen ? "names a file a process holds open"
+          : errno == kHeldOpen ? kHeldOpenText
+          : errno == kProcLink ? kProcLinkText
           : errno == ETIMEDOUT ? "time limit exceeded"
                                : std::strerror(errno);
     return -1;
@@ -302,7 +392,24 @@ int openVettedFd(const PathVetting& vetting, std::string_view path, int use, Fil
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
   bool regular = known && S_ISREG(st.st_mode);
-  if (known) flushIfStandard(st);
+  if (known && writing && sameFileAs(stdout, fd, st)) {
+    // The process's own output: written where it stands, after what was
+    // printed, as the shell's own redirections write it; never emptied (a
+    // log that ">>" appends to keeps its lines).
+    int shared = ::fcntl(::fileno(stdout), F_DUPFD_CLOEXEC, 0);
+    int saved = errno;
+    ::close(fd);
+    if (shared < 0) {
+      failure = OpenFailure::System;
+      why = std::strerror(saved);
+      return -1;
+    }
+    std::fflush(stdout);
+    if (standardOutput) *standardOutput = true;
+    failure = OpenFailure::None;
+    return shared;
+  }
+  if (known) flushIfStandard(fd, st);
   // Reads and writes of a regular file wait as usual; a stream's wait only
   // until the deadline (readAll, writeAll).
   if (regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -51,8 +51,16 @@ struct Streams {
 // (System), "not a regular file" for a file of a kind refused, and errno
 // ETIMEDOUT with why "time limit exceeded" when a FIFO's peer did not come
 // before the deadline.
+// A file opened for writing that is the process's own standard output (the
+// same file as stdout's descriptor: /dev/stdout, the pipe or the file the
+// shell redirected it to) is neither emptied nor written at an offset of its
+// own: the descriptor returned is a duplicate of stdout's (sharing its
+// offset and its append mode), what stdout buffered goes out first, and
+// *standardOutput (when given) says so, for a caller that writes through
+// stdout itself. Nothing buffered is ever flushed into a file just opened
+// (a descriptor that took the place of a closed standard output).
 int openVettedFd(const PathVetting& vetting, std::string_view path, int use, FileAccess access, std::string& why,
-                 OpenFailure& failure, const Streams& streams = Streams());
+                 OpenFailure& failure, const Streams& streams = Streams(), bool* standardOutput = nullptr);
 
 // "access to 'path' refused".
 std::string refusedMessage(std::string_view path);

@@ -339,8 +339,9 @@ void appendTextTo(Out& out, const Value& v) {
     }
     case Type::Buf: {
       static const char* const kinds[] = {"double", "float", "int", "byte"};
+      // What it may be used for now: a view whose lender withdrew spans 0.
       out.append(buf, size_t(snprintf(buf, sizeof buf, "<buffer %s[%lld]>", kinds[int(v.b->kind)],
-                                        (long long)v.b->count)));
+                                        (long long)bufCount(v.b))));
       return;
     }
   }

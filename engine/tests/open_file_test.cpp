@@ -256,6 +256,52 @@ TEST(OpenFile, ConfinedHostRefusesTheProcesssOwnFiles) {
   EXPECT_NE(access((p.root + "/new.txt").c_str(), F_OK), 0);
 }
 
+// Under a confining host a path through /proc's other links (a process's
+// working folder, root or program) fails for what it is, not as a file
+// held open; and a descriptor's name (/proc/self/fd/0, /dev/stdin) fails
+// as a file held open whether or not the host's own check allows its
+// spelling (PHP's open_basedir allows no /proc). Nothing is made.
+TEST(OpenFile, ConfinedHostTellsProcLinksApart) {
+  Places p("proclinks");
+  Fence everywhere{""};
+  Fence inside{p.root};
+  Module anywhere(p.root, true, &everywhere);
+  Module fenced(p.root, true, &inside);
+  char here[4096];
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  ASSERT_EQ(chdir(p.root.c_str()), 0);
+  const std::string pid = std::to_string(getpid());
+  const std::string heldOpen = "names a file a process holds open";
+  const std::string procLink = "leads through a process's link in /proc";
+  struct Case {
+    Module* mod;
+    std::string path;
+    int mode;
+    std::string want;
+  } cases[] = {
+      {&anywhere, "/proc/self/cwd/inside.txt", KV_OPEN_READ, procLink},
+      {&anywhere, "/proc/" + pid + "/cwd/new.txt", KV_OPEN_WRITE, procLink},
+      {&anywhere, "/proc/self/root" + p.root + "/inside.txt", KV_OPEN_READ, procLink},
+      {&anywhere, "/proc/thread-self/root" + p.root, KV_OPEN_FOLDER, procLink},
+      {&anywhere, "/proc/self/exe", KV_OPEN_READ, procLink},
+      {&fenced, "/proc/self/cwd/inside.txt", KV_OPEN_READ, procLink},
+      {&fenced, "/proc/self/fd/0", KV_OPEN_READ, heldOpen},
+      {&fenced, "/proc/self/fd/1", KV_OPEN_WRITE, heldOpen},
+      {&fenced, "/dev/stdin", KV_OPEN_READ, heldOpen},
+      {&fenced, "/dev/fd/2", KV_OPEN_APPEND, heldOpen},
+      {&fenced, p.root + "/inside.txt", KV_OPEN_READ, "opened"},
+      {&anywhere, p.root + "/../" + p.root.substr(p.root.rfind('/') + 1) + "/inside.txt", KV_OPEN_READ, "opened"},
+  };
+  for (const Case& k : cases) {
+    char msg[KV_MESSAGE_SIZE] = "";
+    int fd = api_open_file(k.mod->ctx, k.path.c_str(), k.mode, msg);
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(fd >= 0 ? "opened" : msg, k.want) << k.path;
+  }
+  EXPECT_NE(access((p.root + "/new.txt").c_str(), F_OK), 0);
+  ASSERT_EQ(chdir(here), 0);
+}
+
 // What a descriptor gives: reads of the vetted file, writes that empty a
 // file only when asked, and appends at its end.
 TEST(OpenFile, DescriptorsReadAndWrite) {

@@ -117,6 +117,7 @@ ScriptValue handleAirtrak(EngineContext ctx, int32_t argc, ScriptValue* argv)
     reportFailures(ctx, [&] { model = new TrajModel(directory, resolution); });
     model->deliverToScript = deliverToCallback;
     model->openFile = openFile;
+    model->openOutputFile = kvfile::scriptOutputOpener(ctx);
     if (!TrajModel::validResolution(resolution)) {
         delete model;
         api_runtime_error(ctx, "Bad data time resolution!");

@@ -65,12 +65,10 @@ void TrajModel::openOutput(const char* name)
 {
     if (output && output != stdout) std::fclose(output);
     output = nullptr;  // no stream until the new one is open: nothing dangles
-    kvfile::File file(name, KV_OPEN_WRITE, openFile);
+    kvfile::Output file(name, KV_OPEN_WRITE, openOutputFile);
     if (file.refused()) throwError(file.message().c_str());
-    const std::string reason = kvfile::reasonSuffix(file.message());
-    FILE* f = file.release("w");
-    if (!f) throwError("Failed to open ", name, reason.c_str());
-    output = f;
+    if (!file) throwError("Failed to open ", name, kvfile::reasonSuffix(file.message()).c_str());
+    output = file.release();
     outputName = name;
 }
 

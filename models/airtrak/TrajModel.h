@@ -94,6 +94,9 @@ public:
     // How the files a script names are opened (the host's check of them),
     // on the reading thread too; set by the script interface.
     kvfile::Opener openFile;
+    // The output file's opener: a path that is the process's standard
+    // output gives stdout itself, shared with the script's print.
+    kvfile::OutputOpener openOutputFile;
     TrajModel* outer = nullptr;                 // not owned
     std::vector<TrajModel*> innerModels;        // models that nest into this one
     std::unique_ptr<MetField> fieldT0, fieldT1;

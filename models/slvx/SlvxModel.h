@@ -11,7 +11,7 @@
 
 #include "SlvxInput.h"
 
-#include "kvlib.h"
+#include "kvscriptfile.h"
 
 // Quantities one step computes and hands from section to section; kept
 // after the step so that tests can check the step's balances.
@@ -127,7 +127,9 @@ public:
 
     // --- engine-facing members
     std::ifstream input;
-    std::ofstream output;
+    // The process's standard output itself when io names it: what the run
+    // writes and what the script prints keep their order.
+    kvfile::OutputStream output;
     EngineContext callbackContext = nullptr;
     ScriptFunction callbackFunction = nullptr;
     // The paths that io gave for the next run; without them (filesNamed

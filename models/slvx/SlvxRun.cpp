@@ -34,6 +34,12 @@ bool openChecked(Stream& stream, const std::string& path, int mode, std::ios::op
     }
     return !file.refused();
 }
+
+bool openChecked(kvfile::OutputStream& stream, const std::string& path, std::string& reason) {
+    stream.open(path, KV_OPEN_WRITE);
+    reason = stream.is_open() ? "" : kvfile::reasonSuffix(stream.message());
+    return !stream.refused();
+}
 }  // namespace
 
 void SlvxModel::writeHeader() {
@@ -50,7 +56,7 @@ void SlvxModel::openFiles(const std::string& inputFile, const std::string& outpu
     outputPath = outputFile;
     // Nothing is written when the input is refused.
     if (!openChecked(input, inputPath, KV_OPEN_READ, std::ios::in, inputReason)) return;
-    if (!openChecked(output, outputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc, outputReason)) input.close();
+    if (!openChecked(output, outputPath, outputReason)) input.close();
 }
 
 void SlvxModel::closeFiles() {
@@ -83,7 +89,7 @@ std::string SlvxModel::run() {
     }
     if (!output.is_open() && !filesNamed && !refused) {
         output.clear();
-        openChecked(output, kDefaultOutputPath, KV_OPEN_WRITE, std::ios::out | std::ios::trunc, outputReason);
+        openChecked(output, kDefaultOutputPath, outputReason);
     }
     // A folder opens for reading but fails the first read, which would pass
     // for an input without records: peek finds it.
