@@ -40,7 +40,14 @@ TEST_F(SlvxRun, SpinsUpOverOneYearThenWritesARowPerRecord) {
 }
 
 TEST_F(SlvxRun, AYearIs17520RecordsAtHalfHourSteps) {
-    writeInput(makeSlvxForcing(17520));
+    // the test forcing's hours, one every half hour
+    std::vector<double> records = makeSlvxForcing(17520);
+    for (std::size_t i = 0; i < 17520; ++i) {
+        records[i * 11 + 0] = 2001;
+        records[i * 11 + 1] = static_cast<double>(i / 48 + 1);
+        records[i * 11 + 2] = static_cast<double>(i % 48) / 2;
+    }
+    writeInput(records);
     SlvxModel model;
     model.dt = 1800;
     model.spinup = 1;
