@@ -274,7 +274,7 @@ class Forest:
         # 7, 8: unknowns dTu, dTs, dTg, Tc, qc
         def kept(w, cap):
             """the store after the step's drip, without evaporation"""
-            d = (w - cap) / dt if w > cap else w / p['t_drip']
+            d = (w - cap) / dt if w > cap else w / max(p['t_drip'], dt)
             w -= d * dt
             return 0.0 if w < 0.1 * cap else w
         Cb = [kept(self.w_u, 0.1 * lai) * CW + p['cp_u'], kept(self.w_s, self.wcap_s) * CW + p['cp_s'], self.cap_g]
@@ -368,7 +368,7 @@ class Forest:
 
         def drip(w, E, cap):
             w -= E * dt
-            d = (w - cap) / dt if w > cap else w / p['t_drip']
+            d = (w - cap) / dt if w > cap else w / max(p['t_drip'], dt)
             w -= d * dt
             if w < 0.1 * cap:
                 d += w / dt
