@@ -72,6 +72,21 @@ TEST_F(SlvxStand, ParametersTheStepCannotRunAreRefusedByName) {
         {"reflectivity", 1, "Parameter reflectivity is 1; it must lie below 1."},
         {"dt", 0, "Time step dt must be greater than 0."},
         {"theta_g", NAN, "Parameter theta_g is nan; it must lie above 0."},
+        // values the step ran to nonsense or blamed on the forcing
+        {"tau_u", 0, "Parameter tau_u is 0; it must lie above 0."},
+        {"tau_u", 100, "Parameter tau_u is 100; it must be at least dt (3600)."},
+        {"tau15", 0, "Parameter tau15 is 0; it must be at least 500."},
+        {"latitude", NAN, "Parameter latitude is nan; it must be at least -90."},
+        {"resp_u", -1, "Parameter resp_u is -1; it must be at least 0."},
+        {"f_soil", -1, "Parameter f_soil is -1; it must be at least 0.01."},
+        {"rough_g", 2, "Parameter rough_g is 2; it must be at most 0.1."},
+        {"porosity", 1e-12, "Parameter porosity is 1e-12; it must be at least 0.1."},
+        {"dt", 1e12, "Parameter dt is 1e+12; it must be at most 10800."},
+        {"spinup", 1e12, "Parameter spinup is 1e+12; it must be at most 10000."},
+        {"sla", 1e12, "Parameter sla is 1e+12; it must be at most 100."},
+        {"sla", 60, "Parameter c_u is 0.36; it must give at most 20 m2/m2 of leaves with sla (60)."},
+        {"cp_s", -21090, "Parameter cp_s is -21090; it must be at least 1000."},
+        {"theta_d", 0.6, "Parameter theta_d is 0.6; it must be at most porosity (0.477)."},
     };
     writeInput(makeSlvxForcing(48));
     for (const auto& c : cases) {
