@@ -43,8 +43,15 @@ struct SlvxRecords {
 std::string readSlvxRecords(std::istream& in, SlvxRecords& records);
 
 // Refuses the first value that no weather has (a negative humidity, more
-// rain in a step of dt seconds than any storm brings), naming its line,
-// column and value; empty when every record can be used.
+// rain in a step of dt seconds than any storm brings, a temperature in
+// degrees Celsius), naming its line, column, value and range; empty when
+// every record can be used.
 std::string checkSlvxRecords(const SlvxRecords& records, double dt);
+
+// Refuses the first record that does not follow the one before by one step
+// of dt seconds (a missing or a repeated hour), naming its line; the turn of
+// a year follows day 365, or day 366 of a leap year. Empty when every record
+// follows.
+std::string checkSlvxSpacing(const SlvxRecords& records, double dt);
 
 #endif

@@ -79,9 +79,15 @@ void SlvxModel::setUp() {
     wsat_d = thick_d * porosity * 1000;
     wwilt_g = theta_wilt * thick_g * 1000;
     wwilt_d = theta_wilt * thick_d * 1000;
-    w_g = theta_g * thick_g * 1000;
-    w_d = theta_d * thick_d * 1000;
-    drain = 1e-6;
+    // A further run starts from the water the last one left; the fractions
+    // serve only a new object, or one whose fractions or layers were set.
+    const bool keepWater = theta_g == left_theta_g && theta_d == left_theta_d && thick_g == left_thick_g &&
+                           thick_d == left_thick_d && w_g <= wsat_g && w_d <= wsat_d;
+    if (!keepWater) {
+        w_g = theta_g * thick_g * 1000;
+        w_d = theta_d * thick_d * 1000;
+        drain = 1e-6;
+    }
 
     beta_g = std::min(1.0, (w_g - wwilt_g) / (wfc_g - wwilt_g));
     beta_d = std::min(1.0, (w_d - wwilt_d) / (wfc_d - wwilt_d));

@@ -48,6 +48,7 @@ struct SlvxStepTerms {
     double keptU = 0, keptS = 0;          // water the stores keep after the step's drip, without evaporation (kg/m2)
     double qc1 = 0;                       // canopy humidity of the first pass (kg/kg)
     double runoff = 0;                    // water the soil could not take (kg/m2/s)
+    double drainage = 0;                  // the deep layer's drainage of the step (kg/m2/s)
     double LE = 0;                        // latent heat flux (W/m2)
     double Tg0 = 0;                       // ground temperature at the start of the step (K)
     double Cu = 0, Cs = 0, capG = 0;      // heat capacities of leaves, stems and ground in the balance (J/m2/K)
@@ -103,6 +104,11 @@ struct SlvxModelValues {
     // the defaults (LAI 4.68, sai 1), by which thinner ones scale their
     // short-wave shares, fixed by the set-up
     double inv_eps_u_ref = 0, inv_eps_s_ref = 0;
+    // The moisture fractions and layer thicknesses the last step left: while
+    // the parameters still hold them, the soil's water (and its drainage) is
+    // the step's, and the next run's set-up keeps it rather than rebuilding
+    // it from fractions that lag a step behind; -1 before any step.
+    double left_theta_g = -1, left_theta_d = -1, left_thick_g = -1, left_thick_d = -1;
 
     // The terms of the last step.
     SlvxStepTerms terms;

@@ -132,6 +132,11 @@ std::string SlvxModel::run() {
                       recordsPerYear);
         return message;
     }
+    const std::string spacingFailure = checkSlvxSpacing(records, dt);
+    if (!spacingFailure.empty()) {
+        closeFiles();
+        return spacingFailure;
+    }
 
     // A failed run puts every number back, so that the object runs on clean
     // data as if the failed run had not happened.

@@ -19,7 +19,8 @@ double limitCO2(double c, double Gamma) { return std::max(std::min(c, 0.002), 1.
 // (kg/m2/s).
 double dripAfterEvaporation(double& w, double E, double capacity, double t_drip, double dt) {
     w -= E * dt;
-    double drip = w > capacity ? (w - capacity) / dt : w / t_drip;
+    // a store drips at most all it holds in a step
+    double drip = w > capacity ? (w - capacity) / dt : w / std::max(t_drip, dt);
     w -= drip * dt;
     if (w < 0.1 * capacity) {
         drip += w / dt;
@@ -33,7 +34,7 @@ double dripAfterEvaporation(double& w, double E, double capacity, double t_drip,
 // holds more, else all but the share dripShare = dt / t_drip, and nothing
 // when that leaves it below a tenth of its capacity.
 double keptAfterDrip(double w, double capacity, double dripShare) {
-    const double kept = w > capacity ? capacity : w - w * dripShare;
+    const double kept = w > capacity ? capacity : w - w * std::min(1.0, dripShare);
     return kept < 0.1 * capacity ? 0 : kept;
 }
 

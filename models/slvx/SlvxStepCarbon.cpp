@@ -65,10 +65,12 @@ void SlvxModel::stepCarbon() {
     s.ks = mg * q10_g * resp_s;
     s.kf = (md + mg) * (q10_d + q10_g) * 0.25 * resp_f;
     s.kr = (md + mg) * (q10_d + q10_g) * 0.25 * resp_r;
-    c_lu += (c_u / tau_u - s.ku * c_lu) * dt;
-    c_ls += (c_s / tau_s - s.ks * c_ls) * dt;
-    c_lf += (c_f / tau_f - s.kf * c_lf) * dt;
-    c_lr += (c_r / tau_r - s.kr * c_lr) * dt;
+    // Litter decays implicitly, L' = L + (X / tau - k L') dt: stable and
+    // never negative at any rate, and k L' is exactly what it respires.
+    c_lu = (c_lu + c_u / tau_u * dt) / (1 + s.ku * dt);
+    c_ls = (c_ls + c_s / tau_s * dt) / (1 + s.ks * dt);
+    c_lf = (c_lf + c_f / tau_f * dt) / (1 + s.kf * dt);
+    c_lr = (c_lr + c_r / tau_r * dt) / (1 + s.kr * dt);
 
     // kg C/ha per step
     s.NEE = (s.ku * c_lu + s.ks * c_ls + s.kf * c_lf + s.kr * c_lr - s.NPP) * dt * 10000;

@@ -132,8 +132,10 @@ void SlvxModel::stepEnergyBalance() {
     auto pass = [&](double qref) {
         VapourFlux flux[4] = {
             wetSurface(kLeaves, qref, q0[0], slope[0], s.fu, s.gvu, lai, rho, w_u, 0.1 * lai, dt),
-            // transpiration through the stomata, never back into the leaf
-            {kLeaves, lai > 0 ? beta_d * rho * (1 - s.fu) / s.rst : 0, q0[0], slope[0], 0, INFINITY},
+            // transpiration through the stomata, never back into the leaf,
+            // and never more than the deep layer holds above its wilting point
+            {kLeaves, lai > 0 ? std::max(0.0, beta_d) * rho * (1 - s.fu) / s.rst : 0, q0[0], slope[0], 0,
+             std::max(0.0, w_d - wwilt_d) / dt},
             wetSurface(kStems, qref, q0[1], slope[1], s.fs, s.gvs, sai, rho, w_s, wcap_s, dt),
             // the ground's surface, as moist as its top layer lets it be
             {kGround, rho * s.ggw * beta_g, q0[2], slope[2], -INFINITY, INFINITY},
@@ -205,8 +207,13 @@ void SlvxModel::stepEnergyBalance() {
     s.Es1 = first.Es;
     s.qc1 = std::min(first.x[kAirQ], qsat(first.x[kAirT]));
     // second pass with the stability above the canopy of the first pass's
-    // sensible heat, and the first pass's canopy humidity
-    aboveCanopyStability(rhoCp * s.ga * (first.x[kAirT] - t_air), first.x[kAirT] - t_air);
+    // sensible heat, and the first pass's canopy humidity. The buoyancy of
+    // the step before (shf_total, still the last step's) bounds it from
+    // below: rain on warm leaves can make the first pass a hair cool, and
+    // the turbulence of a sunny hour does not turn stable and calm on the
+    // sign of one pass.
+    const double firstH = rhoCp * s.ga * (first.x[kAirT] - t_air);  // W/m2
+    aboveCanopyStability(std::max(firstH, shf_total), first.x[kAirT] - t_air);
     const PassResult second = pass(s.qc1);
     s.Eu2 = second.Ew;
     s.Tr2 = second.Tr;

@@ -31,7 +31,7 @@ TEST(SlvxBudgets, ThreeYearsCloseEnergyWaterAndCarbonOnTheModelsState) {
             m.copyRecord(&records[i * 11]);
             if (m.t_u <= 0) m.initFirstRecord();
             const double Tu = m.t_u, Ts = m.t_s, Tg = m.t_g, Td = m.t_d, capG = m.cap_g;
-            const double water = m.w_u + m.w_s + m.w_g + m.w_d, drain = m.drain;
+            const double water = m.w_u + m.w_s + m.w_g + m.w_d;
             const double carbon = m.c_u + m.c_s + m.c_f + m.c_r + m.c_lu + m.c_ls + m.c_lf + m.c_lr;
             ASSERT_TRUE(m.step());
             const SlvxStepTerms& s = m.terms;
@@ -44,7 +44,7 @@ TEST(SlvxBudgets, ThreeYearsCloseEnergyWaterAndCarbonOnTheModelsState) {
                                    m.cap_d * (m.t_d - Td)) / dt;
             // water (mm): rain = evaporation + drainage + runoff + stored
             const double waterIn = m.prec * dt;
-            const double waterOut = (s.Eu2 + s.Tr2 + s.Es2 + s.Eg + drain + s.runoff) * dt;
+            const double waterOut = (s.Eu2 + s.Tr2 + s.Es2 + s.Eg + s.drainage + s.runoff) * dt;
             Booking& b = season[y][std::min<std::size_t>(3, i / (8760 / 4))];
             b.hours += 1;
             b.rn += s.Rn;

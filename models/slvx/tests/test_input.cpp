@@ -2,6 +2,8 @@
 // is a record of exactly 11 finite decimal numbers (commas count as blanks),
 // and anything else is refused with a message naming the line.
 #include <gtest/gtest.h>
+#include <array>
+#include <initializer_list>
 
 #include <clocale>
 #include <cmath>
@@ -147,6 +149,71 @@ TEST(SlvxInput, FractionsReadTheSameUnderACommaDecimalLocale) {
 TEST(SlvxInput, AnInputWithoutDataLinesHoldsNoRecords) {
     for (const char* text : {"", "only a header\n", "header\n\n  \n", "1,2,3,4,5,6,7,8,9,10,11\n"})
         EXPECT_EQ(failureOf(text), "Input holds no records.") << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Records as the reader holds them, from (year, day, hour) triples; the
+// other fields do not matter to the spacing.
+SlvxRecords timedRecords(std::initializer_list<std::array<double, 3>> times) {
+    SlvxRecords records;
+    std::size_t line = 2;
+    for (const auto& t : times) {
+        const double fields[kSlvxInputFields] = {t[0], t[1], t[2], 290, 0.006, 2, 0, 320, 0, 97500, 380};
+        records.values.insert(records.values.end(), fields, fields + kSlvxInputFields);
+        records.lines.push_back(line++);
+    }
+    return records;
+}
+
+// Records follow each other by one step of dt: within a day, across days,
+// across the turn of a year after day 365 (any year) or day 366 (a leap
+// year), with hours counted 0-23 or 1-24; a missing, repeated or misspaced
+// record is refused by its line.
+TEST(SlvxInput, RecordsMustFollowOneStepApart) {
+    const struct {
+        const char* name;
+        double dt;
+        SlvxRecords records;
+        const char* failure;
+    } cases[] = {
+        {"hours", 3600, timedRecords({{2001, 1, 22}, {2001, 1, 23}, {2001, 2, 0}}), ""},
+        {"turn of a year", 3600, timedRecords({{2001, 365, 23}, {2002, 1, 0}}), ""},
+        {"turn of a leap year", 3600, timedRecords({{2004, 366, 22}, {2004, 366, 23}, {2005, 1, 0}}), ""},
+        {"leap year of 365 days", 3600, timedRecords({{2004, 365, 23}, {2005, 1, 0}}), ""},
+        {"leap day", 3600, timedRecords({{2000, 59, 23}, {2000, 60, 0}, {2000, 60, 1}}), ""},
+        {"hours 1 to 24", 3600, timedRecords({{2001, 365, 23}, {2001, 365, 24}, {2002, 1, 1}}), ""},
+        {"half hours", 1800, timedRecords({{2001, 1, 23}, {2001, 1, 23.5}, {2001, 2, 0}}), ""},
+        {"three hours", 10800, timedRecords({{2001, 365, 21}, {2002, 1, 0}}), ""},
+        {"missing hour", 3600, timedRecords({{2001, 1, 0}, {2001, 1, 1}, {2001, 1, 3}}),
+         "Line 4 (2001, day 1, hour 3) does not follow the record before (2001, day 1, hour 1) by one step of "
+         "3600 s."},
+        {"repeated hour", 3600, timedRecords({{2001, 1, 0}, {2001, 1, 0}}),
+         "Line 3 (2001, day 1, hour 0) does not follow the record before (2001, day 1, hour 0) by one step of "
+         "3600 s."},
+        {"hours at half-hour steps", 1800, timedRecords({{2001, 1, 0}, {2001, 1, 1}}),
+         "Line 3 (2001, day 1, hour 1) does not follow the record before (2001, day 1, hour 0) by one step of "
+         "1800 s."},
+        {"a year left out", 3600, timedRecords({{2001, 365, 23}, {2003, 1, 0}}),
+         "Line 3 (2003, day 1, hour 0) does not follow the record before (2001, day 365, hour 23) by one step of "
+         "3600 s."},
+        {"a year's last day left out", 3600, timedRecords({{2001, 364, 23}, {2002, 1, 0}}),
+         "Line 3 (2002, day 1, hour 0) does not follow the record before (2001, day 364, hour 23) by one step of "
+         "3600 s."},
+        {"backwards", 3600, timedRecords({{2002, 1, 0}, {2001, 365, 23}}),
+         "Line 3 (2001, day 365, hour 23) does not follow the record before (2002, day 1, hour 0) by one step of "
+         "3600 s."},
+        {"day 366 of a common year", 3600, timedRecords({{2001, 365, 23}, {2001, 366, 0}}),
+         "Line 3, column 2 (day of year): 366 lies outside 1 to 366 (365 in 2001, not a leap year)."},
+        {"day 366 of 1900", 3600, timedRecords({{1900, 366, 0}}),
+         "Line 2, column 2 (day of year): 366 lies outside 1 to 366 (365 in 1900, not a leap year)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(checkSlvxSpacing(c.records, c.dt), c.failure);
+    }
 }
 
 }  // namespace

@@ -462,4 +462,40 @@ TEST_F(SlvxPhysics, FreeConvectionCarriesTheHeatOfCalmDays) {
     }
 }
 
+// Rain on a calm, sunny canopy: the freshly wetted leaves make the step's
+// first pass a hair cool, but the buoyancy the canopy carried an hour before
+// does not vanish on that sign, so the canopy air stays within 3 K of the
+// air above in the hours the rain starts and falls (and all day; calm clear
+// nights may still pool colder air in the canopy).
+TEST_F(SlvxPhysics, FreeConvectionOutlastsTheFirstHourOfRain) {
+    const struct {
+        const char* name;
+        Weather weather;
+    } cases[] = {
+        {"25 degrees, humid", {298.15, 0.5, 0, 600, 0}},
+        {"30 degrees, dry", {303.15, 0.3, 0, 600, 0}},
+        {"20 degrees, still but for 0.3 m/s", {293.15, 0.6, 0.3, 600, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // six calm, sunny days; from 10 h each has 2 mm an hour until 13 h
+        std::vector<double> records = steadyForcing(24 * 6, c.weather, 180, true);
+        for (std::size_t i = 0; i < records.size(); i += 11) {
+            const double hour = records[i + 2];
+            if (hour >= 10 && hour < 13) records[i + 8] = 2;
+        }
+        SlvxModel m = freshModel();
+        double warmest = 0, sunlit = 0;  // K of the canopy air over the air above, and off it in the sun
+        int rainyHours = 0;
+        stepOver(m, records, [&](const SlvxModel& m, const Before&) {
+            warmest = std::max(warmest, m.t_c - m.t_air);
+            if (m.sw_in > 200) sunlit = std::max(sunlit, std::fabs(m.t_c - m.t_air));  // W/m2
+            if (m.prec > 0) ++rainyHours;
+        });
+        EXPECT_EQ(rainyHours, 18);
+        EXPECT_LT(warmest, 3);
+        EXPECT_LT(sunlit, 3);
+    }
+}
+
 }  // namespace

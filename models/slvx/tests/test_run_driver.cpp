@@ -1,5 +1,7 @@
 // The run driver over real files: spin-up passes over one year of records,
 // the output pass, console progress, the header lines and the output rows.
+#include <cmath>
+
 #include "SlvxRunFixture.h"
 
 namespace {
@@ -38,7 +40,14 @@ TEST_F(SlvxRun, SpinsUpOverOneYearThenWritesARowPerRecord) {
 }
 
 TEST_F(SlvxRun, AYearIs17520RecordsAtHalfHourSteps) {
-    writeInput(makeSlvxForcing(17520));
+    // the test forcing's hours, one every half hour
+    std::vector<double> records = makeSlvxForcing(17520);
+    for (std::size_t i = 0; i < 17520; ++i) {
+        records[i * 11 + 0] = 2001;
+        records[i * 11 + 1] = static_cast<double>(i / 48 + 1);
+        records[i * 11 + 2] = static_cast<double>(i % 48) / 2;
+    }
+    writeInput(records);
     SlvxModel model;
     model.dt = 1800;
     model.spinup = 1;
@@ -84,6 +93,43 @@ TEST_F(SlvxRun, AFurtherRunContinuesFromTheStateTheFirstLeft) {
     // so the continued run matches closely but not bit for bit
     EXPECT_NEAR(twice.c_u, once.c_u, 1e-6);
     EXPECT_NEAR(twice.t_d, once.t_d, 0.05);
+}
+
+// A further run starts from the water the last one left, not from the
+// moisture fractions (which lag a step behind): split after an hour of
+// 50 mm, two runs keep the soil's water of one run to the last bit, and
+// write its rows (the set-up takes the top layer's heat capacity with the
+// litter of the step's end, a millionth of it, which moves H in the 6th digit).
+TEST_F(SlvxRun, AFurtherRunStartsFromTheWaterTheLastOneLeft) {
+    std::vector<double> records = makeSlvxForcing(72);
+    const std::size_t splits[] = {24, 47};
+    for (std::size_t split : splits) {
+        SCOPED_TRACE(split);
+        records[(split - 1) * 11 + 8] = 50;  // mm in the last hour of the first run
+        SlvxModel once, twice;
+        once.spinup = twice.spinup = 0;
+        writeInput(records);
+        run(once);
+        const auto togetherRows = outputRows();
+
+        writeInput(std::vector<double>(records.begin(), records.begin() + split * 11));
+        run(twice);
+        const double left = twice.w_g + twice.w_d;  // mm
+        SlvxModel next;
+        static_cast<SlvxModelValues&>(next) = twice;
+        next.setUp();
+        EXPECT_EQ(next.w_g + next.w_d, left);
+        writeInput(std::vector<double>(records.begin() + split * 11, records.end()));
+        run(twice);
+        const auto splitRows = outputRows();
+        ASSERT_EQ(splitRows.size(), 72 - split);
+        for (std::size_t r = 0; r < splitRows.size(); ++r)
+            for (int j = 0; j < 13; ++j)
+                ASSERT_NEAR(splitRows[r][j], togetherRows[r + split][j], 1e-5 * (1 + std::fabs(togetherRows[r + split][j])))
+                    << "row " << r << " column " << j;
+        EXPECT_NEAR(twice.w_g + twice.w_d, once.w_g + once.w_d, 1e-6);  // mm
+        EXPECT_NEAR(twice.c_lu, once.c_lu, 1e-9);  // kg C/m2
+    }
 }
 
 }  // namespace

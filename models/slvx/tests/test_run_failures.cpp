@@ -69,11 +69,30 @@ TEST_F(SlvxRunFailure, BadForcingIsNamedAndTheModelKeepsItsState) {
          "Line 21, column 9 (precipitation): 1e+30 lies outside 0 to 500 mm (500 mm an hour over a step of 3600 s)."},
         {kPrecipitation, "-0.2",
          "Line 21, column 9 (precipitation): -0.2 lies outside 0 to 500 mm (500 mm an hour over a step of 3600 s)."},
-        // finite values under which the step itself gives NaN
-        {kAirPressure, "0",
-         "Line 21, column 10 (air pressure): 0 makes the step produce a value that is not a finite number."},
-        {kAirTemperature, "1e300",
-         "Line 21, column 4 (air temperature): 1e+300 makes the step produce a value that is not a finite number."},
+        // finite values under which the step would give NaN, or results
+        // no weather gives (a pressure in hPa, a temperature in degrees
+        // Celsius, a J/m2 slip in the short-wave)
+        {kAirPressure, "0", "Line 21, column 10 (air pressure): 0 lies outside 30000 to 110000 Pa."},
+        {kAirPressure, "975", "Line 21, column 10 (air pressure): 975 lies outside 30000 to 110000 Pa."},
+        {kAirPressure, "1e9", "Line 21, column 10 (air pressure): 1000000000 lies outside 30000 to 110000 Pa."},
+        {kAirTemperature, "1e300", "Line 21, column 4 (air temperature): 1e+300 lies outside 180 to 335 K."},
+        {kAirTemperature, "-5", "Line 21, column 4 (air temperature): -5 lies outside 180 to 335 K."},
+        {kAirTemperature, "17.5", "Line 21, column 4 (air temperature): 17.5 lies outside 180 to 335 K."},
+        {kShortwaveIn, "1e6",
+         "Line 21, column 7 (incoming shortwave radiation): 1000000 lies outside 0 to 1361 W/m2."},
+        {kShortwaveIn, "-1", "Line 21, column 7 (incoming shortwave radiation): -1 lies outside 0 to 1361 W/m2."},
+        {kLongwaveIn, "-3", "Line 21, column 8 (incoming longwave radiation): -3 lies outside 0 to 800 W/m2."},
+        {kWindSpeed, "-2", "Line 21, column 6 (wind speed): -2 lies outside 0 to 120 m/s."},
+        {kCO2, "0", "Line 21, column 11 (CO2 concentration): 0 lies outside 100 to 10000 ppm."},
+        {kDayOfYear, "367", "Line 21, column 2 (day of year): 367 lies outside 1 to 366."},
+        {kHour, "25", "Line 21, column 3 (hour): 25 lies outside 0 to 24 h."},
+        // records that do not follow each other by one step
+        {kHour, "21", "Line 21 (2001, day 1, hour 21) does not follow the record before (2001, day 1, hour 18) by "
+                      "one step of 3600 s."},
+        {kHour, "18", "Line 21 (2001, day 1, hour 18) does not follow the record before (2001, day 1, hour 18) by "
+                      "one step of 3600 s."},
+        {kDayOfYear, "2", "Line 21 (2001, day 2, hour 19) does not follow the record before (2001, day 1, hour 18) by "
+                          "one step of 3600 s."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
@@ -102,16 +121,16 @@ TEST_F(SlvxRunFailure, BadForcingIsNamedAndTheModelKeepsItsState) {
     }
 }
 
-TEST_F(SlvxRunFailure, ABadValueInTheSpinUpYearPutsSpinUpBack) {
+TEST_F(SlvxRunFailure, ABadValueInTheSpinUpYearIsRefusedBeforeSpinUp) {
     SlvxModel model;
     model.spinup = 2;
     writeInputText(withField(slvxForcingText(makeSlvxForcing(8760)), 5000, kAirPressure, "0"));
     const SlvxModelValues before = model;
     std::string failure;
     const auto progress = runFailing(model, &failure);
-    EXPECT_EQ(failure,
-              "Line 5000, column 10 (air pressure): 0 makes the step produce a value that is not a finite number.");
-    EXPECT_EQ(progress.size(), 4998u);  // the records before it, in the first pass
+    EXPECT_EQ(failure, "Line 5000, column 10 (air pressure): 0 lies outside 30000 to 110000 Pa.");
+    EXPECT_EQ(progress.size(), 0u);  // no record ran
+    EXPECT_TRUE(outputLines().empty());
     EXPECT_EQ(model.spinup, 2);
     EXPECT_TRUE(sameValues(model, before));
 }
@@ -192,16 +211,20 @@ TEST_F(SlvxRunFailure, AFailingCallbackStopsTheRunAndPutsTheNumbersBack) {
     }
 }
 
-// With no neighbouring record to compare against, the line alone is named.
+// A step that leaves a value that is not finite is named by its line; with
+// no neighbouring record to compare against, the line alone. The run refuses
+// such a record (a pressure of 0) before any step, so the records go to the
+// per-record driver directly.
 TEST_F(SlvxRunFailure, ALoneRecordThatBreaksTheStepIsNamedByItsLine) {
     SlvxModel model;
     runCleanDay(model);
-    const SlvxModelValues before = model;
-    writeInputText(withField(slvxForcingText(makeSlvxForcing(1)), 2, kAirPressure, "0"));
-    std::string failure;
-    runFailing(model, &failure);
-    EXPECT_EQ(failure, "Line 2: the record makes the step produce a value that is not a finite number.");
-    EXPECT_TRUE(sameValues(model, before));
+    std::istringstream text(withField(slvxForcingText(makeSlvxForcing(1)), 2, kAirPressure, "0"));
+    SlvxRecords records;
+    ASSERT_EQ(readSlvxRecords(text, records), "");
+    model.spinup = 1;  // no output row
+    model.setUp();
+    EXPECT_EQ(model.runRecords(records, 1),
+              "Line 2: the record makes the step produce a value that is not a finite number.");
 }
 
 TEST_F(SlvxRunFailure, AFileWithoutRecordsWritesNothing) {

@@ -58,17 +58,17 @@ TEST_F(SlvxYear, EveryStepKeepsItsBalancesAndBounds) {
         ASSERT_DOUBLE_EQ(s.Rn, s.Sc + s.Sg + s.Lnet);
 
         // carbon: living pools gain NPP and lose to litter at the old sizes;
-        // litter gains at the new living sizes and decays at its old sizes
+        // litter gains at the new living sizes and decays implicitly, at its
+        // new sizes
         const double dt = m.dt;
         const double toLitterNew = after.c_u / m.tau_u + after.c_s / m.tau_s + after.c_f / m.tau_f + after.c_r / m.tau_r;
         const double toLitterOld = before.c_u / m.tau_u + before.c_s / m.tau_s + before.c_f / m.tau_f + before.c_r / m.tau_r;
-        const double decayOld = s.ku * before.c_lu + s.ks * before.c_ls + s.kf * before.c_lf + s.kr * before.c_lr;
         const double decayNew = s.ku * after.c_lu + s.ks * after.c_ls + s.kf * after.c_lf + s.kr * after.c_lr;
         const double change = after.total() - before.total();  // kg C/m2
-        ASSERT_NEAR(change, (s.NPP - decayOld + toLitterNew - toLitterOld) * dt, 1e-13);
+        ASSERT_NEAR(change, (s.NPP - decayNew + toLitterNew - toLitterOld) * dt, 1e-13);
         // NEE (kg C/ha) is the ecosystem's loss, counted with the new litter pools
         ASSERT_NEAR(s.NEE, (decayNew - s.NPP) * dt * 1e4, 1e-9);
-        ASSERT_NEAR(-change * 1e4, s.NEE, (std::fabs(decayNew - decayOld) + std::fabs(toLitterNew - toLitterOld)) * dt * 1e4 + 1e-9);
+        ASSERT_NEAR(-change * 1e4, s.NEE, std::fabs(toLitterNew - toLitterOld) * dt * 1e4 + 1e-9);
         ASSERT_DOUBLE_EQ(m.lai, m.sla * m.c_u);
 
         // canopy air: a mean of the air above and its sources, weighted by conductances
@@ -172,16 +172,75 @@ TEST_F(SlvxYear, AFullDeepLayerLosesTheTopLayersExcess) {
     EXPECT_EQ(w_d[0], w_d[1]);
 }
 
-TEST_F(SlvxYear, ADeepLayerBelowWiltingIsHeldThereAndLowersTheDrainage) {
-    SlvxModel m;
-    m.spinup = 1;
-    m.theta_d = 0.2;  // below the wilting point of 0.23
-    m.setUp();
-    m.copyRecord(&(*forcing)[0]);
-    m.initFirstRecord();
-    m.step();
-    EXPECT_EQ(m.w_d, m.wwilt_d);
-    EXPECT_LT(m.drain, 0);
+// A deep layer below its wilting point gains only the water the top layer
+// gives it: rainless hours from a deep layer at 0.15 (wilting 0.23) leave
+// the soil no wetter, hour by hour.
+TEST_F(SlvxYear, ADeepLayerBelowWiltingGainsNoWaterItWasNotGiven) {
+    const double thetas[] = {0.15, 0.2, 0.2299};
+    for (double theta : thetas) {
+        SCOPED_TRACE(theta);
+        SlvxModel m;
+        m.spinup = 1;
+        m.theta_d = theta;
+        m.setUp();
+        std::vector<double> dry(forcing->begin() + 11 * 24 * 180, forcing->begin() + 11 * 24 * 183);
+        for (std::size_t i = 0; i < dry.size(); i += 11) dry[i + 8] = 0;  // no rain
+        for (std::size_t i = 0; i < dry.size(); i += 11) {
+            m.copyRecord(&dry[i]);
+            if (m.t_u <= 0) m.initFirstRecord();
+            const double w_g = m.w_g, w_d = m.w_d;
+            ASSERT_TRUE(m.step());
+            const double dewOnSoil = std::max(0.0, -m.terms.Eg) * m.dt;  // mm
+            // what the deep layer gains, the top layer lost (or dew brought)
+            ASSERT_LE(m.w_d - w_d, (w_g - m.w_g) + dewOnSoil + 1e-9) << "hour " << i / 11;
+            ASSERT_LE(m.w_g + m.w_d, w_g + w_d + dewOnSoil + 1e-9) << "hour " << i / 11;
+            ASSERT_LT(m.w_d, m.wwilt_d);
+        }
+    }
+}
+
+// The soil's water closes in every step, whatever the deep layer's thickness
+// and the length of the step: rain = evaporation + transpiration + drainage +
+// runoff + the change of every store, and no store goes below 0.
+TEST_F(SlvxYear, TheSoilsWaterClosesAtEveryThicknessAndStep) {
+    const struct {
+        double thick_d, dt;
+        bool saturated;  // from a saturated soil, without rain
+    } cases[] = {
+        {4.9, 3600, false},  {0.1, 3600, false},  {0.03, 3600, false}, {0.01, 3600, false},
+        {0.1, 10800, false}, {0.05, 10800, false}, {0.01, 10800, false}, {0.01, 3600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.thick_d) + " m, " + std::to_string(c.dt) + " s" +
+                     (c.saturated ? ", saturated and rainless" : ""));
+        SlvxModel m;
+        m.spinup = 1;
+        m.thick_d = c.thick_d;
+        m.dt = c.dt;
+        if (c.saturated) m.theta_g = m.theta_d = m.porosity;
+        m.setUp();
+        const std::size_t stride = static_cast<std::size_t>(c.dt / 3600);
+        double yearGap = 0, largestGap = 0;
+        for (std::size_t h = 0; h < 8760; h += stride) {
+            std::vector<double> record(forcing->begin() + h * 11, forcing->begin() + h * 11 + 11);
+            if (c.saturated) record[8] = 0;
+            m.copyRecord(record.data());
+            if (m.t_u <= 0) m.initFirstRecord();
+            const double water = m.w_u + m.w_s + m.w_g + m.w_d;  // mm
+            ASSERT_TRUE(m.step()) << "hour " << h;
+            const SlvxStepTerms& s = m.terms;
+            const double in = m.prec * m.dt;
+            const double out = (s.Eu2 + s.Tr2 + s.Es2 + s.Eg + s.drainage + s.runoff) * m.dt;
+            const double gap = in - out - (m.w_u + m.w_s + m.w_g + m.w_d - water);
+            largestGap = std::max(largestGap, std::fabs(gap));
+            yearGap += gap;
+            ASSERT_GE(m.w_g, 0);
+            ASSERT_GE(m.w_d, 0);
+            ASSERT_GE(s.drainage, 0);
+        }
+        EXPECT_LT(largestGap, 1e-9);  // mm in a step
+        EXPECT_LT(std::fabs(yearGap), 1e-6);  // mm in a year
+    }
 }
 
 }  // namespace

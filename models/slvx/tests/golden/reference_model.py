@@ -103,9 +103,15 @@ class Forest:
         self.wsat_d = p['thick_d'] * p['porosity'] * 1000
         self.wwilt_g = p['theta_wilt'] * p['thick_g'] * 1000
         self.wwilt_d = p['theta_wilt'] * p['thick_d'] * 1000
-        self.w_g = p['theta_g'] * p['thick_g'] * 1000
-        self.w_d = p['theta_d'] * p['thick_d'] * 1000
-        self.drain = 1e-6
+        # a further run keeps the water the last step left while the moisture
+        # fractions and layers are as that step left them
+        left = getattr(self, 'left', None)
+        keep = (left == (p['theta_g'], p['theta_d'], p['thick_g'], p['thick_d'])
+                and self.w_g <= self.wsat_g and self.w_d <= self.wsat_d)
+        if not keep:
+            self.w_g = p['theta_g'] * p['thick_g'] * 1000
+            self.w_d = p['theta_d'] * p['thick_d'] * 1000
+            self.drain = 1e-6
         self.beta_g = min(1.0, (self.w_g - self.wwilt_g) / (self.wfc_g - self.wwilt_g))
         self.beta_d = min(1.0, (self.w_d - self.wwilt_d) / (self.wfc_d - self.wwilt_d))
         self.psi_grad = p['psie'] * p['coef_b'] / (-1000 * p['thick_g'])
@@ -268,7 +274,7 @@ class Forest:
         # 7, 8: unknowns dTu, dTs, dTg, Tc, qc
         def kept(w, cap):
             """the store after the step's drip, without evaporation"""
-            d = (w - cap) / dt if w > cap else w / p['t_drip']
+            d = (w - cap) / dt if w > cap else w / max(p['t_drip'], dt)
             w -= d * dt
             return 0.0 if w < 0.1 * cap else w
         Cb = [kept(self.w_u, 0.1 * lai) * CW + p['cp_u'], kept(self.w_s, self.wcap_s) * CW + p['cp_s'], self.cap_g]
@@ -288,7 +294,8 @@ class Forest:
                 G = (f if qref <= q0[body] else 1.0) * gv * area * rho
                 return [body, G, min(0.0, (w - cap) / dt), 0.98 * w / dt, None]
             fluxes = [wet(0, fu, gvu, lai, self.w_u, 0.1 * lai),
-                      [0, self.beta_d * rho * (1 - fu) / rst if lai > 0 else 0.0, 0.0, math.inf, None],
+                      [0, max(0.0, self.beta_d) * rho * (1 - fu) / rst if lai > 0 else 0.0, 0.0,
+                       max(0.0, self.w_d - self.wwilt_d) / dt, None],
                       wet(1, fs, gvs, sai, self.w_s, self.wcap_s),
                       [2, rho * gg * self.beta_g, -math.inf, math.inf, None]]
             if q0[0] <= qref:
@@ -339,7 +346,7 @@ class Forest:
         Tg0 = self.t_g
         x1, _ = one_pass(self.q_c, ga)
         qc1 = min(x1[4], self.qsat(x1[3]))
-        _, ga = above(rcp * ga * (x1[3] - self.t_air), x1[3] - self.t_air)
+        _, ga = above(max(rcp * ga * (x1[3] - self.t_air), p['shf_total']), x1[3] - self.t_air)
         xs, (Eu2, Tr2, Es2, Eg) = one_pass(qc1, ga)
         self.q_c = xs[4]
         self.t_c = xs[3]
@@ -361,7 +368,7 @@ class Forest:
 
         def drip(w, E, cap):
             w -= E * dt
-            d = (w - cap) / dt if w > cap else w / p['t_drip']
+            d = (w - cap) / dt if w > cap else w / max(p['t_drip'], dt)
             w -= d * dt
             if w < 0.1 * cap:
                 d += w / dt
@@ -382,7 +389,10 @@ class Forest:
         Q = (1000 * (p['thick_d'] + p['thick_g']) + 2 * (psd - psg)) / (1000 * p['thick_g'] / Kg + 1000 * p['thick_d'] / Kd)
         Fi = 0.0032 * (self.psi_grad * sg + 1 - self.psi_grad)
         Pin = Du + Pg + Ds
-        W = self.w_g + (min(Fi, Pin) - Q - Eg) * dt
+        W = self.w_g + (min(Fi, Pin) - Eg) * dt
+        Q = min(Q, max(0.0, W - self.wwilt_g) / dt)
+        Q = max(Q, -max(0.0, self.w_d - Tr2 * dt - self.wwilt_d) / dt)
+        W -= Q * dt
         if W > self.wsat_g:
             ex = W - self.wsat_g
             if self.w_d < self.wsat_d:
@@ -391,12 +401,12 @@ class Forest:
                 else:
                     self.w_d = self.wsat_d
             W = self.wsat_g
+        a = 0.0
         if W < self.wwilt_g:
-            a = W - self.wwilt_g
-            W = self.wwilt_g
-        else:
-            a = 0.0
-        Z = self.w_d + (a / dt + Q - self.drain - Tr2) * dt
+            a = max(W - self.wwilt_g, -max(0.0, self.w_d + (Q - Tr2) * dt))
+            W -= a
+        Z = self.w_d + (a / dt + Q - Tr2) * dt
+        Z -= min(self.drain, max(0.0, (Z - self.wwilt_d) / dt)) * dt
         if Z > self.wsat_d:
             ex = Z - self.wsat_d
             if self.wsat_g - W < ex:
@@ -404,14 +414,10 @@ class Forest:
             else:
                 W += ex
             Z = self.wsat_d
-        if Z < self.wwilt_d:
-            a2 = Z - self.wwilt_d
-            Z = self.wwilt_d
-        else:
-            a2 = 0.0
         self.w_g = W
         self.w_d = Z
-        self.drain = a2 / dt + Kd
+        self.drain = Kd
+        self.left = (p['theta_g'], p['theta_d'], p['thick_g'], p['thick_d'])
         self.beta_g = min(1.0, (W - self.wwilt_g) / (self.wfc_g - self.wwilt_g))
         self.beta_d = min(1.0, (Z - self.wwilt_d) / (self.wfc_d - self.wwilt_d))
         self.air_d = p['porosity'] - p['theta_d']
@@ -456,10 +462,10 @@ class Forest:
         ks = mg * q10g * p['resp_s']
         kf = (md + mg) * (q10d + q10g) * 0.25 * p['resp_f']
         kr = (md + mg) * (q10d + q10g) * 0.25 * p['resp_r']
-        p['c_lu'] += (p['c_u'] / p['tau_u'] - ku * p['c_lu']) * dt
-        p['c_ls'] += (p['c_s'] / p['tau_s'] - ks * p['c_ls']) * dt
-        p['c_lf'] += (p['c_f'] / p['tau_f'] - kf * p['c_lf']) * dt
-        p['c_lr'] += (p['c_r'] / p['tau_r'] - kr * p['c_lr']) * dt
+        p['c_lu'] = (p['c_lu'] + p['c_u'] / p['tau_u'] * dt) / (1 + ku * dt)
+        p['c_ls'] = (p['c_ls'] + p['c_s'] / p['tau_s'] * dt) / (1 + ks * dt)
+        p['c_lf'] = (p['c_lf'] + p['c_f'] / p['tau_f'] * dt) / (1 + kf * dt)
+        p['c_lr'] = (p['c_lr'] + p['c_r'] / p['tau_r'] * dt) / (1 + kr * dt)
         # 13
         NEE = (ku * p['c_lu'] + ks * p['c_ls'] + kf * p['c_lf'] + kr * p['c_lr'] - NPP) * dt * 10000
         return [self.year, self.doy, self.hour, Rn, PAR * 10 / 2.35, G, p['shf_total'], LE,
