@@ -47,16 +47,17 @@ void addTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, Array& array)
     }
 }
 
+// The array's tuples as text; false when a write did not arrive (errno set).
 template <class Array>
-void writeTuples(std::FILE* out, const Array& array, const char* name, bool& written) {
-    written = std::fprintf(out, "<%s>\n", name) >= 0;
-    for (size_t i = 0; written && i < array.count(); ++i) {
+bool writeTuples(std::FILE* out, const Array& array, const char* name) {
+    if (std::fprintf(out, "<%s>\n", name) < 0) return false;
+    for (size_t i = 0; i < array.count(); ++i) {
         const float* t = array.tuple(i);
-        for (int k = 0; written && k < Array::width; ++k)
-            written = std::fprintf(out, k == 0 ? " %.2f" : ", %.2f", double(t[k])) >= 0;
-        written = written && std::fputc('\n', out) != EOF;
+        for (int k = 0; k < Array::width; ++k)
+            if (std::fprintf(out, k == 0 ? " %.2f" : ", %.2f", double(t[k])) < 0) return false;
+        if (std::fputc('\n', out) == EOF) return false;
     }
-    written = written && std::fprintf(out, "</%s>\n", name) >= 0;
+    return std::fprintf(out, "</%s>\n", name) >= 0;
 }
 
 // The array as text, to the standard output or appended to a file (the
@@ -72,8 +73,7 @@ void printTuples(EngineContext ctx, int32_t argc, ScriptValue* argv, const Array
         out = file.release();
         if (!out) api_runtime_error(ctx, ("failed to open file" + kvfile::reasonSuffix(file.message())).c_str());
     }
-    bool written = false;
-    writeTuples(out, array, name, written);
+    bool written = writeTuples(out, array, name);
     int error = written ? 0 : errno;
     if (!kvfile::closeOutput(out) && written) {
         written = false;

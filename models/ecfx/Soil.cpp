@@ -27,9 +27,8 @@ void Soil::setupLayers() {
         rootFraction[i] = (std::exp(-k * z) - std::exp(-k * (z + d))) / k;
         total += rootFraction[i];
         T[i] = T0 - i * (T0 - _Td) / steps;
-        W[i] = (1000 * _W0 - i * (1000 * _W0 - 1000 * _Wd) / steps) * d;
         // a fraction given at the floor or the porosity starts there exactly
-        W[i] = std::min(std::max(W[i], floorWater(i)), _porosity * d * 1000);
+        W[i] = withinLimits(i, (1000 * _W0 - i * (1000 * _W0 - 1000 * _Wd) / steps) * d);
         z += d;
     }
     for (double& r : rootFraction) r /= total;
@@ -174,7 +173,7 @@ bool Soil::openOutput(Site& site, const std::string& path) {
                             " lies outside " + formatNumber(0.05 * _porosity) + " to " + formatNumber(_porosity));
             T[i] = toDouble(t[4 + i]) + kZeroCelsius;
             // within the limits, which the written digits may round past
-            W[i] = std::min(std::max(theta * 1000 * dz[i], floorWater(i)), _porosity * dz[i] * 1000);
+            W[i] = withinLimits(i, theta * 1000 * dz[i]);
         }
     }
     return openOutputFile(site, outputFile, path, site._restart != 0,

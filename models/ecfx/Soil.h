@@ -4,6 +4,7 @@
 #ifndef ECFX_SOIL_H
 #define ECFX_SOIL_H
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     std::size_t layers() const { return dz.size(); }
     // The water layer i keeps at least, 5 % of its pores (kg m-2).
     double floorWater(std::size_t i) const { return 0.05 * _porosity * dz[i] * 1000; }
+    // water (kg m-2) held between layer i's floor and its porosity
+    double withinLimits(std::size_t i, double water) const {
+        return std::min(std::max(water, floorWater(i)), _porosity * dz[i] * 1000);
+    }
     // Whether the roots reach layer i: a free layer with a root share.
     bool rooted(std::size_t i) const { return i + 1 < layers() && rootFraction[i] > 0; }
     // The water the roots can take: what the layers they reach hold above
